@@ -1,0 +1,31 @@
+#pragma once
+// Open and save dialogs. Filters are written the classic way,
+// "description|pattern|description|pattern"; patterns may list several
+// globs separated by ';'.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FileDialogSpec {
+    std::string title;
+    std::string filter;
+    std::string defaultExt;   // without the dot; appended when the user types none
+    std::string initialDir;   // empty: the current folder
+    bool multiSelect = false;
+    bool overwritePrompt = false;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The chosen files in the dialog's order, or nullopt when cancelled.
+    // Confirming leaves the process's current folder at the chosen file's
+    // folder, as list loading relies on.
+    virtual std::optional<std::vector<std::string>> openFiles(const FileDialogSpec& spec) = 0;
+    // The chosen file name, or nullopt when cancelled.
+    virtual std::optional<std::string> saveFile(const FileDialogSpec& spec) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// Modal message boxes. Engines never show boxes themselves: they ask through
+// this interface, so the window shows a real box and tests answer by script.
+#include <string>
+
+namespace platform {
+
+enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNo };
+enum class Icon { None, Error, Warning, Information };
+
+// The button pressed, with the classic codes callers compare against.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+class MessageBox {
+public:
+    virtual ~MessageBox() = default;
+    // Shows text with caption in the title bar; returns an ID* code.
+    virtual int show(const std::string& text, const std::string& caption, Buttons buttons,
+                     Icon icon) = 0;
+};
+
+}  // namespace platform

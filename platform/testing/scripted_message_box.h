@@ -1,0 +1,35 @@
+#pragma once
+// Test double: answers message boxes from a script and records what was shown.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace platform::testing {
+
+struct ShownBox {
+    std::string text;
+    std::string caption;
+    Buttons buttons;
+    Icon icon;
+};
+
+class ScriptedMessageBox : public MessageBox {
+public:
+    // Answers used in order; when they run out, `fallback` answers.
+    std::deque<int> answers;
+    int fallback = IDOK;
+    std::vector<ShownBox> shown;
+
+    int show(const std::string& text, const std::string& caption, Buttons buttons,
+             Icon icon) override {
+        shown.push_back({text, caption, buttons, icon});
+        if (answers.empty()) return fallback;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,140 @@
+#include "voice/voice_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "voice/adpcm.h"
+
+namespace voice {
+namespace {
+
+void putLe32(uint8_t* p, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    p[0] = uint8_t(u);
+    p[1] = uint8_t(u >> 8);
+    p[2] = uint8_t(u >> 16);
+    p[3] = uint8_t(u >> 24);
+}
+
+int32_t getLe32(std::span<const uint8_t> b, std::size_t at) {
+    uint32_t u = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const uint8_t byte = at + i < b.size() ? b[at + i] : 0;
+        u |= uint32_t(byte) << (8 * i);
+    }
+    return static_cast<int32_t>(u);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+int32_t DataLengthFor(int32_t n, VoiceEncoding encoding) {
+    switch (encoding) {
+        case VoiceEncoding::Adpcm4: return static_cast<int32_t>((int64_t(n) + 1) / 2);
+        case VoiceEncoding::Pcm8: return n;
+        case VoiceEncoding::Pcm16: return static_cast<int32_t>(int64_t(n) * 2);
+    }
+    return 0;
+}
+
+int32_t DurationMsFor(int32_t n) { return static_cast<int32_t>(int64_t(n) * 20 / 441); }
+
+VoiceFileHeader VoiceFileHeader::ForSamples(int32_t n, VoiceEncoding encoding) {
+    VoiceFileHeader h;
+    h.dataLength = DataLengthFor(n, encoding);
+    h.sampleCount = n;
+    h.durationMs = DurationMsFor(n);
+    h.encoding = static_cast<uint8_t>(encoding);
+    return h;
+}
+
+std::array<uint8_t, kVoiceHeaderSize> VoiceFileHeader::toBytes() const {
+    std::array<uint8_t, kVoiceHeaderSize> b{};
+    std::memcpy(b.data(), kVoiceMagic, 4);
+    putLe32(b.data() + 4, dataLength);
+    putLe32(b.data() + 8, sampleCount);
+    putLe32(b.data() + 12, durationMs);
+    b[16] = encoding;
+    return b;
+}
+
+VoiceFileHeader VoiceFileHeader::fromBytes(std::span<const uint8_t> b) {
+    VoiceFileHeader h;
+    h.magicOk = b.size() >= 4 && std::memcmp(b.data(), kVoiceMagic, 4) == 0;
+    h.dataLength = getLe32(b, 4);
+    h.sampleCount = getLe32(b, 8);
+    h.durationMs = getLe32(b, 12);
+    h.encoding = b.size() > 16 ? b[16] : 0;
+    return h;
+}
+
+std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t sampleCount,
+                                     uint8_t encoding) {
+    const std::size_t n = sampleCount > 0 ? std::size_t(sampleCount) : 0;
+    std::vector<int16_t> out(n, 0);
+    switch (encoding) {
+        case uint8_t(VoiceEncoding::Adpcm4): {
+            AdpcmState state;
+            const std::size_t reach = std::min(n, data.size() * 2);
+            for (std::size_t i = 0; i < reach; ++i) {
+                const uint8_t byte = data[i / 2];
+                const uint8_t code = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
+                out[i] = AdpcmDecodeSample(code, state);
+            }
+            break;
+        }
+        case uint8_t(VoiceEncoding::Pcm8): {
+            const std::size_t reach = std::min(n, data.size());
+            for (std::size_t i = 0; i < reach; ++i)
+                out[i] = static_cast<int16_t>(static_cast<int8_t>(data[i]) * 256);
+            break;
+        }
+        case uint8_t(VoiceEncoding::Pcm16): {
+            const std::size_t reach = std::min(n, data.size() / 2);
+            for (std::size_t i = 0; i < reach; ++i)
+                out[i] = static_cast<int16_t>(uint16_t(data[2 * i]) | uint16_t(data[2 * i + 1]) << 8);
+            break;
+        }
+        default: break;
+    }
+    return out;
+}
+
+std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) return std::nullopt;
+    std::array<uint8_t, kVoiceHeaderSize> head{};
+    const std::size_t got = std::fread(head.data(), 1, head.size(), f.get());
+    VoiceFile vf;
+    vf.header = VoiceFileHeader::fromBytes(std::span(head.data(), got));
+    if (!vf.header.magicOk || got < kVoiceHeaderSize) return std::nullopt;
+    const std::size_t want = vf.header.dataLength > 0 ? std::size_t(vf.header.dataLength) : 0;
+    // Read in pieces so a header that lies about its length cannot make us
+    // allocate far more than the file holds.
+    uint8_t chunk[64 * 1024];
+    while (vf.data.size() < want) {
+        const std::size_t ask = std::min(sizeof chunk, want - vf.data.size());
+        const std::size_t n = std::fread(chunk, 1, ask, f.get());
+        vf.data.insert(vf.data.end(), chunk, chunk + n);
+        if (n < ask) break;
+    }
+    return vf;
+}
+
+bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,
+                    std::span<const uint8_t> data) {
+    FilePtr f(std::fopen(path.c_str(), "wb"));
+    if (!f) return false;
+    const auto head = header.toBytes();
+    bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
+    ok = ok && std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
+    ok = (std::fflush(f.get()) == 0) && ok;
+    return ok;
+}
+
+}  // namespace voice
