@@ -6,12 +6,12 @@ build=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-30}
 shopt -s nullglob
 found=0
-for target in "$build"/fuzz/fuzz_*; do
+for target in "$build"/fuzz/*/fuzz_*; do
   [ -x "$target" ] || continue
   found=1
   name=$(basename "$target")
   corpus=$(mktemp -d)
-  seeds="fuzz/seeds/${name#fuzz_}"
+  seeds="$(dirname "$0")/../fuzz/seeds/${name#fuzz_}"
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
     "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1 | tail -n 3

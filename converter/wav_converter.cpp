@@ -1,0 +1,1 @@
+#include "converter/wav_converter.h"
