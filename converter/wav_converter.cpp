@@ -1,1 +1,155 @@
 #include "converter/wav_converter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "converter/buffered_file.h"
+#include "converter/noise_gate.h"
+#include "voice/adpcm.h"
+
+namespace converter {
+namespace {
+
+constexpr const char* kFileNotFound = "Файл не найден";
+constexpr const char* kNotWav = "Не Wav-файл";
+constexpr const char* kBadFormat = "Неверный формат файла";
+constexpr const char* kBadChunk = "Неверный блок данных файла";
+constexpr const char* kCannotCreate = "Не могу создать файл";
+constexpr const char* kUnexpectedEnd = "Неожиданный конец файла";
+constexpr const char* kCannotWrite = "Ошибка записи файла";
+
+// Samples per block; even, so only the last block of a voice can leave an
+// ADPCM code without its partner.
+constexpr std::size_t kBlockSamples = 32 * 1024;
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+bool idIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+// Reads `count` samples, gates them and writes them in the encoding. False
+// when the recording ends early; what was read before stays written.
+bool ConvertSamples(InputFile& in, OutputFile& out, uint32_t count,
+                    voice::VoiceEncoding encoding, NoiseGate gate, bool gateActive) {
+    std::vector<uint8_t> raw(kBlockSamples * 2);
+    std::vector<int16_t> samples(kBlockSamples);
+    std::vector<uint8_t> encoded(kBlockSamples * 2);
+    voice::AdpcmState state;
+    uint32_t left = count;
+    while (left > 0 && !out.failed()) {
+        const std::size_t want = std::min<std::size_t>(left, kBlockSamples);
+        const std::size_t got = in.read(raw.data(), want * 2) / 2;
+        for (std::size_t i = 0; i < got; ++i)
+            samples[i] = static_cast<int16_t>(le16(&raw[2 * i]));
+        if (gateActive)
+            for (std::size_t i = 0; i < got; ++i) samples[i] = gate.apply(samples[i]);
+
+        std::size_t bytes = 0;
+        switch (encoding) {
+            case voice::VoiceEncoding::Adpcm4:
+                voice::AdpcmEncodePacked(samples.data(), got, encoded.data(), state);
+                // A lone code is written only at the true end of the voice;
+                // a recording cut short loses it, as the device never plays it.
+                bytes = got == want ? (got + 1) / 2 : got / 2;
+                break;
+            case voice::VoiceEncoding::Pcm8:
+                for (std::size_t i = 0; i < got; ++i)
+                    encoded[i] = static_cast<uint8_t>(voice::Pcm8FromSample(samples[i]));
+                bytes = got;
+                break;
+            case voice::VoiceEncoding::Pcm16:
+                for (std::size_t i = 0; i < got; ++i) {
+                    const auto u = static_cast<uint16_t>(samples[i]);
+                    encoded[2 * i] = uint8_t(u);
+                    encoded[2 * i + 1] = uint8_t(u >> 8);
+                }
+                bytes = got * 2;
+                break;
+        }
+        out.write(encoded.data(), bytes);
+        if (got < want) return false;
+        left -= uint32_t(want);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string VoiceFilePathFor(const std::string& wavPath) {
+    const auto dot = wavPath.rfind('.');
+    return (dot == std::string::npos ? wavPath : wavPath.substr(0, dot)) + ".TRV";
+}
+
+int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding encoding) {
+    const auto fail = [&](const char* message, const std::string& where) {
+        return prompt_.show(where, message, platform::Buttons::AbortRetryIgnore,
+                            platform::Icon::None);
+    };
+
+    InputFile in;
+    if (!in.open(path)) return fail(kFileNotFound, path);
+
+    uint8_t riff[12];
+    if (in.read(riff, sizeof riff) != sizeof riff || !idIs(riff, "RIFF") ||
+        !idIs(riff + 8, "WAVE"))
+        return fail(kNotWav, path);
+
+    // The format chunk's header and its 16 format bytes.
+    uint8_t fmt[24];
+    if (in.read(fmt, sizeof fmt) != sizeof fmt || !idIs(fmt, "fmt ")) return fail(kBadFormat, path);
+    const uint32_t fmtSize = le32(fmt + 4);
+    if (le16(fmt + 8) != 1 || le16(fmt + 10) != 1 || le16(fmt + 22) != 16)
+        return fail(kBadFormat, path);
+    if (le32(fmt + 12) != uint32_t(voice::kVoiceSampleRate)) return fail(kBadFormat, path);
+    // Shorter than the 16 bytes just read: the file contradicts itself.
+    if (fmtSize < 16) return fail(kBadFormat, path);
+    in.skip(uint64_t(fmtSize) - 16 + (fmtSize & 1));
+
+    uint32_t dataSize = 0;
+    for (;;) {
+        uint8_t chunk[8];
+        if (in.read(chunk, sizeof chunk) != sizeof chunk) return fail(kBadChunk, path);
+        const uint32_t size = le32(chunk + 4);
+        if (idIs(chunk, "data")) {
+            dataSize = size;
+            break;
+        }
+        in.skip(uint64_t(size) + (size & 1));
+    }
+
+    // The first sample of a recording is not part of the voice.
+    uint32_t count = dataSize / 2;
+    if (count > 0) {
+        uint8_t first[2];
+        in.read(first, sizeof first);
+        --count;
+    }
+
+    const std::string outPath = VoiceFilePathFor(path);
+    OutputFile out;
+    if (!out.open(outPath)) return fail(kCannotCreate, outPath);
+
+    // The header announces the count the data chunk promised, before a single
+    // sample is read.
+    const auto header =
+        voice::VoiceFileHeader::ForSamples(static_cast<int32_t>(count), encoding).toBytes();
+    out.write(header.data(), header.size());
+
+    const bool gateActive = !(NoiseGateThreshold <= 0 && NoiseGateDelay >= 0);
+    const bool complete = ConvertSamples(in, out, count, encoding,
+                                         NoiseGate(NoiseGateThreshold, NoiseGateDelay), gateActive);
+    in.close();
+    if (!out.close()) {
+        // A voice file cut short by a full disk would load as a voice with
+        // missing data; better none at all.
+        std::remove(outPath.c_str());
+        return fail(kCannotWrite, outPath);
+    }
+    if (!complete) return fail(kUnexpectedEnd, path);
+    return 0;
+}
+
+}  // namespace converter

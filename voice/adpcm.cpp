@@ -16,59 +16,101 @@ constexpr int8_t kIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 
 
 constexpr int kMinPredicted = -32767;  // the device's lower clamp
 constexpr int kMaxPredicted = 32767;
+constexpr int kMaxStepIndex = 88;
 
-inline void advance(uint8_t code, int delta, AdpcmState& state) {
-    int predicted = (code & 8) ? state.predicted - delta : state.predicted + delta;
-    if (predicted < kMinPredicted) predicted = kMinPredicted;
-    if (predicted > kMaxPredicted) predicted = kMaxPredicted;
-    state.predicted = static_cast<int16_t>(predicted);
+inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-    int index = state.stepIndex + kIndexTable[code];
-    if (index < 0) index = 0;
-    if (index > 88) index = 88;
-    state.stepIndex = static_cast<int8_t>(index);
-}
+// The codec state in plain ints, so a run of samples keeps it in registers.
+struct Codec {
+    int predicted;
+    int stepIndex;
+
+    explicit Codec(const AdpcmState& s) : predicted(s.predicted), stepIndex(s.stepIndex) {}
+    void store(AdpcmState& s) const {
+        s.predicted = static_cast<int16_t>(predicted);
+        s.stepIndex = static_cast<int8_t>(stepIndex);
+    }
+
+    // Written with masks instead of branches: on real sound the comparisons
+    // are unpredictable and mispredictions would dominate the conversion.
+    inline unsigned encode(int sample) {
+        int step = kStepTable[stepIndex];
+        int diff = sample - predicted;
+        const int sign = diff >> 31;  // -1 below the prediction, else 0
+        diff = (diff ^ sign) - sign;
+        unsigned code = unsigned(sign) & 8u;
+        int delta = step >> 3;
+        int take = -int(diff >= step);
+        code |= 4u & unsigned(take);
+        diff -= step & take;
+        delta += step & take;
+        step >>= 1;
+        take = -int(diff >= step);
+        code |= 2u & unsigned(take);
+        diff -= step & take;
+        delta += step & take;
+        step >>= 1;
+        take = -int(diff >= step);
+        code |= 1u & unsigned(take);
+        delta += step & take;
+        predicted = clamp(predicted + ((delta ^ sign) - sign), kMinPredicted, kMaxPredicted);
+        stepIndex = clamp(stepIndex + kIndexTable[code], 0, kMaxStepIndex);
+        return code;
+    }
+
+    inline int decode(unsigned code) {
+        const int step = kStepTable[stepIndex];
+        int delta = step >> 3;
+        if (code & 4) delta += step;
+        if (code & 2) delta += step >> 1;
+        if (code & 1) delta += step >> 2;
+        predicted = clamp((code & 8) ? predicted - delta : predicted + delta, kMinPredicted,
+                          kMaxPredicted);
+        stepIndex = clamp(stepIndex + kIndexTable[code], 0, kMaxStepIndex);
+        return predicted;
+    }
+};
 
 }  // namespace
 
 uint8_t AdpcmEncodeSample(int16_t sample, AdpcmState& state) {
-    int step = kStepTable[state.stepIndex];
-    int diff = int(sample) - state.predicted;
-    uint8_t code = 0;
-    if (diff < 0) {
-        code = 8;
-        diff = -diff;
-    }
-    int delta = step >> 3;
-    if (diff >= step) {
-        code |= 4;
-        diff -= step;
-        delta += step;
-    }
-    step >>= 1;
-    if (diff >= step) {
-        code |= 2;
-        diff -= step;
-        delta += step;
-    }
-    step >>= 1;
-    if (diff >= step) {
-        code |= 1;
-        delta += step;
-    }
-    advance(code, delta, state);
-    return code;
+    Codec c(state);
+    const unsigned code = c.encode(sample);
+    c.store(state);
+    return static_cast<uint8_t>(code);
 }
 
 int16_t AdpcmDecodeSample(uint8_t code, AdpcmState& state) {
-    code &= 0x0F;
-    const int step = kStepTable[state.stepIndex];
-    int delta = step >> 3;
-    if (code & 4) delta += step;
-    if (code & 2) delta += step >> 1;
-    if (code & 1) delta += step >> 2;
-    advance(code, delta, state);
-    return state.predicted;
+    Codec c(state);
+    const int sample = c.decode(code & 0x0Fu);
+    c.store(state);
+    return static_cast<int16_t>(sample);
+}
+
+void AdpcmEncodePacked(const int16_t* samples, std::size_t count, uint8_t* packed,
+                       AdpcmState& state) {
+    Codec c(state);
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        const unsigned high = c.encode(samples[i]);
+        const unsigned low = c.encode(samples[i + 1]);
+        packed[i / 2] = static_cast<uint8_t>(high << 4 | low);
+    }
+    if (i < count) packed[i / 2] = static_cast<uint8_t>(c.encode(samples[i]) << 4);
+    c.store(state);
+}
+
+void AdpcmDecodePacked(const uint8_t* packed, std::size_t count, int16_t* samples,
+                       AdpcmState& state) {
+    Codec c(state);
+    std::size_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        const unsigned byte = packed[i / 2];
+        samples[i] = static_cast<int16_t>(c.decode(byte >> 4));
+        samples[i + 1] = static_cast<int16_t>(c.decode(byte & 0x0Fu));
+    }
+    if (i < count) samples[i] = static_cast<int16_t>(c.decode(packed[i / 2] >> 4));
+    c.store(state);
 }
 
 }  // namespace voice

@@ -1,5 +1,6 @@
 #include "voice/voice_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -80,12 +81,7 @@ std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t samp
     switch (encoding) {
         case uint8_t(VoiceEncoding::Adpcm4): {
             AdpcmState state;
-            const std::size_t reach = std::min(n, data.size() * 2);
-            for (std::size_t i = 0; i < reach; ++i) {
-                const uint8_t byte = data[i / 2];
-                const uint8_t code = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
-                out[i] = AdpcmDecodeSample(code, state);
-            }
+            AdpcmDecodePacked(data.data(), std::min(n, data.size() * 2), out.data(), state);
             break;
         }
         case uint8_t(VoiceEncoding::Pcm8): {
