@@ -1,0 +1,99 @@
+// Loading and saving voice lists.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "loader/list_file.h"
+#include "loader/loader.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+
+namespace loader {
+
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+void showError(platform::MessageBox& messages, const std::string& text) {
+    messages.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+}
+
+}  // namespace
+
+void Loader::GetListBtnClick() {
+    stopListening();
+    platform::FileDialogSpec spec;
+    spec.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
+    const auto chosen = dialogs_.openFiles(spec);
+    if (!chosen || chosen->empty()) return;
+    const std::string& listPath = chosen->front();
+
+    FilePtr file(std::fopen(listPath.c_str(), "rb"), std::fclose);
+    if (!file) {
+        showError(messages_, "Не удалось открыть список " + listPath);
+        return;
+    }
+    // Entries without a folder name voices lying beside the list, and stay
+    // relative to that folder for listening and building later on.
+    std::error_code ec;
+    const auto folder = std::filesystem::absolute(listPath, ec).parent_path();
+    if (!ec && !folder.empty()) std::filesystem::current_path(folder, ec);
+
+    while (const auto entry = ReadListLine(file.get())) {
+        if (AddVoiceFile(*entry) == kAddStop) break;
+        repaintTable();
+    }
+    file.reset();
+    RefreshTable();
+    refreshScreenPreview();
+}
+
+void Loader::SaveListBtnClick() {
+    stopListening();
+    std::error_code ec;
+    const auto workingFolder = std::filesystem::current_path(ec);
+    platform::FileDialogSpec spec;
+    spec.title = "Сохранение списка";
+    spec.filter = "*.txt;*.pls|*.txt;*.pls";
+    spec.defaultExt = "txt";
+    spec.overwritePrompt = false;
+    const auto chosen = dialogs_.saveFile(spec);
+    // The dialog may have moved the process; relative voice paths in the table
+    // keep their meaning only in the folder they were added from.
+    if (!ec) std::filesystem::current_path(workingFolder, ec);
+    if (!chosen) return;
+    WriteList(*chosen);
+}
+
+bool Loader::WriteList(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path temp = target;
+    temp += ".saving";
+    bool ok = false;
+    {
+        FilePtr file(std::fopen(temp.c_str(), "wb"), std::fclose);
+        if (file) {
+            ok = true;
+            for (int r = 1; r < table.RowCount() && ok; ++r) {
+                const std::string line = table.cell(r, ColFileName) + "\r\n";
+                ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+            }
+            ok = std::fflush(file.get()) == 0 && ok;
+            ok = std::fclose(file.release()) == 0 && ok;
+        }
+    }
+    std::error_code ec;
+    if (ok) {
+        fs::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        fs::remove(temp, ec);
+        showError(messages_, "Не удалось сохранить список " + path);
+    }
+    return ok;
+}
+
+}  // namespace loader

@@ -1,0 +1,82 @@
+#include "loader/loader.h"
+
+#include "loader/file_version.h"
+#include "loader/settings.h"
+#include "platform/temp_folder.h"
+
+namespace loader {
+
+Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
+               platform::TempFolder& tempFolder)
+    : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {}
+
+void Loader::FormCreate() {
+    static const char* const kHeaders[kColumnCount] = {"№", "Код", "Имя файла", "Секунды", "Размер", "",
+                                                       "Тип"};
+    for (int c = 0; c < kColumnCount; ++c) {
+        table.setCell(0, c, kHeaders[c] ? kHeaders[c] : "");
+        if (c == ColPath || c >= 7) table.ColWidths[c] = kHiddenColumn;
+    }
+    BlockSize = 512;
+    ReservedSectors = 10;
+    MaxVoices = 99;
+    SetCardSectors(4096000);
+    UpdateControls();
+    TempDir = tempFolder_.path();
+    DebugMode = ReadDebugSetting(settingsPath);
+    controls.caption = "Заливка звукоимитатора. Версия " + FileVersionText();
+    controls.windowHeight = DebugMode != 0 ? kDebugWindowHeight : kWindowHeight;
+    controls.clientHeight = DebugMode != 0 ? kDebugClientHeight : kClientHeight;
+    const int drives = hooks.CountPhysicalDrives ? hooks.CountPhysicalDrives() : 0;
+    if (hooks.FillDeviceLists) hooks.FillDeviceLists(drives);
+    BuildInProgress = false;
+    RefreshTable();
+}
+
+void Loader::SetCardSectors(uint32_t sectors) {
+    CardSectors = sectors;
+    CardCapacity = sectors > ReservedSectors ? uint64_t(sectors - ReservedSectors) * BlockSize : 0;
+}
+
+void Loader::SelectRow(int row) {
+    if (row < 0) row = 0;
+    if (row >= table.RowCount()) row = table.RowCount() - 1;
+    if (row == row_) return;
+    row_ = row;
+    sgridClick();
+}
+
+void Loader::sgridClick() {
+    if (hooks.Listening && hooks.Listening()) {
+        stopListening();
+        if (row_ >= 1 && hooks.PlayVoice) hooks.PlayVoice(table.cell(row_, ColPath));
+    }
+    refreshScreenPreview();
+}
+
+void Loader::RadioGroup1Click() {
+    if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
+    if (Model == DeviceModel::TarvelB) {
+        controls.oledscreenVisible = true;
+        refreshScreenPreview();
+    }
+    RefreshTable();
+}
+
+void Loader::FormKeyPress(int key) {
+    if (key == 27) CancelRequested = true;
+}
+
+void Loader::stopListening() {
+    if (hooks.StopListening) hooks.StopListening();
+}
+
+void Loader::refreshScreenPreview() {
+    if (hooks.RefreshScreenPreview) hooks.RefreshScreenPreview();
+}
+
+void Loader::repaintTable() {
+    if (hooks.RepaintTable) hooks.RepaintTable();
+}
+
+}  // namespace loader

@@ -1,0 +1,159 @@
+#pragma once
+// The loader's working state and its commands: the voice table with its card
+// figures, the settings, the model choice and what the main window shows. The
+// window maps its controls to this object; everything here runs headless.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "loader/voice_table.h"
+
+namespace platform {
+class MessageBox;
+class FileDialogs;
+class TempFolder;
+}  // namespace platform
+
+namespace loader {
+
+// Result of AddVoiceFile.
+constexpr int kAddAdded = 1;
+constexpr int kAddSkipped = -1;
+constexpr int kAddStop = 0;
+
+enum class DeviceModel { TarvelA, TarvelB };
+
+// Calls into listening, screen preview and card discovery. Empty hooks do
+// nothing; those parts of the loader set them.
+struct LoaderHooks {
+    std::function<void()> StopListening;
+    std::function<int(const std::string& path)> PlayVoice;
+    std::function<bool()> Listening;
+    std::function<void()> RefreshScreenPreview;
+    std::function<int()> CountPhysicalDrives;
+    std::function<void(int count)> FillDeviceLists;
+    // Shows the rows at once, while a long command is still adding them.
+    std::function<void()> RepaintTable;
+};
+
+// What the main window shows besides the table cells.
+struct LoaderControls {
+    bool B_playEnabled = false;
+    bool B_recEnabled = false;
+    bool SaveBinBtnEnabled = false;
+    bool SaveListBtnEnabled = false;
+    bool B_delEnabled = false;
+    bool B_delallEnabled = false;
+    bool LoadBinBtnEnabled = false;
+    std::string L_list2 = "0";
+    std::string L_max2 = "0";
+    std::string L_free = "0";
+    std::string freelabel = "Свободно";
+    bool volumesRed = false;  // L_list2 and L_free in red
+    int progress = 0;
+    int gridWidth = 0;
+    int gridHeight = 0;
+    int windowHeight = 0;     // outer height of the classic window, frame included
+    int clientHeight = 0;
+    std::string caption;
+    bool oledscreenVisible = false;
+    // The card list: DevSelect shows the cards, RealDevNames their device
+    // paths entry for entry; -1 while no card is chosen.
+    std::vector<std::string> DevSelect;
+    std::vector<std::string> RealDevNames;
+    int DevSelectIndex = -1;
+};
+
+constexpr int kDefaultRowHeight = 17;
+constexpr int kGridLineWidth = 1;
+constexpr int kVisibleRows = 33;
+constexpr int kGridWidth = 529;
+constexpr int kClientWidth = 775;
+constexpr int kClientHeight = 677;
+constexpr int kDebugClientHeight = 833;
+constexpr int kWindowHeight = 704;
+constexpr int kDebugWindowHeight = 860;
+
+class Loader {
+public:
+    Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
+           platform::TempFolder& tempFolder);
+
+    VoiceTable table;
+    LoaderControls controls;
+    LoaderHooks hooks;
+
+    // Card figures and table totals. Capacities are 64-bit so that cards of
+    // 4 GiB and more show their true size.
+    uint32_t BlockSize = 512;
+    uint32_t CardSectors = 4096000;
+    uint32_t ReservedSectors = 10;
+    uint64_t CardCapacity = 0;
+    uint32_t MaxVoices = 99;
+    uint64_t RequiredBytes = 0;
+    uint32_t VoiceCount = 0;
+    bool BuildInProgress = false;
+
+    std::string TempDir;
+    bool CancelRequested = false;
+    int DebugMode = 0;
+    DeviceModel Model = DeviceModel::TarvelA;
+
+    // Read in FormCreate; relative to the current folder at start-up.
+    std::string settingsPath = "sndload.inf";
+    // The user's locale decides how seconds are written.
+    char decimalSeparator = '.';
+
+    // Start-up of the main window.
+    void FormCreate();
+    // Sets CardSectors and the capacity that goes with it.
+    void SetCardSectors(uint32_t sectors);
+
+    // The selected row; row 0 only while the table is empty.
+    int Row() const { return row_; }
+    // Selecting another row runs the row-selection reaction, whoever selects.
+    void SelectRow(int row);
+    void sgridClick();
+
+    int AddVoiceFile(const std::string& path);
+    void RefreshTable();
+    void UpdateControls();
+    void ShowVolumes();
+    void SwapRows(int r) { table.SwapRows(r); }
+    bool MoveRowUp();
+    bool MoveRowDown();
+
+    void B_addClick();
+    // Adds the files the voice dialog returned, in its order.
+    void ODCanClose(const std::vector<std::string>& files);
+    void B_delClick();
+    void B_delallClick();
+    // Ctrl+Up / Ctrl+Down move the selected voice; returns whether it moved.
+    enum class Key { Up, Down, Other };
+    bool sgridKeyDown(Key key, bool ctrl);
+
+    void GetListBtnClick();
+    void SaveListBtnClick();
+
+    void RadioGroup1Click();
+    // Esc (27) asks a running card image build to stop.
+    void FormKeyPress(int key);
+
+    // Writes the file name of every voice, one a line. An existing list is
+    // replaced only once the new one is completely written; on failure the
+    // user is told and false returned.
+    bool WriteList(const std::string& path);
+
+private:
+    void stopListening();
+    void refreshScreenPreview();
+    void repaintTable();
+
+    platform::MessageBox& messages_;
+    platform::FileDialogs& dialogs_;
+    platform::TempFolder& tempFolder_;
+    int row_ = 0;
+};
+
+}  // namespace loader

@@ -1,0 +1,20 @@
+# cmake -DOUTPUT=<file.cpp> -DNAMESPACE=<ns> -DFILES=a,b -P embed_files.cmake
+# Writes the files as byte arrays with a lookup by name (file name without
+# folder and extension), so the loader carries them inside its executable.
+set(body "// Generated from the files listed below; edit those, not this file.\n#include <cstddef>\n#include <cstdint>\n#include <span>\n#include <string_view>\n\nnamespace ${NAMESPACE} {\nnamespace {\n")
+string(REPLACE "," ";" FILES "${FILES}")
+set(table "")
+set(i 0)
+foreach(f IN LISTS FILES)
+  get_filename_component(name ${f} NAME_WE)
+  file(READ ${f} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "// ${name}\nconst uint8_t kData${i}[] = {${bytes}};\n")
+  string(APPEND table "    {\"${name}\", kData${i}, sizeof kData${i}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "struct Entry { std::string_view name; const uint8_t* data; std::size_t size; };\nconst Entry kEntries[] = {\n${table}};\n}  // namespace\n\n")
+string(APPEND body "std::span<const uint8_t> EmbeddedFile(std::string_view name) {\n    for (const Entry& e : kEntries)\n        if (e.name == name) return {e.data, e.size};\n    return {};\n}\n\n}  // namespace ${NAMESPACE}\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)
