@@ -18,7 +18,7 @@ constexpr int kMinPredicted = -32767;  // the device's lower clamp
 constexpr int kMaxPredicted = 32767;
 constexpr int kMaxStepIndex = 88;
 
-inline int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // The codec state in plain ints, so a run of samples keeps it in registers.
 struct Codec {
@@ -32,7 +32,7 @@ struct Codec {
     }
 
     // Written with masks instead of branches: on real sound the comparisons
-    // are unpredictable and mispredictions would dominate the conversion.
+    // are unpredictable and mispredictions would cost more than the work.
     inline unsigned encode(int sample) {
         int step = kStepTable[stepIndex];
         int diff = sample - predicted;
@@ -71,6 +71,65 @@ struct Codec {
     }
 };
 
+// The encoder's quantiser per step index, precomputed for runs of samples.
+// The greedy choice of bits 2, 1, 0 picks the largest magnitude m whose
+// threshold step*b2 + (step>>1)*b1 + (step>>2)*b0 is still <= |diff|; as
+// those thresholds rise with m, m is simply how many of them |diff| reaches,
+// and the seven comparisons run side by side instead of one after another.
+struct QuantiserRow {
+    int32_t threshold[8];  // [0] is 0 and never compared
+    int32_t delta[8];      // threshold + step>>3: what the decoder will add
+    uint8_t next[8];       // the clamped step index after magnitude m
+};
+
+struct QuantiserTable {
+    QuantiserRow rows[kMaxStepIndex + 1];
+};
+
+constexpr QuantiserTable MakeQuantiserTable() {
+    QuantiserTable table{};
+    for (int i = 0; i <= kMaxStepIndex; ++i) {
+        const int step = kStepTable[i];
+        for (int m = 0; m < 8; ++m) {
+            const int t = ((m & 4) ? step : 0) + ((m & 2) ? step >> 1 : 0) + ((m & 1) ? step >> 2 : 0);
+            table.rows[i].threshold[m] = t;
+            table.rows[i].delta[m] = t + (step >> 3);
+            table.rows[i].next[m] = static_cast<uint8_t>(clamp(i + kIndexTable[m], 0, kMaxStepIndex));
+        }
+    }
+    return table;
+}
+
+constexpr QuantiserTable kQuantiser = MakeQuantiserTable();
+
+class RunEncoder {
+public:
+    explicit RunEncoder(const AdpcmState& s)
+        : predicted_(s.predicted), row_(&kQuantiser.rows[s.stepIndex]) {}
+    void store(AdpcmState& s) const {
+        s.predicted = static_cast<int16_t>(predicted_);
+        s.stepIndex = static_cast<int8_t>(row_ - kQuantiser.rows);
+    }
+
+    inline unsigned encode(int sample) {
+        const int diff = sample - predicted_;
+        const int sign = diff >> 31;  // -1 below the prediction, else 0
+        const int a = (diff ^ sign) - sign;
+        const int32_t* t = row_->threshold;
+        const unsigned magnitude = unsigned(a >= t[1]) + unsigned(a >= t[2]) + unsigned(a >= t[3]) +
+                                   unsigned(a >= t[4]) + unsigned(a >= t[5]) + unsigned(a >= t[6]) +
+                                   unsigned(a >= t[7]);
+        const int delta = row_->delta[magnitude];
+        predicted_ = clamp(predicted_ + ((delta ^ sign) - sign), kMinPredicted, kMaxPredicted);
+        row_ = &kQuantiser.rows[row_->next[magnitude]];
+        return magnitude | (unsigned(sign) & 8u);
+    }
+
+private:
+    int predicted_;
+    const QuantiserRow* row_;
+};
+
 }  // namespace
 
 uint8_t AdpcmEncodeSample(int16_t sample, AdpcmState& state) {
@@ -89,7 +148,7 @@ int16_t AdpcmDecodeSample(uint8_t code, AdpcmState& state) {
 
 void AdpcmEncodePacked(const int16_t* samples, std::size_t count, uint8_t* packed,
                        AdpcmState& state) {
-    Codec c(state);
+    RunEncoder c(state);
     std::size_t i = 0;
     for (; i + 1 < count; i += 2) {
         const unsigned high = c.encode(samples[i]);
