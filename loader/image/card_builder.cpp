@@ -1,0 +1,377 @@
+#include "loader/image/card_builder.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+
+#include "loader/image/screen_bitmap.h"
+#include "loader/resources/voices/builtin_voices.h"
+#include "voice/voice_file.h"
+
+namespace loader::image {
+
+namespace {
+
+// Voice data goes through in chunks of this size: large enough to stream at
+// disk speed, small enough that no voice is ever held whole in memory.
+constexpr std::size_t kCopyChunk = 256 * 1024;
+constexpr std::size_t kImageWriteBuffer = 64 * 1024;
+constexpr const char* kSoundNames[2] = {"ALARMSOUND", "TIMERSOUND"};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+bool writeAll(std::FILE* file, const void* data, std::size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+bool writeFill(std::FILE* file, uint8_t value, uint64_t count) {
+    std::array<uint8_t, BlockSize> fill;
+    fill.fill(value);
+    while (count > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(count, fill.size()));
+        if (!writeAll(file, fill.data(), n)) return false;
+        count -= n;
+    }
+    return true;
+}
+
+bool seekBlock(std::FILE* file, uint32_t block) {
+    return fseeko(file, static_cast<off_t>(block) * BlockSize, SEEK_SET) == 0;
+}
+
+std::string readError(const std::string& path) { return "Ошибка чтения файла " + path; }
+std::string formatError(const std::string& path) {
+    return "Файл " + path + " - неверный формат";
+}
+std::string writeError() { return "Ошибка записи файла образа"; }
+
+// A header the builder can trust: the magic is there and neither length is
+// negative (a negative length would make the record's size meaningless).
+std::optional<std::string> headerProblem(const voice::VoiceFileHeader& header,
+                                         const std::string& path) {
+    if (!header.magicOk) return formatError(path);
+    if (header.dataLength < 0 || header.sampleCount < 0)
+        return formatError(path) + ": отрицательная длина данных";
+    return std::nullopt;
+}
+
+// Reads the 512-byte header of an open voice file.
+std::optional<voice::VoiceFileHeader> readHeader(std::FILE* file, const std::string& path,
+                                                 std::string* error) {
+    std::array<uint8_t, voice::kVoiceHeaderSize> bytes{};
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    if (got < bytes.size() && std::ferror(file)) {
+        *error = readError(path);
+        return std::nullopt;
+    }
+    const auto header = voice::VoiceFileHeader::fromBytes(std::span(bytes.data(), got));
+    if (got < 4) {
+        *error = formatError(path);
+        return std::nullopt;
+    }
+    if (auto problem = headerProblem(header, path)) {
+        *error = *problem;
+        return std::nullopt;
+    }
+    return header;
+}
+
+std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, std::string* error) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        *error = readError(path);
+        return std::nullopt;
+    }
+    return readHeader(file.get(), path, error);
+}
+
+std::optional<voice::VoiceFileHeader> resourceHeader(const std::string& name, std::string* error) {
+    const auto bytes = resources::voices::EmbeddedFile(name);
+    const auto header = voice::VoiceFileHeader::fromBytes(bytes);
+    if (bytes.size() < voice::kVoiceHeaderSize) {
+        *error = formatError(name);
+        return std::nullopt;
+    }
+    if (auto problem = headerProblem(header, name)) {
+        *error = *problem;
+        return std::nullopt;
+    }
+    return header;
+}
+
+// Writes the record prefix, then `copy` supplies the D data bytes, then the
+// zero padding up to the block boundary.
+template <typename Copy>
+int64_t appendRecord(uint32_t startBlock, const voice::VoiceFileHeader& header, uint8_t* entry,
+                     std::FILE* image, Copy copy, std::string* error) {
+    const uint64_t blocks = RecordBlocks(static_cast<uint64_t>(header.dataLength));
+    if (startBlock > kMaxStartBlock) {
+        *error = writeError();
+        return -1;
+    }
+    WriteDirectoryEntry(entry, startBlock, header.sampleCount, header.encoding);
+    const auto prefix = RecordPrefix(header.sampleCount, header.encoding);
+    if (!writeAll(image, prefix.data(), prefix.size())) {
+        *error = writeError();
+        return -1;
+    }
+    if (!copy()) return -1;
+    const uint64_t used = 4 + static_cast<uint64_t>(header.dataLength);
+    if (!writeFill(image, 0, blocks * BlockSize - used)) {
+        *error = writeError();
+        return -1;
+    }
+    return static_cast<int64_t>(startBlock + blocks);
+}
+
+}  // namespace
+
+int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* entry,
+                        std::FILE* image, std::string* error) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        *error = readError(path);
+        return -1;
+    }
+    const auto header = readHeader(file.get(), path, error);
+    if (!header) return -1;
+    auto copy = [&]() {
+        std::vector<uint8_t> chunk(kCopyChunk);
+        uint64_t left = static_cast<uint64_t>(header->dataLength);
+        while (left > 0) {
+            const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, chunk.size()));
+            std::size_t got = std::fread(chunk.data(), 1, want, file.get());
+            if (got < want) {
+                if (std::ferror(file.get())) {
+                    *error = readError(path);
+                    return false;
+                }
+                // A file shorter than its header says: the device still
+                // gets D bytes, the missing ones erased (0xFF).
+                std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(got),
+                          chunk.begin() + static_cast<std::ptrdiff_t>(want), 0xFF);
+            }
+            if (!writeAll(image, chunk.data(), want)) {
+                *error = writeError();
+                return false;
+            }
+            left -= want;
+        }
+        return true;
+    };
+    return appendRecord(startBlock, *header, entry, image, copy, error);
+}
+
+int64_t AppendResourceVoice(uint32_t startBlock, const std::string& resourceName,
+                            uint8_t* entry, std::FILE* image, std::string* error) {
+    const auto header = resourceHeader(resourceName, error);
+    if (!header) return -1;
+    const auto bytes = resources::voices::EmbeddedFile(resourceName);
+    auto copy = [&]() {
+        const auto data = bytes.subspan(voice::kVoiceHeaderSize);
+        const std::size_t d = static_cast<std::size_t>(header->dataLength);
+        const std::size_t have = std::min(d, data.size());
+        if (!writeAll(image, data.data(), have) || !writeFill(image, 0xFF, d - have)) {
+            *error = writeError();
+            return false;
+        }
+        return true;
+    };
+    return appendRecord(startBlock, *header, entry, image, copy, error);
+}
+
+CardImageBuilder::CardImageBuilder(platform::MessageBox& box, BuildObserver* observer)
+    : box_(box), observer_(observer ? observer : &noObserver_) {
+    openImageFile = [](const std::string& p) { return std::fopen(p.c_str(), "wb"); };
+}
+
+bool CardImageBuilder::BuildCardImage(const std::string& path,
+                                      const std::vector<VoiceSource>& voices,
+                                      DeviceModel model) {
+    const bool screen = model == DeviceModel::TarvelB;
+    const auto v = static_cast<uint32_t>(voices.size());
+    const uint32_t e = EntryCountFor(model, v);
+    const uint32_t slotsUsed = 1 + e + (screen ? 2 : 0);
+    if (slotsUsed * kEntrySize > kDirectoryEntryArea) {
+        box_.show("Превышено допустимое количество голосов", "Ошибка", platform::Buttons::Ok,
+                  platform::Icon::Error);
+        return false;
+    }
+
+    std::vector<uint8_t> directory, names;
+    try {
+        directory.assign(kDirectoryBytes, 0);
+        if (screen) names.assign(std::size_t{2} * e * BlockSize, 0);
+    } catch (const std::bad_alloc&) {
+        box_.show("Недостаточно оперативной памяти", "Ошибка", platform::Buttons::Ok,
+                  platform::Icon::Error);
+        return false;
+    }
+
+    // Every header is read before anything is written: a voice that cannot
+    // be used, or an image whose start blocks would not fit in three bytes,
+    // is refused while the target is still untouched.
+    {
+        std::string error;
+        uint64_t next = FirstDataBlock(model, v), lastStart = next;
+        for (const VoiceSource& voice : voices) {
+            const auto header = readHeaderAt(voice.path, &error);
+            if (!header) {
+                box_.show(error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+                return false;
+            }
+            lastStart = next;
+            next += RecordBlocks(static_cast<uint64_t>(header->dataLength));
+        }
+        if (screen) {
+            for (const char* name : kSoundNames) {
+                const auto header = resourceHeader(name, &error);
+                if (!header) {
+                    box_.show(error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+                    return false;
+                }
+                lastStart = next;
+                next += RecordBlocks(static_cast<uint64_t>(header->dataLength));
+            }
+        }
+        if (lastStart > kMaxStartBlock) {
+            box_.show("Образ слишком велик: номера его блоков не помещаются в 24 бита "
+                      "(не более 16777215 блоков по 512 байт до начала последнего голоса)",
+                      "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+            return false;
+        }
+    }
+
+    const std::string partPath = path + ".part";
+    FilePtr image(openImageFile(partPath));
+    if (!image) {
+        box_.show("Ошибка создания файла образа", "Ошибка", platform::Buttons::Ok,
+                  platform::Icon::Error);
+        return false;
+    }
+    std::setvbuf(image.get(), nullptr, _IOFBF, kImageWriteBuffer);
+
+    if (screen) {
+        for (uint32_t k = 1; k <= v; ++k) {
+            const std::string name = VoiceDisplayName(voices[k - 1].fileName);
+            uint8_t* pair = names.data() + std::size_t{2} * (k - 1) * BlockSize;
+            RenderNameLabel(pair, static_cast<int>(k), name, false);
+            RenderNameLabel(pair + BlockSize, static_cast<int>(k), name, true);
+        }
+        for (uint32_t j = 0; j < kFunctionEntries; ++j) {
+            uint8_t* pair = names.data() + std::size_t{2} * (v + j) * BlockSize;
+            ConvertResourcePicture(pair, LabelResourceNames[j], debugView);
+            ConvertResourcePicture(pair + BlockSize, LabelResourceNames[j], debugView);
+        }
+    }
+
+    observer_->showBusyPanel(true);
+    bool uiStarted = true;
+    auto endUi = [&]() {
+        if (!uiStarted) return;
+        uiStarted = false;
+        observer_->showBusyPanel(false);
+        buildInProgress_ = false;
+        observer_->setBuildInProgress(false);
+        observer_->buildEnded();
+    };
+    auto fail = [&](const std::string& message) {
+        image.reset();
+        std::remove(partPath.c_str());
+        endUi();
+        if (!message.empty())
+            box_.show(message, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    };
+
+    const uint32_t firstData = FirstDataBlock(model, v);
+    if (!writeFill(image.get(), 0xFF, uint64_t{firstData} * BlockSize)) return fail(writeError());
+    WriteCardImageHeader(directory.data(), v, e);
+
+    buildInProgress_ = true;
+    observer_->setBuildInProgress(true);
+    std::string error;
+    int64_t next = firstData;
+    for (uint32_t k = 1; k <= v; ++k) {
+        if (observer_->processPendingAndCheckCancel()) return fail({});
+        observer_->voiceStarted(static_cast<int>(k));
+        next = AppendVoiceFile(static_cast<uint32_t>(next), voices[k - 1].path,
+                               directory.data() + kEntrySize * k, image.get(), &error);
+        if (next < 0) return fail(error);
+    }
+
+    uint32_t afterLast = v + 1;
+    if (screen) {
+        for (uint32_t j = 1; j <= kFunctionEntries; ++j)
+            directory[kEntrySize * (v + j)] = static_cast<uint8_t>(16 + 2 * j);
+        for (uint32_t s = 0; s < 2; ++s) {
+            next = AppendResourceVoice(static_cast<uint32_t>(next), kSoundNames[s],
+                                       directory.data() + kEntrySize * (e + 1 + s), image.get(),
+                                       &error);
+            if (next < 0) return fail(error);
+        }
+        afterLast = e + 3;
+    }
+    std::fill(directory.begin() + kEntrySize * afterLast,
+              directory.begin() + kDirectoryEntryArea, 0);
+    std::fill(directory.begin() + kDirectoryEntryArea, directory.end(), 0xFF);
+    if (!seekBlock(image.get(), 0) || !writeAll(image.get(), directory.data(), directory.size()))
+        return fail(writeError());
+
+    if (screen) {
+        std::array<uint8_t, 3 * BlockSize> work{};
+        bool ok = seekBlock(image.get(), kLargeGlyphBlock);
+        auto glyph = [&](QChar ch, int w, int h, bool rotated, int size) {
+            RenderGlyph(work.data(), ch, w, h, rotated, size, debugView);
+            ok = ok && writeAll(image.get(), work.data(), BlockSize);
+        };
+        auto picture = [&](const char* name, uint32_t blocks) {
+            work.fill(0);
+            ConvertResourcePicture(work.data(), name, debugView);
+            ok = ok && writeAll(image.get(), work.data(), std::size_t{blocks} * BlockSize);
+        };
+        for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 49, 28, true, 40);
+        glyph(':', 49, 16, true, 40);
+        glyph('.', 49, 16, true, 40);
+        for (const char* name : {"RING", "TIMER", "STOPWATCH", "NORING"}) picture(name, 1);
+        ok = ok && seekBlock(image.get(), kSmallGlyphBlock);
+        for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 15, 28, false, 20);
+        glyph(':', 15, 28, false, 20);
+        glyph('.', 5, 5, false, 20);
+        picture("INFINITY", 1);
+        picture("PAUSE", 1);
+        ok = ok && seekBlock(image.get(), kLogoBlock);
+        picture("LOGO", 3);
+        picture("BADPOWER", 3);
+        picture("PAUSE", 1);
+        picture("TIMERENDWORK", 1);
+        ok = ok && seekBlock(image.get(), kScreenLayoutBlock);
+        for (const LayoutBlock& block : ScreenLayoutBlocks()) {
+            std::array<uint8_t, BlockSize> bytes{};
+            std::memcpy(bytes.data(), block.bytes, block.size);
+            ok = ok && writeAll(image.get(), bytes.data(), bytes.size());
+        }
+        ok = ok && seekBlock(image.get(), kNameAreaStart) &&
+             writeAll(image.get(), names.data(), names.size());
+        if (!ok) return fail(writeError());
+    }
+
+    // A full disk often shows only when the last buffered bytes go out.
+    if (std::fflush(image.get()) != 0 || std::ferror(image.get()) ||
+        std::fclose(image.release()) != 0)
+        return fail(writeError());
+    if (std::rename(partPath.c_str(), path.c_str()) != 0) return fail("Ошибка создания файла образа");
+    endUi();
+    return true;
+}
+
+}  // namespace loader::image

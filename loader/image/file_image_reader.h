@@ -1,0 +1,24 @@
+#pragma once
+// An image file opened for inspection.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "loader/image/card_inspect.h"
+
+namespace loader::image {
+
+class FileImageReader : public ImageReader {
+public:
+    static std::unique_ptr<FileImageReader> Open(const std::string& path);
+    ~FileImageReader() override;
+    uint64_t size() const override { return size_; }
+    bool read(uint64_t offset, void* out, std::size_t size) const override;
+
+private:
+    FileImageReader(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
+    std::FILE* file_;
+    uint64_t size_;
+};
+
+}  // namespace loader::image

@@ -1,0 +1,90 @@
+#include "loader/image/picture_export.h"
+
+#include <QDir>
+#include <QImage>
+#include <array>
+#include <cstdio>
+
+#include "loader/image/screen_bitmap.h"
+#include "loader/image/screen_graphics.h"
+
+namespace loader::image {
+
+namespace {
+
+struct PictureAt {
+    uint32_t block;
+    std::string name;
+};
+
+std::vector<PictureAt> picturesOf(const InspectedImage& image) {
+    std::vector<PictureAt> list;
+    const char* digitNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "colon", "dot"};
+    for (uint32_t i = 0; i < 12; ++i) {
+        list.push_back({kLargeGlyphBlock + i, std::string("large_") + digitNames[i]});
+        list.push_back({kSmallGlyphBlock + i, std::string("small_") + digitNames[i]});
+    }
+    const char* large[] = {"RING", "TIMER", "STOPWATCH", "NORING"};
+    for (uint32_t i = 0; i < 4; ++i) list.push_back({kLargeGlyphBlock + 12 + i, large[i]});
+    list.push_back({kSmallGlyphBlock + 12, "INFINITY"});
+    list.push_back({kSmallGlyphBlock + 13, "PAUSE"});
+    list.push_back({kLogoBlock, "LOGO"});
+    list.push_back({kBadPowerBlock, "BADPOWER"});
+    list.push_back({kPauseScreenBlock, "PAUSE_screen"});
+    list.push_back({kTimerEndWorkBlock, "TIMERENDWORK"});
+    for (uint32_t k = 1; k <= image.entryCount; ++k) {
+        char name[48];
+        if (k <= image.voiceCount) {
+            std::snprintf(name, sizeof name, "name_%03u", k);
+        } else {
+            std::snprintf(name, sizeof name, "function_%u_%s", k - image.voiceCount,
+                          LabelResourceNames[k - image.voiceCount - 1]);
+        }
+        const uint32_t first = kNameAreaStart + 2 * (k - 1);
+        list.push_back({first, std::string(name) + "_plain"});
+        list.push_back({first + 1, std::string(name) + "_framed"});
+    }
+    return list;
+}
+
+}  // namespace
+
+bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
+                    const std::string& dir, int scale, std::vector<std::string>* written,
+                    std::string* error) {
+    if (image.model != DeviceModel::TarvelB) {
+        *error = "only a Тарвел-Б image carries pictures";
+        return false;
+    }
+    if (!QDir().mkpath(QString::fromStdString(dir))) {
+        *error = "cannot create " + dir;
+        return false;
+    }
+    std::array<uint8_t, 3 * BlockSize> blocks{};
+    for (const PictureAt& at : picturesOf(image)) {
+        blocks.fill(0);
+        // A picture may reach into following blocks (LOGO takes three).
+        const uint64_t offset = uint64_t{at.block} * BlockSize;
+        const uint64_t available = image.sizeBytes > offset ? image.sizeBytes - offset : 0;
+        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(available, blocks.size()));
+        if (n < 2 || !reader.read(offset, blocks.data(), n)) {
+            *error = "picture " + at.name + " lies outside the file";
+            return false;
+        }
+        const int w = blocks[0], h = blocks[1];
+        if (w == 0 || h == 0 || ScreenBitmapSize(w, h) > n) {
+            *error = "picture " + at.name + " has no valid size";
+            return false;
+        }
+        const QImage big = ScreenBitmapToImage(blocks.data()).scaled(w * scale, h * scale);
+        const std::string path = dir + "/" + at.name + ".png";
+        if (!big.save(QString::fromStdString(path), "PNG")) {
+            *error = "cannot write " + path;
+            return false;
+        }
+        written->push_back(path);
+    }
+    return true;
+}
+
+}  // namespace loader::image
