@@ -12,7 +12,7 @@ struct FileDialogSpec {
     std::string title;
     std::string filter;
     std::string defaultExt;   // without the dot; appended when the user types none
-    std::string initialDir;   // empty: the current folder
+    std::string initialDir;   // empty or a drive path ("C:\"): the user's home folder
     bool multiSelect = false;
     bool overwritePrompt = false;
 };

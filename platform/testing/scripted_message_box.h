@@ -1,6 +1,7 @@
 #pragma once
 // Test double: answers message boxes from a script and records what was shown.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,14 @@ public:
     std::deque<int> answers;
     int fallback = IDOK;
     std::vector<ShownBox> shown;
+    // Called as each box appears, before it is answered, so a test can look
+    // at the window behind the box.
+    std::function<void(const ShownBox&)> onShow;
 
     int show(const std::string& text, const std::string& caption, Buttons buttons,
              Icon icon) override {
         shown.push_back({text, caption, buttons, icon});
+        if (onShow) onShow(shown.back());
         if (answers.empty()) return fallback;
         const int a = answers.front();
         answers.pop_front();

@@ -1,0 +1,135 @@
+#include "converter/window/converter_form.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "converter/batch.h"
+#include "platform/text.h"
+
+namespace {
+
+// The window was laid out for "MS Sans Serif" at 11 pixels; the others come
+// close enough in width for every caption to fit.
+QFont windowFont() {
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+    font.setPixelSize(11);
+    return font;
+}
+
+template <class Control>
+Control* place(QWidget* parent, const char* name, int left, int top, int width, int height,
+               const char* caption = "") {
+    auto* control = new Control(QString::fromUtf8(caption), parent);
+    control->setObjectName(name);
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+}  // namespace
+
+TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(dialogs),
+      errors_(box, QCoreApplication::applicationName().toStdString()),
+      converter_(box) {
+    setObjectName("Form1");
+    setWindowTitle(QString::fromUtf8("Конвертор Wav->Trv"));
+    setFont(windowFont());
+    move(192, 107);
+    setFixedSize(361, 225);
+
+    // Created first so the radio buttons, which belong to the window, lie on
+    // top of its frame.
+    RadioGroup1 = place<QGroupBox>(this, "RadioGroup1", 16, 40, 105, 89, " Режим ");
+    RadioButton1 = place<QRadioButton>(this, "RadioButton1", 24, 56, 89, 17, "АДИКМ-4бит");
+    RadioButton2 = place<QRadioButton>(this, "RadioButton2", 24, 80, 89, 17, "ИКМ-8бит");
+    RadioButton3 = place<QRadioButton>(this, "RadioButton3", 24, 104, 81, 17, "ИКМ-16бит");
+    RadioButton3->setChecked(true);
+
+    Button1 = place<QPushButton>(this, "Button1", 16, 8, 89, 25, "Файлы Wav");
+    Button1->setAutoDefault(false);
+
+    Label1 = place<QLabel>(this, "Label1", 8, 176, 249, 49);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    GroupBox1 = place<QGroupBox>(this, "GroupBox1", 152, 40, 161, 89, " Шумоподавление ");
+    CheckBox1 = place<QCheckBox>(GroupBox1, "CheckBox1", 24, 16, 97, 17, "Включено");
+    Label2 = place<QLabel>(GroupBox1, "Label2", 8, 40, 31, 13, "Порог");
+    Edit1 = place<QLineEdit>(GroupBox1, "Edit1", 64, 40, 89, 21, "127");
+    Edit1->setToolTip(QString::fromUtf8("Порог срабатывания (0-32767)"));
+    Edit1->setEnabled(false);
+    Label3 = place<QLabel>(GroupBox1, "Label3", 8, 64, 51, 13, "Задержка");
+    Edit2 = place<QLineEdit>(GroupBox1, "Edit2", 64, 64, 89, 21, "20");
+    Edit2->setEnabled(false);
+
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+    setTabOrder(RadioButton3, Button1);
+    setTabOrder(Button1, CheckBox1);
+    setTabOrder(CheckBox1, Edit1);
+    setTabOrder(Edit1, Edit2);
+
+    OpenDialog1.title = "Задайте файлы для преобразования";
+    OpenDialog1.filter = "wav|*.wav";
+    OpenDialog1.defaultExt = "wav";
+    OpenDialog1.multiSelect = true;
+
+    connect(Button1, &QPushButton::clicked, this, [this] { errors_.run([this] { Button1Click(); }); });
+    // The edit boxes follow the check box however it changes.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox1Click(); }); });
+}
+
+voice::VoiceEncoding TForm1::selectedEncoding() const {
+    if (RadioButton3->isChecked()) return voice::VoiceEncoding::Pcm16;
+    if (RadioButton2->isChecked()) return voice::VoiceEncoding::Pcm8;
+    return voice::VoiceEncoding::Adpcm4;
+}
+
+void TForm1::Button1Click() {
+    const auto encoding = selectedEncoding();
+    int threshold = 0;
+    int delay = 0;
+    if (CheckBox1->isChecked()) {
+        threshold = platform::StrToInt(Edit1->text().toStdString());
+        delay = platform::StrToInt(Edit2->text().toStdString());
+    }
+    converter_.NoiseGateThreshold = threshold;
+    converter_.NoiseGateDelay = delay;
+
+    const auto files = dialogs_.openFiles(OpenDialog1);
+    if (!files) return;
+
+    setBatchControlsEnabled(false);
+    // The window comes back even if a conversion throws.
+    struct Restore {
+        TForm1* form;
+        ~Restore() { form->setBatchControlsEnabled(true); }
+    } restore{this};
+
+    const auto result = converter::RunConversionBatch(
+        converter_, *files, encoding, [this](const std::string& name) {
+            Label1->setText(QString::fromStdString(name));
+            Label1->repaint();
+        });
+    setBatchControlsEnabled(true);
+    Label1->setText(QString::fromStdString(converter::BatchSummary(result)));
+}
+
+void TForm1::CheckBox1Click() {
+    const bool on = CheckBox1->isChecked();
+    Edit1->setEnabled(on);
+    Edit2->setEnabled(on);
+}
+
+void TForm1::setBatchControlsEnabled(bool enabled) {
+    RadioButton1->setEnabled(enabled);
+    RadioButton2->setEnabled(enabled);
+    RadioButton3->setEnabled(enabled);
+    Button1->setEnabled(enabled);
+}

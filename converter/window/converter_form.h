@@ -1,0 +1,56 @@
+#pragma once
+// The converter's window: pick the encoding and the noise gate, press
+// "Файлы Wav", choose recordings, read how many became voice files.
+#include <QWidget>
+
+#include "converter/wav_converter.h"
+#include "platform/error_display.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // `box` shows the conversion prompts and the errors, `dialogs` asks for
+    // the recordings; both must outlive the window.
+    TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidget* parent = nullptr);
+
+    QGroupBox* RadioGroup1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    platform::FileDialogSpec OpenDialog1;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QGroupBox* GroupBox1;
+    QCheckBox* CheckBox1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLabel* Label2;
+    QLabel* Label3;
+
+    // The batch run; an unreadable gate setting raises platform::Error
+    // before the dialog opens.
+    void Button1Click();
+    void CheckBox1Click();
+
+    // The encoding the radio buttons select.
+    voice::VoiceEncoding selectedEncoding() const;
+    // Holds the gate settings of the last click.
+    const converter::WavConverter& wavConverter() const { return converter_; }
+
+private:
+    void setBatchControlsEnabled(bool enabled);
+
+    platform::FileDialogs& dialogs_;
+    platform::ErrorDisplay errors_;
+    converter::WavConverter converter_;
+};

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/application.h"
+#include "platform/testing/scripted_message_box.h"
+#include "platform/text.h"
+
+namespace {
+
+// An object whose event handler does whatever the test asks.
+class Receiver : public QObject {
+public:
+    std::function<void()> onEvent;
+    int handled = 0;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        onEvent();
+        ++handled;
+        return true;
+    }
+};
+
+platform::testing::ScriptedMessageBox& box() {
+    static platform::testing::ScriptedMessageBox b;
+    return b;
+}
+
+platform::Application& app() {
+    static int argc = 1;
+    static char name[] = "sndconv";
+    static char* argv[] = {name, nullptr};
+    static platform::Application a(argc, argv, box());
+    return a;
+}
+
+TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        const char* shown;
+    } cases[] = {
+        {"integer conversion", [] { platform::StrToInt("abc"); }, "'abc' is not a valid integer value"},
+        {"standard exception", [] { throw std::runtime_error("Cannot open file x"); }, "Cannot open file x"},
+        {"another kind", [] { throw 7; }, ""},
+    };
+    app();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box().shown.clear();
+        Receiver r;
+        r.onEvent = c.raise;
+        QEvent first(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&r, &first));
+        ASSERT_EQ(box().shown.size(), 1u);
+        EXPECT_EQ(box().shown[0].text, c.shown);
+        EXPECT_EQ(box().shown[0].caption, "sndconv");
+        EXPECT_EQ(box().shown[0].icon, platform::Icon::Error);
+
+        // The next event is handled as usual.
+        r.onEvent = [] {};
+        QEvent second(QEvent::User);
+        EXPECT_TRUE(QCoreApplication::sendEvent(&r, &second));
+        EXPECT_EQ(r.handled, 1);
+        EXPECT_EQ(box().shown.size(), 1u);
+    }
+}
+
+}  // namespace
