@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "converter/cli.h"
+#include "converter/window/run_window.h"
 
 int main(int argc, char** argv) {
-    if (argc == 1) {
-        // The window opens here once it exists.
-        converter::PrintCliUsage(std::cerr);
-        return converter::kCliBadUsage;
-    }
+    if (argc == 1) return converter::RunConverterWindow(argc, argv);
 
     return converter::RunConverterCli(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                        std::cerr);
