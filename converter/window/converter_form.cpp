@@ -22,11 +22,21 @@ QFont windowFont() {
     return font;
 }
 
+// A framed caption on the frame's top line, where the controls inside were
+// placed to expect it.
+const char* const kGroupFrameStyle =
+    "QGroupBox { border: 1px solid palette(mid); border-radius: 0px; margin-top: 6px; }"
+    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+    " left: 7px; padding: 0px; }";
+
 template <class Control>
 Control* place(QWidget* parent, const char* name, int left, int top, int width, int height,
                const char* caption = "") {
     auto* control = new Control(QString::fromUtf8(caption), parent);
     control->setObjectName(name);
+    // Set on each control: the frame style would otherwise hand the group
+    // boxes' children the application's font.
+    control->setFont(windowFont());
     control->setGeometry(left, top, width, height);
     return control;
 }
@@ -43,6 +53,7 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setFont(windowFont());
     move(192, 107);
     setFixedSize(361, 225);
+    setStyleSheet(kGroupFrameStyle);
 
     // Created first so the radio buttons, which belong to the window, lie on
     // top of its frame.

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,7 @@ private slots:
             QCOMPARE(w->parentWidget()->objectName(), QString(c.parent));
             QCOMPARE(w->geometry(), c.geometry);
             QCOMPARE(w->isEnabled(), c.enabled);
+            QCOMPARE(QFontInfo(w->font()).pixelSize(), 11);
             QString text;
             if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
             else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
