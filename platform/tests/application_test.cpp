@@ -8,8 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/application.h"
-#include "platform/testing/scripted_message_box.h"
+#include "platform/tests/test_application.h"
 #include "platform/text.h"
 
 namespace {
@@ -27,18 +26,8 @@ public:
     }
 };
 
-platform::testing::ScriptedMessageBox& box() {
-    static platform::testing::ScriptedMessageBox b;
-    return b;
-}
-
-platform::Application& app() {
-    static int argc = 1;
-    static char name[] = "sndconv";
-    static char* argv[] = {name, nullptr};
-    static platform::Application a(argc, argv, box());
-    return a;
-}
+using platform::testing::testApplication;
+platform::testing::ScriptedMessageBox& box() { return platform::testing::applicationBox(); }
 
 TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
     const struct {
@@ -50,7 +39,7 @@ TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
         {"standard exception", [] { throw std::runtime_error("Cannot open file x"); }, "Cannot open file x"},
         {"another kind", [] { throw 7; }, ""},
     };
-    app();
+    testApplication();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         box().shown.clear();

@@ -1,0 +1,22 @@
+#pragma once
+// The one application object of the Qt platform tests, showing its errors in
+// a scripted box.
+#include "platform/application.h"
+#include "platform/testing/scripted_message_box.h"
+
+namespace platform::testing {
+
+inline ScriptedMessageBox& applicationBox() {
+    static ScriptedMessageBox box;
+    return box;
+}
+
+inline Application& testApplication() {
+    static int argc = 1;
+    static char name[] = "sndconv";
+    static char* argv[] = {name, nullptr};
+    static Application app(argc, argv, applicationBox());
+    return app;
+}
+
+}  // namespace platform::testing
