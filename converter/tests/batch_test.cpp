@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "converter/batch.h"
+#include "converter/tests/wav_fixture.h"
+
+namespace converter::test {
+namespace {
+
+using platform::IDABORT;
+using platform::IDIGNORE;
+using platform::IDRETRY;
+
+std::string Numbered(int i, const char* extension) {
+    std::string name = "f";
+    name += std::to_string(i);
+    name += extension;
+    return name;
+}
+
+class BatchTest : public ConverterTest {
+protected:
+    // Five files; the third is not a WAV file.
+    std::vector<std::string> fiveFiles() {
+        std::vector<std::string> files;
+        for (int i = 1; i <= 5; ++i) {
+            const std::string name = Numbered(i, ".wav");
+            files.push_back(i == 3 ? write(name, {'n', 'o', 'p', 'e'}) : write(name, SimpleWav({0, 1, 2})));
+        }
+        return files;
+    }
+    bool converted(int i) const { return std::filesystem::exists(path(Numbered(i, ".TRV"))); }
+};
+
+TEST_F(BatchTest, AnswerToAFailureDecidesWhetherTheBatchGoesOn) {
+    const struct {
+        int answer;
+        int converted;
+        bool aborted;
+        bool restConverted;
+        const char* summary;
+    } cases[] = {
+        {IDABORT, 2, true, false, "Конвертировано 2 файлов из 5"},
+        {IDRETRY, 4, false, true, "Конвертировано 4 файлов из 5"},
+        {IDIGNORE, 4, false, true, "Конвертировано 4 файлов из 5"},
+        // Anything else (a closed box) stops like Abort.
+        {platform::IDCANCEL, 2, true, false, "Конвертировано 2 файлов из 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        for (int i = 1; i <= 5; ++i) std::filesystem::remove(path(Numbered(i, ".TRV")));
+        prompt.shown.clear();
+        prompt.answers = {c.answer};
+        std::vector<std::string> announced;
+        const auto result = RunConversionBatch(converter, fiveFiles(), voice::VoiceEncoding::Adpcm4,
+                                               [&](const std::string& name) { announced.push_back(name); });
+        EXPECT_EQ(result.converted, c.converted);
+        EXPECT_EQ(result.selected, 5);
+        EXPECT_EQ(result.aborted, c.aborted);
+        EXPECT_EQ(BatchSummary(result), c.summary);
+        EXPECT_EQ(prompt.shown.size(), 1u);  // Retry does not try the file again
+        EXPECT_TRUE(converted(1) && converted(2));
+        EXPECT_EQ(converted(4), c.restConverted);
+        EXPECT_EQ(converted(5), c.restConverted);
+        const std::vector<std::string> expectNames = {"f1.wav", "f2.wav", "f3.wav", "f4.wav", "f5.wav"};
+        EXPECT_EQ(announced, std::vector<std::string>(expectNames.begin(),
+                                                      expectNames.begin() + (c.aborted ? 3 : 5)));
+    }
+}
+
+TEST_F(BatchTest, EveryFileFailing) {
+    prompt.fallback = IDIGNORE;
+    const std::vector<std::string> files = {path("a.wav"), path("b.wav"), ""};
+    const auto result = RunConversionBatch(converter, files, voice::VoiceEncoding::Pcm8);
+    EXPECT_EQ(BatchSummary(result), "Конвертировано 0 файлов из 3");
+    EXPECT_EQ(prompt.shown.size(), 3u);
+    EXPECT_EQ(BatchSummary(RunConversionBatch(converter, {}, voice::VoiceEncoding::Pcm8)),
+              "Конвертировано 0 файлов из 0");
+}
+
+}  // namespace
+}  // namespace converter::test

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "converter/tests/wav_fixture.h"
+
+namespace converter::test {
+namespace {
+
+using platform::IDABORT;
+using platform::IDIGNORE;
+using platform::IDRETRY;
+using voice::VoiceEncoding;
+
+constexpr const char* kNotFound = "Файл не найден";
+constexpr const char* kNotWav = "Не Wav-файл";
+constexpr const char* kBadFormat = "Неверный формат файла";
+constexpr const char* kBadChunk = "Неверный блок данных файла";
+constexpr const char* kCannotCreate = "Не могу создать файл";
+constexpr const char* kUnexpectedEnd = "Неожиданный конец файла";
+constexpr const char* kCannotWrite = "Ошибка записи файла";
+
+// Inputs refused before any voice file is created: the message, the path in
+// the box, the answer handed back, and nothing left on disk.
+TEST_F(ConverterTest, RefusedInputsReportAndLeaveNoVoiceFile) {
+    const auto eightSamples = std::vector<int16_t>(8, 100);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", {}, kNotWav},
+        {"11 bytes", Bytes().id("RIFF").u32(0).fill(3).bytes(), kNotWav},
+        {"RIFX", Bytes().id("RIFX").u32(0).id("WAVE").raw(SimpleWav(eightSamples)).bytes(), kNotWav},
+        {"AVI", Bytes().id("RIFF").u32(0).id("AVI ").bytes(), kNotWav},
+        {"ends in format", Bytes().id("RIFF").u32(0).id("WAVE").id("fmt ").u32(16).u16(1).bytes(),
+         kBadFormat},
+        {"LIST before fmt",
+         Bytes().id("RIFF").u32(0).id("WAVE").id("LIST").u32(4).id("INFO").id("fmt ").u32(16).fill(16)
+             .bytes(),
+         kBadFormat},
+        {"case of fmt", [] {
+             auto b = SimpleWav({1, 2});
+             b[12] = 'F';
+             return b;
+         }(), kBadFormat},
+        {"float", WavHead({.tag = 3}).id("data").u32(4).fill(4).bytes(), kBadFormat},
+        {"extensible", WavHead({.tag = 0xFFFE}).id("data").u32(4).fill(4).bytes(), kBadFormat},
+        {"stereo", WavHead({.channels = 2}).id("data").u32(4).fill(4).bytes(), kBadFormat},
+        {"8-bit", WavHead({.bits = 8}).id("data").u32(4).fill(4).bytes(), kBadFormat},
+        {"44100 Hz", WavHead({.rate = 44100}).id("data").u32(4).fill(4).bytes(), kBadFormat},
+        {"format size 14", WavHead({.size = 14}).id("data").u32(4).fill(4).bytes(), kBadFormat},
+        {"no data chunk", WavHead().id("LIST").u32(4).id("INFO").bytes(), kBadChunk},
+        {"format only", WavHead().bytes(), kBadChunk},
+        {"half a chunk header", WavHead().id("data").u16(4).bytes(), kBadChunk},
+        {"data spelled DATA", WavHead().id("DATA").u32(4).fill(4).bytes(), kBadChunk},
+        // Sizes of 2^31 and more move forward past the end; the walk ends.
+        {"chunk of 4 GiB", WavHead().id("junk").u32(0xFFFFFFFF).id("data").u32(4).fill(4).bytes(),
+         kBadChunk},
+        {"chunk of 2 GiB", WavHead().id("junk").u32(0x80000000).id("data").u32(4).fill(4).bytes(),
+         kBadChunk},
+        {"format of 4 GiB", WavHead({.size = 0xFFFFFFFF}).id("data").u32(4).fill(4).bytes(), kBadChunk},
+        {"chunk past the end", WavHead().id("junk").u32(100).fill(10).bytes(), kBadChunk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        const std::string in = write("rec.wav", c.bytes);
+        EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Adpcm4), IDIGNORE);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, c.message);
+        EXPECT_EQ(prompt.shown[0].text, in);
+        EXPECT_EQ(prompt.shown[0].buttons, platform::Buttons::AbortRetryIgnore);
+        EXPECT_EQ(prompt.shown[0].icon, platform::Icon::None);
+        EXPECT_FALSE(std::filesystem::exists(path("rec.TRV")));
+    }
+}
+
+TEST_F(ConverterTest, MissingInputOrFolderIsNotFound) {
+    for (const std::string& in : {path("nothere.wav"), path("")}) {
+        prompt.shown.clear();
+        prompt.answers = {IDRETRY};
+        EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDRETRY);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, kNotFound);
+        EXPECT_EQ(prompt.shown[0].text, in);
+    }
+    prompt.answers = {IDABORT};
+    EXPECT_EQ(converter.ConvertWavFile("", VoiceEncoding::Pcm16), IDABORT);
+}
+
+TEST_F(ConverterTest, OutputThatCannotBeCreatedNamesTheOutputPath) {
+    std::filesystem::create_directory(path("rec.TRV"));
+    prompt.answers = {IDABORT};
+    const std::string in = write("rec.wav", SimpleWav({1, 2, 3}));
+    EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDABORT);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].caption, kCannotCreate);
+    EXPECT_EQ(prompt.shown[0].text, path("rec.TRV"));
+}
+
+TEST_F(ConverterTest, FullDiskIsReportedAndTheIncompleteFileRemoved) {
+    // The voice file's name leads to /dev/full: creating works, every write fails.
+    std::filesystem::create_symlink("/dev/full", path("rec.TRV"));
+    prompt.answers = {IDIGNORE};
+    const std::string in = write("rec.wav", SimpleWav(std::vector<int16_t>(100000, 5)));
+    EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDIGNORE);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].caption, kCannotWrite);
+    EXPECT_EQ(prompt.shown[0].text, path("rec.TRV"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("rec.TRV"))));
+}
+
+TEST_F(ConverterTest, RecordingCutShortKeepsWhatWasRead) {
+    // The data chunk promises 10 samples; the file holds 6 and half of a 7th.
+    const auto wav = WavHead().id("data").u32(20).samples({9, 1, 2, 3, 4, 5}).fill(1).bytes();
+    for (auto encoding : {VoiceEncoding::Adpcm4, VoiceEncoding::Pcm8, VoiceEncoding::Pcm16}) {
+        SCOPED_TRACE(int(encoding));
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        const auto vf = convert(wav, encoding, IDIGNORE);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, kUnexpectedEnd);
+        EXPECT_EQ(prompt.shown[0].text, path("rec.wav"));
+        ASSERT_TRUE(vf);
+        // The header tells what the data chunk announced, the data what was there.
+        EXPECT_EQ(vf->header.sampleCount, 9);
+        EXPECT_EQ(vf->header.dataLength, voice::DataLengthFor(9, encoding));
+        const std::size_t held[] = {2, 5, 10};  // a lone fifth ADPCM code is not written
+        EXPECT_EQ(vf->data.size(), held[int(encoding)]);
+    }
+    // Announcing nearly 4 GiB of data is the same case, not a huge allocation.
+    prompt.answers = {IDIGNORE};
+    const auto vf = convert(WavHead().id("data").u32(0xFFFFFFFE).samples({9, 1, 2}).bytes(),
+                            VoiceEncoding::Pcm16, IDIGNORE);
+    ASSERT_TRUE(vf);
+    EXPECT_EQ(vf->header.sampleCount, 0x7FFFFFFE);
+    const auto file = readAll(path("rec.TRV"));
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 512, file.end()), (std::vector<uint8_t>{1, 0, 2, 0}));
+}
+
+TEST_F(ConverterTest, DataSizesGiveTheAnnouncedCounts) {
+    struct Case {
+        uint32_t dataBytes;
+        VoiceEncoding encoding;
+        int32_t sampleCount;
+        int32_t dataLength;
+        int32_t durationMs;
+    };
+    const Case cases[] = {
+        {0, VoiceEncoding::Adpcm4, 0, 0, 0},
+        {1, VoiceEncoding::Pcm16, 0, 0, 0},
+        {2, VoiceEncoding::Pcm8, 0, 0, 0},
+        {3, VoiceEncoding::Adpcm4, 0, 0, 0},
+        {12, VoiceEncoding::Adpcm4, 5, 3, 0},
+        {13, VoiceEncoding::Pcm16, 5, 10, 0},
+        {44102, VoiceEncoding::Adpcm4, 22050, 11025, 1000},
+        {44102, VoiceEncoding::Pcm8, 22050, 22050, 1000},
+        {44102, VoiceEncoding::Pcm16, 22050, 44100, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dataBytes << " data bytes, encoding " << int(c.encoding));
+        std::vector<uint8_t> content(c.dataBytes);
+        for (std::size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 37);
+        const auto vf = convert(WavHead().id("data").u32(c.dataBytes).raw(content).bytes(), c.encoding);
+        ASSERT_TRUE(vf);
+        EXPECT_TRUE(prompt.shown.empty());
+        EXPECT_EQ(vf->header.sampleCount, c.sampleCount);
+        EXPECT_EQ(vf->header.dataLength, c.dataLength);
+        EXPECT_EQ(vf->header.durationMs, c.durationMs);
+        EXPECT_EQ(vf->header.encoding, uint8_t(c.encoding));
+        EXPECT_EQ(std::filesystem::file_size(path("rec.TRV")), 512u + c.dataLength);
+        const auto file = readAll(path("rec.TRV"));
+        for (std::size_t i = 17; i < 512; ++i) ASSERT_EQ(file[i], 0) << "header byte " << i;
+    }
+}
+
+TEST_F(ConverterTest, EachEncodingDropsTheFirstSample) {
+    const std::vector<int16_t> in = {12345, -1, -256, -32768, 32767, 255};
+    auto vf = convert(SimpleWav(in), VoiceEncoding::Pcm8);
+    ASSERT_TRUE(vf);
+    EXPECT_EQ(vf->data, (std::vector<uint8_t>{0x00, 0xFF, 0x80, 0x7F, 0x00}));
+
+    vf = convert(SimpleWav(in), VoiceEncoding::Pcm16);
+    ASSERT_TRUE(vf);
+    EXPECT_EQ(vf->data, (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0xFF, 0x7F, 0xFF, 0x00}));
+
+    // The worked series of the codec; five codes, the last byte's low nibble 0.
+    vf = convert(SimpleWav({-5, 32767, 32767, 32767, 32767, -32768}), VoiceEncoding::Adpcm4);
+    ASSERT_TRUE(vf);
+    EXPECT_EQ(vf->data, (std::vector<uint8_t>{0x77, 0x77, 0xF0}));
+    EXPECT_EQ(voice::DecodeVoiceData(vf->data, vf->header.sampleCount, vf->header.encoding),
+              (std::vector<int16_t>{11, 41, 104, 240, -53}));
+}
+
+TEST_F(ConverterTest, ChunkLayoutsAroundTheData) {
+    const std::vector<int16_t> samples = {7, 100, -200, 300};
+    const Bytes data = Bytes().id("data").u32(8).samples(samples);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"LIST chunk", WavHead().id("LIST").u32(26).id("INFO").id("ISFT").u32(14).fill(14, 'L')
+                           .raw(data.bytes()).bytes()},
+        {"odd LIST with pad byte",
+         WavHead().id("LIST").u32(27).fill(27, 'x').fill(1, 0xEE).raw(data.bytes()).bytes()},
+        {"fact chunk", WavHead().id("fact").u32(4).u32(4).raw(data.bytes()).bytes()},
+        {"fact and LIST", WavHead().id("fact").u32(4).u32(4).id("LIST").u32(5).fill(6)
+                              .raw(data.bytes()).bytes()},
+        {"empty chunk", WavHead().id("junk").u32(0).raw(data.bytes()).bytes()},
+        {"18-byte format", WavHead({.size = 18}).raw(data.bytes()).bytes()},
+        {"17-byte format with pad", WavHead({.size = 17}).raw(data.bytes()).bytes()},
+        {"40-byte format", WavHead({.size = 40}).raw(data.bytes()).bytes()},
+        {"chunk after data", WavHead().raw(data.bytes()).id("LIST").u32(4).id("INFO").bytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.shown.clear();
+        const auto vf = convert(c.bytes, VoiceEncoding::Pcm16);
+        EXPECT_TRUE(prompt.shown.empty());
+        ASSERT_TRUE(vf);
+        EXPECT_EQ(voice::DecodeVoiceData(vf->data, vf->header.sampleCount, vf->header.encoding),
+                  (std::vector<int16_t>{100, -200, 300}));
+    }
+}
+
+TEST_F(ConverterTest, ExistingVoiceFileIsOverwritten) {
+    write("rec.TRV", std::vector<uint8_t>(5000, 0xAB));
+    const auto vf = convert(SimpleWav({0, 1, 2}), VoiceEncoding::Pcm8);
+    ASSERT_TRUE(vf);
+    EXPECT_EQ(std::filesystem::file_size(path("rec.TRV")), 514u);
+}
+
+TEST(VoiceFilePathFor, CutsAtTheLastDotAnywhere) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\rec\\owl.wav", "C:\\rec\\owl.TRV"},
+        {"C:\\rec\\owl.take2.wav", "C:\\rec\\owl.take2.TRV"},
+        {"C:\\rec.old\\owl", "C:\\rec.TRV"},
+        {"owl", "owl.TRV"},
+        {"/home/u/rec/owl.WAV", "/home/u/rec/owl.TRV"},
+        {"/home/u/rec/owl.", "/home/u/rec/owl.TRV"},
+        {"", ".TRV"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VoiceFilePathFor(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace converter::test
