@@ -4,11 +4,12 @@
 # and its client area is the whole window.
 set -euo pipefail
 build=$(realpath "${1:-build}")
-cd "$(dirname "$0")/../.."
+self=$(realpath "$0")
+cd "$(dirname "$self")/../.."
 out=$(realpath docs)/converter.png
 
 if [ -z "${CONVERTER_SHOT_INNER:-}" ]; then
-  exec env CONVERTER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$build"
+  exec env CONVERTER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" "$build"
 fi
 
 export QT_QPA_PLATFORM=xcb
