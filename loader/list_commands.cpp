@@ -27,8 +27,10 @@ void Loader::GetListBtnClick() {
     spec.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
     const auto chosen = dialogs_.openFiles(spec);
     if (!chosen || chosen->empty()) return;
-    const std::string& listPath = chosen->front();
+    LoadListFile(chosen->front());
+}
 
+void Loader::LoadListFile(const std::string& listPath) {
     FilePtr file(std::fopen(listPath.c_str(), "rb"), std::fclose);
     if (!file) {
         showError(messages_, "Не удалось открыть список " + listPath);

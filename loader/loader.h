@@ -134,6 +134,9 @@ public:
     bool sgridKeyDown(Key key, bool ctrl);
 
     void GetListBtnClick();
+    // Appends the voices of a list file; the current folder moves to the
+    // list's folder, where entries without a folder are looked up.
+    void LoadListFile(const std::string& listPath);
     void SaveListBtnClick();
 
     void RadioGroup1Click();

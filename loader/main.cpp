@@ -1,0 +1,64 @@
+// sndload: with no arguments the loader window; with arguments the card
+// image commands, which run without a display.
+#include <QLocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "loader/file_version.h"
+#include "loader/window/tfmain.h"
+#include "platform/application.h"
+#include "platform/qt_file_dialogs.h"
+#include "platform/qt_message_box.h"
+#include "platform/temp_folder.h"
+#ifdef SNDLOAD_HAS_CARD_IMAGE
+#include "loader/image/image_cli.h"
+#endif
+
+namespace {
+
+int usage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: sndload                 open the loader window\n"
+#ifdef SNDLOAD_HAS_CARD_IMAGE
+                 "       sndload build ...       build a card image file\n"
+                 "       sndload inspect ...     show what a card image holds\n"
+#endif
+                 "       sndload --version       print the version\n");
+    return 2;
+}
+
+int runWindow(int argc, char** argv) {
+    platform::QtMessageBox messages;
+    platform::Application app(argc, argv, messages);
+    QApplication::setApplicationDisplayName(QString::fromUtf8(loader::kApplicationTitle));
+    platform::QtFileDialogs dialogs;
+    platform::SystemTempFolder tempFolder;
+    loader::TFmain window(messages, dialogs, tempFolder);
+    window.FormCreate();
+    // Pictures of the window with voices in it are taken from a prepared list.
+    if (const char* list = std::getenv("SNDLOAD_PRELOAD_LIST")) {
+        window.core().LoadListFile(list);
+        window.syncControls();
+    }
+    window.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return runWindow(argc, argv);
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("sndload %s\n", loader::FileVersionText().c_str());
+        return 0;
+    }
+#ifdef SNDLOAD_HAS_CARD_IMAGE
+    const int status = loader::image::RunCardImageCli(argc, argv);
+    if (status != -1) return status;
+#endif
+    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
+    if (!help) std::fprintf(stderr, "sndload: unknown command '%s'\n", argv[1]);
+    return usage(help ? stdout : stderr);
+}

@@ -1,0 +1,348 @@
+#include "loader/window/tfmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "loader/window/voice_cell_delegate.h"
+#include "loader/window/voice_table_model.h"
+
+namespace loader {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QFont arialPixels(int pixels, bool bold = false) {
+    QFont font("Arial");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+template <class W>
+W* place(W* widget, int left, int top, int width = -1, int height = -1) {
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, height);
+    }
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* text, int left, int top, bool bold13 = false) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    if (bold13) l->setFont(arialPixels(13, true));
+    return place(l, left, top);
+}
+
+QPushButton* button(QWidget* parent, const char* text, const char* hint, int left, int top, int width,
+                    int height) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setToolTip(QString::fromUtf8(hint));
+    return place(b, left, top, width, height);
+}
+
+QToolButton* toolButton(QToolBar* bar, const char* icon, const char* hint) {
+    auto* b = new QToolButton(bar);
+    b->setIcon(QIcon(QString(":/ui/") + icon));
+    b->setToolTip(QString::fromUtf8(hint));
+    b->setFixedSize(35, 26);
+    b->setIconSize(QSize(20, 20));
+    bar->addWidget(b);
+    return b;
+}
+
+}  // namespace
+
+TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, platform::TempFolder& tempFolder,
+               QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      core_(messages, dialogs, tempFolder) {
+    setObjectName("Fmain");
+    setFont(arialPixels(11));
+    core_.decimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
+    if (core_.decimalSeparator == 0) core_.decimalSeparator = '.';
+    buildControls();
+    move(220, 106);
+    setFixedSize(kClientWidth, kClientHeight);
+    // Esc cancels a build wherever the focus is: the window sees keys first.
+    qApp->installEventFilter(this);
+}
+
+TFmain::~TFmain() {
+    qApp->removeEventFilter(this);
+    // The grid and its model read the loader, which goes before the children
+    // do: take them down while it is still there.
+    sgrid->selectionModel()->disconnect(this);
+    DevSelect->disconnect(this);
+    delete sgrid;
+    delete model_;
+}
+
+void TFmain::buildControls() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setGeometry(60, 13, 195, 33);
+    B_add = toolButton(ToolBar1, "add.png", "Добавить в таблицу");
+    B_add->setText(QString::fromUtf8("Добавить"));
+    B_del = toolButton(ToolBar1, "remove.png", "Удалить из таблицы");
+    ToolBar1->addSeparator();
+    B_delall = toolButton(ToolBar1, "clear.png", "Очистить таблицу");
+    auto* wideSeparator = new QWidget(ToolBar1);
+    wideSeparator->setFixedWidth(30);
+    ToolBar1->addWidget(wideSeparator);
+    B_play = toolButton(ToolBar1, "play.png", "Прослушивание вкл/выкл");
+
+    GetListBtn = button(this, "Добавить списком", "Добавить файлы из списка", 264, 12, 113, 25);
+    SaveListBtn = button(this, "Сохранить список", "Сохранить список файлов", 400, 12, 113, 25);
+
+    model_ = new VoiceTableModel(core_.table, this);
+    sgrid = new QTableView(this);
+    sgrid->setObjectName("sgrid");
+    sgrid->setModel(model_);
+    sgrid->setItemDelegate(new VoiceCellDelegate(core_, sgrid));
+    sgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    sgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    sgrid->setShowGrid(true);
+    sgrid->setFrameShape(QFrame::Box);
+    sgrid->setLineWidth(1);
+    sgrid->verticalHeader()->hide();
+    sgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgrid->verticalHeader()->setMinimumSectionSize(kDefaultRowHeight);
+    sgrid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
+    sgrid->horizontalHeader()->setFont(QFont("Arial", 9));
+    sgrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sgrid->horizontalHeader()->setSectionsClickable(false);
+    sgrid->horizontalHeader()->setHighlightSections(false);
+    sgrid->horizontalHeader()->setFixedHeight(kDefaultRowHeight + kGridLineWidth);
+    sgrid->horizontalHeader()->setMinimumSectionSize(0);
+    sgrid->move(4, 53);
+    sgrid->installEventFilter(this);
+    connect(sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (showingSelection_ || !current.isValid()) return;
+                core_.SelectRow(current.row() + 1);
+                syncControls();
+            });
+    connect(sgrid, &QTableView::clicked, this, [this] { sgridClick(); });
+
+    progressb1 = new QProgressBar(this);
+    progressb1->setRange(0, 100);
+    progressb1->setTextVisible(false);
+    progressb1->setGeometry(2, 662, 519, 12);
+
+    Image2 = new QLabel(this);
+    Image2->setGeometry(640, 8, 129, 161);
+    Image2->setAlignment(Qt::AlignCenter);
+    Image2->setPixmap(QPixmap(":/ui/device.png").scaled(129, 161, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+
+    oledscreen = new QLabel(this);
+    oledscreen->setObjectName("oledscreen");
+    oledscreen->setGeometry(552, 16, 80, 144);
+    oledscreen->hide();
+
+    Label2 = label(this, "Выбор устройства", 568, 184);
+    DevSelect = new QComboBox(this);
+    DevSelect->setObjectName("DevSelect");
+    DevSelect->setMaxVisibleItems(20);
+    DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
+    DevSelect->setGeometry(560, 203, 177, 22);
+    connect(DevSelect, &QComboBox::currentIndexChanged, this, [this](int index) {
+        core_.controls.DevSelectIndex = index;
+        core_.UpdateControls();
+        syncControls();
+    });
+
+    RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), this);
+    RadioGroup1->setGeometry(560, 264, 129, 65);
+    RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-А"), this);
+    RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-Б"), this);
+    place(RadioButtonTA, 568, 280);
+    place(RadioButtonTB, 568, 304);
+    RadioButtonTA->setChecked(true);
+    connect(RadioButtonTA, &QRadioButton::clicked, this, &TFmain::RadioGroup1Click);
+    connect(RadioButtonTB, &QRadioButton::clicked, this, &TFmain::RadioGroup1Click);
+
+    Label1 = label(this, "Общий объем", 581, 333, true);
+    L_list2 = label(this, "0", 579, 349, true);
+    Label3 = label(this, "Макс. объем", 581, 374, true);
+    L_max2 = label(this, "0", 579, 390, true);
+    freelabel = label(this, "Свободно", 581, 414, true);
+    L_free = label(this, "0", 579, 430, true);
+    for (QLabel* figure : {L_list2, L_max2, L_free}) figure->setMinimumWidth(150);
+
+    B_rec = button(this, "Записать", "Заливка по таблице", 569, 449, 96, 32);
+    B_rec->setIcon(QIcon(":/ui/ok.png"));
+    LoadBinBtn = button(this, "Залить образ", "Залить готовый BIX файл", 568, 504, 97, 33);
+    SaveBinBtn = button(this, "Сохранить образ", "Создать BIX-файл образа по таблице", 568, 544, 97, 33);
+
+    StaticT1 = new QFrame(this);
+    StaticT1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    StaticT1->setAutoFillBackground(true);
+    StaticT1->setGeometry(156, 104, 189, 33);
+    StaticT1->hide();
+    StaticT2 = new QLabel(QString::fromUtf8("Передача данных "), this);
+    QFont busy("MS Sans Serif");
+    busy.setPixelSize(13);
+    busy.setBold(true);
+    StaticT2->setFont(busy);
+    StaticT2->setGeometry(171, 112, 139, 20);
+    StaticT2->hide();
+
+    RealDevNames = new QComboBox(this);
+    RealDevNames->setGeometry(559, 235, 178, 22);
+    RealDevNames->hide();
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(8, 688, 64, 32);
+
+    connect(B_add, &QToolButton::clicked, this, &TFmain::B_addClick);
+    connect(B_del, &QToolButton::clicked, this, &TFmain::B_delClick);
+    connect(B_delall, &QToolButton::clicked, this, &TFmain::B_delallClick);
+    connect(B_play, &QToolButton::clicked, this, &TFmain::B_playClick);
+    connect(GetListBtn, &QPushButton::clicked, this, &TFmain::GetListBtnClick);
+    connect(SaveListBtn, &QPushButton::clicked, this, &TFmain::SaveListBtnClick);
+    connect(B_rec, &QPushButton::clicked, this, &TFmain::B_recClick);
+    connect(LoadBinBtn, &QPushButton::clicked, this, &TFmain::B_binClick);
+    connect(SaveBinBtn, &QPushButton::clicked, this, &TFmain::SaveBinBtnClick);
+}
+
+void TFmain::FormCreate() {
+    if (!core_.hooks.RepaintTable) {
+        core_.hooks.RepaintTable = [this] {
+            model_->reload();
+            sgrid->repaint();
+        };
+    }
+    core_.FormCreate();
+    syncControls();
+}
+
+void TFmain::syncControls() {
+    const auto& c = core_.controls;
+    setWindowTitle(qs(c.caption));
+    if (c.clientHeight > 0) setFixedSize(kClientWidth, c.clientHeight);
+    Image1->setVisible(core_.DebugMode != 0);
+
+    B_play->setEnabled(c.B_playEnabled);
+    B_rec->setEnabled(c.B_recEnabled);
+    SaveBinBtn->setEnabled(c.SaveBinBtnEnabled);
+    SaveListBtn->setEnabled(c.SaveListBtnEnabled);
+    B_del->setEnabled(c.B_delEnabled);
+    B_delall->setEnabled(c.B_delallEnabled);
+    LoadBinBtn->setEnabled(c.LoadBinBtnEnabled);
+    progressb1->setValue(c.progress);
+
+    L_list2->setText(qs(c.L_list2));
+    L_max2->setText(qs(c.L_max2));
+    L_free->setText(qs(c.L_free));
+    freelabel->setText(qs(c.freelabel));
+    for (QLabel* figure : {L_list2, L_free}) {
+        QPalette palette = figure->palette();
+        palette.setColor(QPalette::WindowText, c.volumesRed ? Qt::red : Qt::black);
+        figure->setPalette(palette);
+    }
+    oledscreen->setVisible(c.oledscreenVisible);
+
+    const auto& widths = core_.table.ColWidths;
+    for (int col = 0; col < kColumnCount; ++col) {
+        sgrid->setColumnHidden(col, widths[col] < 0);
+        if (widths[col] >= 0) sgrid->setColumnWidth(col, widths[col] + kGridLineWidth);
+    }
+    if (c.gridWidth > 0) sgrid->resize(c.gridWidth, c.gridHeight);
+    model_->reload();
+    showSelection();
+}
+
+void TFmain::showSelection() {
+    showingSelection_ = true;
+    const int row = core_.Row();
+    if (row >= 1) {
+        const QModelIndex index = model_->index(row - 1, ColFileName);
+        sgrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+        sgrid->scrollTo(index);
+    } else {
+        sgrid->selectionModel()->clear();
+    }
+    sgrid->viewport()->update();
+    showingSelection_ = false;
+}
+
+void TFmain::B_addClick() {
+    core_.B_addClick();
+    syncControls();
+}
+
+void TFmain::B_delClick() {
+    core_.B_delClick();
+    syncControls();
+}
+
+void TFmain::B_delallClick() {
+    core_.B_delallClick();
+    syncControls();
+}
+
+void TFmain::GetListBtnClick() {
+    core_.GetListBtnClick();
+    syncControls();
+}
+
+void TFmain::SaveListBtnClick() {
+    core_.SaveListBtnClick();
+    syncControls();
+}
+
+void TFmain::RadioGroup1Click() {
+    core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
+    core_.RadioGroup1Click();
+    syncControls();
+}
+
+void TFmain::sgridClick() {
+    core_.sgridClick();
+    syncControls();
+}
+
+bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const Loader::Key k = key == Qt::Key_Up ? Loader::Key::Up
+                          : key == Qt::Key_Down ? Loader::Key::Down
+                                                : Loader::Key::Other;
+    if (k == Loader::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
+    core_.sgridKeyDown(k, true);
+    syncControls();
+    return true;
+}
+
+void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
+
+bool TFmain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == sgrid && sgridKeyDown(key->key(), key->modifiers())) return true;
+        if (key->key() == Qt::Key_Escape && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == this)
+            FormKeyPress(27);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace loader

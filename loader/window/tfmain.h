@@ -1,0 +1,99 @@
+#pragma once
+// The loader's main window. It lays out the controls and maps them to the
+// loader's state and commands (loader::Loader); it holds no logic of its own.
+#include <QWidget>
+
+#include "loader/loader.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace loader {
+
+class VoiceTableModel;
+
+class TFmain : public QWidget {
+    Q_OBJECT
+public:
+    TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, platform::TempFolder& tempFolder,
+           QWidget* parent = nullptr);
+    ~TFmain() override;
+
+    Loader& core() { return core_; }
+
+    // Start-up: runs once, after the hooks of the other parts are set.
+    void FormCreate();
+    // Shows the loader's state: commands, labels, table, sizes.
+    void syncControls();
+
+    // Controls, named as the rest of the loader knows them.
+    QToolBar* ToolBar1;
+    QToolButton* B_add;
+    QToolButton* B_del;
+    QToolButton* B_delall;
+    QToolButton* B_play;
+    QPushButton* GetListBtn;
+    QPushButton* SaveListBtn;
+    QTableView* sgrid;
+    QProgressBar* progressb1;
+    QLabel* Image2;
+    QLabel* oledscreen;  // the device screen preview, 80 × 144
+    QLabel* Label2;
+    QComboBox* DevSelect;
+    QGroupBox* RadioGroup1;
+    QRadioButton* RadioButtonTA;
+    QRadioButton* RadioButtonTB;
+    QLabel* Label1;
+    QLabel* L_list2;
+    QLabel* Label3;
+    QLabel* L_max2;
+    QLabel* freelabel;
+    QLabel* L_free;
+    QPushButton* B_rec;
+    QPushButton* LoadBinBtn;
+    QPushButton* SaveBinBtn;
+    QFrame* StaticT1;
+    QLabel* StaticT2;
+    QComboBox* RealDevNames;
+    QLabel* Image1;  // scratch picture of the screen graphics, debug window only
+
+public slots:
+    void B_addClick();
+    void B_delClick();
+    void B_delallClick();
+    void GetListBtnClick();
+    void SaveListBtnClick();
+    void RadioGroup1Click();
+    void sgridClick();
+    // Writing the table to a card: filled in with the card writer.
+    void B_recClick() {}
+    // Writing a ready image file to a card: filled in with the card writer.
+    void B_binClick() {}
+    // Saving the card image file: filled in with the card image builder.
+    void SaveBinBtnClick() {}
+    // Listening on and off: filled in with listening.
+    void B_playClick() {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void FormKeyPress(int key);
+    void showSelection();
+
+    Loader core_;
+    VoiceTableModel* model_;
+    bool showingSelection_ = false;
+};
+
+}  // namespace loader

@@ -1,0 +1,25 @@
+#pragma once
+// Draws the voice table's cells: Arial 9 pt on the window colour, the
+// selected row in bold instead of highlighted (during a build, the voices
+// already written), seconds and size right-aligned, 2-pixel insets.
+#include <QStyledItemDelegate>
+
+namespace loader {
+
+class Loader;
+
+class VoiceCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    VoiceCellDelegate(const Loader& loader, QObject* parent) : QStyledItemDelegate(parent), loader_(loader) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Bold for table row `row` (1 = first voice)?
+    static bool isBold(const Loader& loader, int row);
+
+private:
+    const Loader& loader_;
+};
+
+}  // namespace loader
