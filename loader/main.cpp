@@ -32,7 +32,9 @@ int usage(std::FILE* out) {
 int runWindow(int argc, char** argv) {
     platform::QtMessageBox messages;
     platform::Application app(argc, argv, messages);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(loader::kApplicationTitle));
+    // The program's title. Not the display name: under X11 Qt appends that to
+    // every window caption, and the caption has to read exactly as it does.
+    QApplication::setApplicationName(QString::fromUtf8(loader::kApplicationTitle));
     platform::QtFileDialogs dialogs;
     platform::SystemTempFolder tempFolder;
     loader::TFmain window(messages, dialogs, tempFolder);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What `make run` opens.
+# What `make run` opens: the loader window.
 set -euo pipefail
 build=${1:-build}
-exec "$build/converter/sndconv" --help
+exec "$build/loader/sndload"

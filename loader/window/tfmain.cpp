@@ -119,6 +119,7 @@ void TFmain::buildControls() {
     sgrid->setSelectionMode(QAbstractItemView::SingleSelection);
     sgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     sgrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     sgrid->setShowGrid(true);
     sgrid->setFrameShape(QFrame::Box);
@@ -275,7 +276,7 @@ void TFmain::showSelection() {
     showingSelection_ = true;
     const int row = core_.Row();
     if (row >= 1) {
-        const QModelIndex index = model_->index(row - 1, ColFileName);
+        const QModelIndex index = model_->index(row - 1, ColNumber);
         sgrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                             QItemSelectionModel::Rows);
         sgrid->scrollTo(index);
