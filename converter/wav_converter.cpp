@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "converter/buffered_file.h"
@@ -129,6 +131,10 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
     }
 
     const std::string outPath = VoiceFilePathFor(path);
+    // A recording already named *.TRV (or linked there) would be emptied by
+    // creating its own voice file before it is read.
+    std::error_code notThere;
+    if (std::filesystem::equivalent(path, outPath, notThere)) return fail(kCannotCreate, outPath);
     OutputFile out;
     if (!out.open(outPath)) return fail(kCannotCreate, outPath);
 

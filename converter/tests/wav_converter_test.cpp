@@ -102,6 +102,24 @@ TEST_F(ConverterTest, OutputThatCannotBeCreatedNamesTheOutputPath) {
     EXPECT_EQ(prompt.shown[0].text, path("rec.TRV"));
 }
 
+TEST_F(ConverterTest, RecordingNamedLikeItsVoiceFileIsLeftIntact) {
+    const auto wav = SimpleWav({1, 2, 3});
+    const std::string named = write("rec.TRV", wav);
+    const std::string linkTarget = write("take.TRV", wav);
+    std::filesystem::create_symlink(linkTarget, path("take.wav"));
+    for (const std::string& given : {named, path("take.wav")}) {
+        SCOPED_TRACE(given);
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        EXPECT_EQ(converter.ConvertWavFile(given, VoiceEncoding::Pcm16), IDIGNORE);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, kCannotCreate);
+        EXPECT_EQ(prompt.shown[0].text, VoiceFilePathFor(given));
+    }
+    EXPECT_EQ(readAll(named), wav);
+    EXPECT_EQ(readAll(linkTarget), wav);
+}
+
 TEST_F(ConverterTest, FullDiskIsReportedAndTheIncompleteFileRemoved) {
     // The voice file's name leads to /dev/full: creating works, every write fails.
     std::filesystem::create_symlink("/dev/full", path("rec.TRV"));
