@@ -1,6 +1,9 @@
 #include "loader/image/card_builder.h"
 
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -133,6 +136,39 @@ int64_t appendRecord(uint32_t startBlock, const voice::VoiceFileHeader& header, 
     return static_cast<int64_t>(startBlock + blocks);
 }
 
+enum class KernelCopy { Done, ReadFailed, WriteFailed };
+
+// Moves the voice data from file to file inside the kernel, as far as it
+// goes; *left keeps what is still to be written (the rest of a file that
+// ends early, or everything where the file systems cannot do this).
+KernelCopy copyInKernel(std::FILE* voiceFile, std::FILE* image, uint64_t* left) {
+    const int in = fileno(voiceFile), out = fileno(image);
+    if (in < 0 || out < 0 || *left == 0) return KernelCopy::Done;
+    if (std::fflush(image) != 0) return KernelCopy::WriteFailed;
+    off_t from = static_cast<off_t>(voice::kVoiceHeaderSize);
+    bool moved = false;
+    while (*left > 0) {
+        const ssize_t n = copy_file_range(in, &from, out, nullptr,
+                                          static_cast<std::size_t>(std::min<uint64_t>(*left, 1u << 30)), 0);
+        if (n > 0) {
+            *left -= static_cast<uint64_t>(n);
+            moved = true;
+            continue;
+        }
+        if (n == 0) break;  // the voice file ends early
+        if (errno == EINTR) continue;
+        if (!moved && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            return KernelCopy::Done;  // the stream copy does it all
+        return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? KernelCopy::WriteFailed
+                                                                     : KernelCopy::ReadFailed;
+    }
+    // The stream goes on from where the kernel stopped.
+    if (fseeko(voiceFile, from, SEEK_SET) != 0) return KernelCopy::ReadFailed;
+    const off_t end = lseek(out, 0, SEEK_CUR);
+    if (end < 0 || fseeko(image, end, SEEK_SET) != 0) return KernelCopy::WriteFailed;
+    return KernelCopy::Done;
+}
+
 }  // namespace
 
 int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* entry,
@@ -145,8 +181,13 @@ int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* e
     const auto header = readHeader(file.get(), path, error);
     if (!header) return -1;
     auto copy = [&]() {
-        std::vector<uint8_t> chunk(kCopyChunk);
         uint64_t left = static_cast<uint64_t>(header->dataLength);
+        switch (copyInKernel(file.get(), image, &left)) {
+        case KernelCopy::ReadFailed: *error = readError(path); return false;
+        case KernelCopy::WriteFailed: *error = writeError(); return false;
+        case KernelCopy::Done: break;
+        }
+        std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<uint64_t>(left, kCopyChunk)));
         while (left > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, chunk.size()));
             std::size_t got = std::fread(chunk.data(), 1, want, file.get());
