@@ -90,7 +90,8 @@ void PrintCliUsage(std::ostream& out) {
            "  --stop-on-error     stop at the first file that fails (default: go on)\n"
            "  --help              this text\n"
            "Each failure is one line on stderr; the last line on stdout is the summary.\n"
-           "Exit status: 0 every file converted, 1 some file failed, 2 bad usage.\n";
+           "Exit status: 0 every file converted, 1 some file failed, 2 bad usage.\n"
+           "Without arguments sndconv opens the converter window.\n";
 }
 
 int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
