@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "loader/image/card_layout.h"
 #include "loader/image/screen_bitmap.h"
@@ -67,10 +68,14 @@ std::size_t ClearedBytesFor(int width, int height) {
 }
 
 QImage LoadResourcePicture(const std::string& resourceName) {
+    // Decoded once: a build draws the two menu backgrounds for every voice.
+    static std::map<std::string, QImage, std::less<>> decoded;
+    if (auto it = decoded.find(resourceName); it != decoded.end()) return it->second;
     const auto file = resources::screen::EmbeddedFile(resourceName);
     if (file.empty()) return {};
     QImage image;
     image.loadFromData(file.data(), static_cast<int>(file.size()), "PBM");
+    decoded.emplace(resourceName, image);
     return image;
 }
 
