@@ -128,9 +128,9 @@ bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,
     if (!f) return false;
     const auto head = header.toBytes();
     bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
-    ok = ok && std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
-    ok = (std::fflush(f.get()) == 0) && ok;
-    return ok;
+    if (!data.empty()) ok = ok && std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
+    // The close flushes the last buffer: a full disk shows up only there.
+    return (std::fclose(f.release()) == 0) && ok;
 }
 
 }  // namespace voice
