@@ -7,7 +7,7 @@ seconds=${FUZZ_SECONDS:-30}
 shopt -s nullglob
 found=0
 for target in "$build"/fuzz/*/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   found=1
   name=$(basename "$target")
   corpus=$(mktemp -d)
