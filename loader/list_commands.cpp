@@ -22,6 +22,7 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 }  // namespace
 
 void Loader::GetListBtnClick() {
+    if (buildRunning_) return;
     stopListening();
     platform::FileDialogSpec spec;
     spec.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
@@ -31,6 +32,7 @@ void Loader::GetListBtnClick() {
 }
 
 void Loader::LoadListFile(const std::string& listPath) {
+    if (buildRunning_) return;
     FilePtr file(std::fopen(listPath.c_str(), "rb"), std::fclose);
     if (!file) {
         showError(messages_, "Не удалось открыть список " + listPath);
@@ -52,6 +54,7 @@ void Loader::LoadListFile(const std::string& listPath) {
 }
 
 void Loader::SaveListBtnClick() {
+    if (buildRunning_) return;
     stopListening();
     std::error_code ec;
     const auto workingFolder = std::filesystem::current_path(ec);

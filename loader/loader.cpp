@@ -55,6 +55,7 @@ void Loader::sgridClick() {
 }
 
 void Loader::RadioGroup1Click() {
+    if (buildRunning_) return;
     if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
     if (Model == DeviceModel::TarvelB) {
         controls.oledscreenVisible = true;
@@ -71,9 +72,16 @@ void Loader::stopListening() {
     if (hooks.StopListening) hooks.StopListening();
 }
 
-void Loader::refreshScreenPreview() {
+void Loader::RefreshScreenPreview() {
+    std::vector<std::string> fileNames;
+    if (Model == DeviceModel::TarvelB) {
+        for (int r = 1; r < table.RowCount(); ++r) fileNames.push_back(table.cell(r, ColFileName));
+    }
+    preview.RefreshScreenPreview(fileNames, row_, Model);
     if (hooks.RefreshScreenPreview) hooks.RefreshScreenPreview();
 }
+
+void Loader::refreshScreenPreview() { RefreshScreenPreview(); }
 
 void Loader::repaintTable() {
     if (hooks.RepaintTable) hooks.RepaintTable();

@@ -7,13 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "loader/image/card_layout.h"
+#include "loader/image/screen_preview.h"
 #include "loader/voice_table.h"
+#include "platform/message_box.h"
 
 namespace platform {
-class MessageBox;
 class FileDialogs;
 class TempFolder;
 }  // namespace platform
+
+namespace loader::image {
+class BuildObserver;
+}
 
 namespace loader {
 
@@ -22,7 +28,9 @@ constexpr int kAddAdded = 1;
 constexpr int kAddSkipped = -1;
 constexpr int kAddStop = 0;
 
-enum class DeviceModel { TarvelA, TarvelB };
+// The model chosen with RadioButtonTA / RadioButtonTB is the one the card
+// image is laid out for.
+using DeviceModel = image::DeviceModel;
 
 // Calls into listening, screen preview and card discovery. Empty hooks do
 // nothing; those parts of the loader set them.
@@ -30,6 +38,8 @@ struct LoaderHooks {
     std::function<void()> StopListening;
     std::function<int(const std::string& path)> PlayVoice;
     std::function<bool()> Listening;
+    // Runs after the screen preview was redrawn (or left alone for the model
+    // without a screen): the window shows the new picture.
     std::function<void()> RefreshScreenPreview;
     std::function<int()> CountPhysicalDrives;
     std::function<void(int count)> FillDeviceLists;
@@ -46,6 +56,9 @@ struct LoaderControls {
     bool B_delEnabled = false;
     bool B_delallEnabled = false;
     bool LoadBinBtnEnabled = false;
+    // Commands that only a running card image build holds off: B_add,
+    // GetListBtn, DevSelect, the model buttons and the grid's input.
+    bool commandsFree = true;
     std::string L_list2 = "0";
     std::string L_max2 = "0";
     std::string L_free = "0";
@@ -100,6 +113,12 @@ public:
     int DebugMode = 0;
     DeviceModel Model = DeviceModel::TarvelA;
 
+    // The device screen as the screen model would show the table's menu.
+    image::ScreenPreview preview;
+    // Told about the build's progress; the window sets its own. Without one
+    // the loader's own reactions (BuildProgress) are used.
+    image::BuildObserver* buildObserver = nullptr;
+
     // Read in FormCreate; relative to the current folder at start-up.
     std::string settingsPath = "sndload.inf";
     // The user's locale decides how seconds are written.
@@ -140,6 +159,19 @@ public:
     void SaveListBtnClick();
 
     void RadioGroup1Click();
+    // Redraws the preview from the table; nothing is drawn unless the screen
+    // model is chosen.
+    void RefreshScreenPreview();
+
+    // "Сохранить образ": checks, the save dialog, the build, "Готово".
+    void SaveBinBtnClick();
+    // The checks both build commands make; tells the user why it refuses.
+    bool CheckBeforeBuild(platform::Buttons buttons);
+    // Builds the image of the table for the chosen model into path.
+    bool BuildCardImage(const std::string& path);
+    // True from the start to the end of a build: every command but Esc is
+    // held off meanwhile, since the build lets window messages through.
+    bool BuildRunning() const { return buildRunning_; }
     // Esc (27) asks a running card image build to stop.
     void FormKeyPress(int key);
 
@@ -157,6 +189,7 @@ private:
     platform::FileDialogs& dialogs_;
     platform::TempFolder& tempFolder_;
     int row_ = 0;
+    bool buildRunning_ = false;
 };
 
 }  // namespace loader

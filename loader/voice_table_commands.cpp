@@ -101,7 +101,10 @@ void Loader::RefreshTable() {
 
 void Loader::UpdateControls() {
     controls.LoadBinBtnEnabled = true;
-    const bool voices = table.RowCount() >= 2;
+    // A build lets window messages through between voices; nothing but Esc
+    // may act on the table or the card meanwhile.
+    controls.commandsFree = !BuildInProgress;
+    const bool voices = table.RowCount() >= 2 && controls.commandsFree;
     controls.B_playEnabled = voices;
     controls.B_recEnabled = voices;
     controls.SaveBinBtnEnabled = voices;
@@ -109,7 +112,7 @@ void Loader::UpdateControls() {
     controls.B_delEnabled = voices;
     controls.B_delallEnabled = voices;
     controls.progress = 0;
-    if (controls.DevSelectIndex < 0) {
+    if (controls.DevSelectIndex < 0 || !controls.commandsFree) {
         controls.B_recEnabled = false;
         controls.LoadBinBtnEnabled = false;
     }
@@ -130,6 +133,7 @@ void Loader::ShowVolumes() {
 }
 
 void Loader::B_addClick() {
+    if (buildRunning_) return;
     stopListening();
     platform::FileDialogSpec spec;
     spec.filter = "*.trv|*.trv";
@@ -139,6 +143,7 @@ void Loader::B_addClick() {
 }
 
 void Loader::ODCanClose(const std::vector<std::string>& files) {
+    if (buildRunning_) return;
     for (const auto& path : files) {
         const int result = AddVoiceFile(path);
         if (table.RowCount() > 1) SelectRow(table.RowCount() - 1);
@@ -148,6 +153,7 @@ void Loader::ODCanClose(const std::vector<std::string>& files) {
 }
 
 void Loader::B_delClick() {
+    if (buildRunning_) return;
     stopListening();
     const int last = table.RowCount() - 1;
     if (last >= 1 && row_ >= 1) {
@@ -164,6 +170,7 @@ void Loader::B_delClick() {
 }
 
 void Loader::B_delallClick() {
+    if (buildRunning_) return;
     stopListening();
     table.setRowCount(1);
     SelectRow(0);
@@ -189,7 +196,7 @@ bool Loader::MoveRowDown() {
 }
 
 bool Loader::sgridKeyDown(Key key, bool ctrl) {
-    if (!ctrl) return false;
+    if (!ctrl || buildRunning_) return false;
     if (key == Key::Up) return MoveRowUp();
     if (key == Key::Down) return MoveRowDown();
     return false;

@@ -1,6 +1,7 @@
 #include "loader/window/tfmain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
+#include "loader/window/window_build_observer.h"
 
 namespace loader {
 
@@ -77,6 +79,8 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     core_.decimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
     if (core_.decimalSeparator == 0) core_.decimalSeparator = '.';
     buildControls();
+    buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
+    core_.buildObserver = buildObserver_.get();
     move(220, 106);
     setFixedSize(kClientWidth, kClientHeight);
     // Esc cancels a build wherever the focus is: the window sees keys first.
@@ -85,6 +89,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
 
 TFmain::~TFmain() {
     qApp->removeEventFilter(this);
+    core_.buildObserver = nullptr;
     // The grid and its model read the loader, which goes before the children
     // do: take them down while it is still there.
     sgrid->selectionModel()->disconnect(this);
@@ -232,7 +237,9 @@ void TFmain::FormCreate() {
             sgrid->repaint();
         };
     }
+    if (!core_.hooks.RefreshScreenPreview) core_.hooks.RefreshScreenPreview = [this] { showScreenPreview(); };
     core_.FormCreate();
+    showScreenPreview();
     syncControls();
 }
 
@@ -242,14 +249,7 @@ void TFmain::syncControls() {
     if (c.clientHeight > 0) setFixedSize(kClientWidth, c.clientHeight);
     Image1->setVisible(core_.DebugMode != 0);
 
-    B_play->setEnabled(c.B_playEnabled);
-    B_rec->setEnabled(c.B_recEnabled);
-    SaveBinBtn->setEnabled(c.SaveBinBtnEnabled);
-    SaveListBtn->setEnabled(c.SaveListBtnEnabled);
-    B_del->setEnabled(c.B_delEnabled);
-    B_delall->setEnabled(c.B_delallEnabled);
-    LoadBinBtn->setEnabled(c.LoadBinBtnEnabled);
-    progressb1->setValue(c.progress);
+    syncCommands();
 
     L_list2->setText(qs(c.L_list2));
     L_max2->setText(qs(c.L_max2));
@@ -270,6 +270,33 @@ void TFmain::syncControls() {
     if (c.gridWidth > 0) sgrid->resize(c.gridWidth, c.gridHeight);
     model_->reload();
     showSelection();
+}
+
+void TFmain::syncCommands() {
+    const auto& c = core_.controls;
+    B_play->setEnabled(c.B_playEnabled);
+    B_rec->setEnabled(c.B_recEnabled);
+    SaveBinBtn->setEnabled(c.SaveBinBtnEnabled);
+    SaveListBtn->setEnabled(c.SaveListBtnEnabled);
+    B_del->setEnabled(c.B_delEnabled);
+    B_delall->setEnabled(c.B_delallEnabled);
+    LoadBinBtn->setEnabled(c.LoadBinBtnEnabled);
+    for (QWidget* command : std::initializer_list<QWidget*>{B_add, GetListBtn, DevSelect, RadioButtonTA,
+                                                             RadioButtonTB})
+        command->setEnabled(c.commandsFree);
+    progressb1->setValue(c.progress);
+}
+
+void TFmain::showScreenPreview() {
+    oledscreen->setPixmap(QPixmap::fromImage(core_.preview.oledscreen()));
+    if (oledscreen->isVisible()) oledscreen->repaint();
+}
+
+void TFmain::showDebugView() {
+    const QImage& canvas = core_.preview.Image1().picture;
+    if (canvas.isNull()) return;
+    Image1->resize(canvas.size());
+    Image1->setPixmap(QPixmap::fromImage(canvas));
 }
 
 void TFmain::showSelection() {
@@ -313,8 +340,14 @@ void TFmain::SaveListBtnClick() {
 }
 
 void TFmain::RadioGroup1Click() {
+    if (core_.BuildRunning()) return;
     core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
     core_.RadioGroup1Click();
+    syncControls();
+}
+
+void TFmain::SaveBinBtnClick() {
+    core_.SaveBinBtnClick();
     syncControls();
 }
 
@@ -336,6 +369,22 @@ bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
 
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
+    // While a build lets messages through, Esc is the only input that acts.
+    if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) FormKeyPress(27);
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == sgrid && sgridKeyDown(key->key(), key->modifiers())) return true;
@@ -344,6 +393,15 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
             FormKeyPress(27);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFmain::closeEvent(QCloseEvent* event) {
+    // The build owns its image file until it returns; Esc is the way out.
+    if (core_.BuildRunning()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 }  // namespace loader

@@ -2,6 +2,7 @@
 // The loader's main window. It lays out the controls and maps them to the
 // loader's state and commands (loader::Loader); it holds no logic of its own.
 #include <QWidget>
+#include <memory>
 
 #include "loader/loader.h"
 
@@ -19,6 +20,7 @@ class QToolButton;
 namespace loader {
 
 class VoiceTableModel;
+class WindowBuildObserver;
 
 class TFmain : public QWidget {
     Q_OBJECT
@@ -33,6 +35,14 @@ public:
     void FormCreate();
     // Shows the loader's state: commands, labels, table, sizes.
     void syncControls();
+    // Only the enabled state of the commands.
+    void syncCommands();
+    // Puts the selected row of the loader into the grid.
+    void showSelection();
+    // oledscreen shows the loader's screen preview.
+    void showScreenPreview();
+    // Image1 shows the last glyph or picture canvas a build made.
+    void showDebugView();
 
     // Controls, named as the rest of the loader knows them.
     QToolBar* ToolBar1;
@@ -77,22 +87,22 @@ public slots:
     void B_recClick() {}
     // Writing a ready image file to a card: filled in with the card writer.
     void B_binClick() {}
-    // Saving the card image file: filled in with the card image builder.
-    void SaveBinBtnClick() {}
+    void SaveBinBtnClick();
     // Listening on and off: filled in with listening.
     void B_playClick() {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
     bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void FormKeyPress(int key);
-    void showSelection();
 
     Loader core_;
     VoiceTableModel* model_;
+    std::unique_ptr<WindowBuildObserver> buildObserver_;
     bool showingSelection_ = false;
 };
 

@@ -1,0 +1,52 @@
+#include "loader/window/window_build_observer.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QTableView>
+
+#include "loader/window/tfmain.h"
+
+namespace loader {
+
+WindowBuildObserver::WindowBuildObserver(TFmain& window) : BuildProgress(window.core()), window_(window) {}
+
+void WindowBuildObserver::showBusyPanel(bool visible) {
+    if (visible) {
+        window_.StaticT2->setText(QString::fromUtf8("Обработка файлов..."));
+        window_.StaticT1->raise();
+        window_.StaticT2->raise();
+    }
+    window_.StaticT1->setVisible(visible);
+    window_.StaticT2->setVisible(visible);
+    // The build holds the thread: what is not painted now shows only at its end.
+    if (visible) {
+        window_.StaticT1->repaint();
+        window_.StaticT2->repaint();
+    }
+}
+
+void WindowBuildObserver::setBuildInProgress(bool inProgress) {
+    BuildProgress::setBuildInProgress(inProgress);
+    window_.syncCommands();
+}
+
+bool WindowBuildObserver::processPendingAndCheckCancel() {
+    QCoreApplication::processEvents();
+    return BuildProgress::processPendingAndCheckCancel();
+}
+
+void WindowBuildObserver::voiceStarted(int row) {
+    BuildProgress::voiceStarted(row);
+    window_.showSelection();
+    window_.sgrid->viewport()->repaint();
+}
+
+void WindowBuildObserver::buildEnded() {
+    BuildProgress::buildEnded();
+    window_.syncControls();
+    window_.showDebugView();
+    window_.sgrid->viewport()->repaint();
+}
+
+}  // namespace loader
