@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,14 +11,47 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
+#include "loader/image/screen_preview.h"
 #include "loader/window/tfmain.h"
+#include "loader/window/voice_cell_delegate.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
 #include "voice/voice_file.h"
 
 using loader::TFmain;
+
+namespace {
+
+// Runs its job when a posted event reaches it: inside a build that is when
+// the build lets the window's messages through before a voice.
+class Probe : public QObject {
+public:
+    std::function<void()> job;
+    // Runs the job at the n-th message pass of the build, counting from 1.
+    int pass = 1;
+
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (--pass > 0) post();
+        else job();
+        return true;
+    }
+};
+
+QImage shown(const QLabel* label) { return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The preview the screen model would show for these file names and row.
+QImage expectedPreview(const std::vector<std::string>& names, int row) {
+    loader::image::ScreenPreview preview;
+    preview.RefreshScreenPreview(names, row, loader::DeviceModel::TarvelB);
+    return preview.oledscreen();
+}
+
+}  // namespace
 
 class TFmainTest : public QObject {
     Q_OBJECT
@@ -48,6 +82,21 @@ class TFmainTest : public QObject {
         }
         QString cell(int row, int col) {
             return window.sgrid->model()->index(row - 1, col).data().toString();
+        }
+        std::vector<std::string> names() {
+            std::vector<std::string> out;
+            for (int r = 1; r <= window.sgrid->model()->rowCount(); ++r)
+                out.push_back(cell(r, loader::ColFileName).toStdString());
+            return out;
+        }
+        void clickRow(int row) {
+            const QRect rect = window.sgrid->visualRect(window.sgrid->model()->index(row - 1, loader::ColFileName));
+            QTest::mouseClick(window.sgrid->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        std::vector<QWidget*> commands() {
+            auto& w = window;
+            return {w.B_add, w.B_del, w.B_delall, w.B_play, w.GetListBtn, w.SaveListBtn, w.B_rec,
+                    w.LoadBinBtn, w.SaveBinBtn, w.RadioButtonTA, w.RadioButtonTB, w.DevSelect};
         }
     };
 
@@ -146,6 +195,98 @@ private slots:
         QCOMPARE(w.oledscreen->size(), QSize(80, 144));
         QTest::mouseClick(w.RadioButtonTA, Qt::LeftButton);
         QVERIFY(!w.oledscreen->isVisible());
+    }
+
+    void previewFollowsModelAndSelection() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"Утка.trv", "Гусь [зов].trv", "Лось.trv", "Тетерев.trv", "Рябчик.trv", "Глухарь.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        QVERIFY(w.oledscreen->isVisible());
+        QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 6));
+        // A lit pixel of the top item's text, as a person would see it.
+        const QImage top = shown(w.oledscreen).copy(8, 8, 64, 32);
+        bool lit = false;
+        for (int y = 0; y < top.height() && !lit; ++y)
+            for (int x = 0; x < top.width() && !lit; ++x) lit = top.pixel(x, y) == qRgb(192, 255, 0);
+        QVERIFY(lit);
+
+        f.clickRow(2);
+        QCOMPARE(w.core().Row(), 2);
+        QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 2));
+        QTest::mouseClick(w.B_del, Qt::LeftButton);
+        QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 2));
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        QCOMPARE(shown(w.oledscreen), expectedPreview({}, 0));
+    }
+
+    void escDuringBuildCancels() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        f.clickRow(3);
+        const QString image = f.dir.path() + "/card.bix";
+        f.dialogs.saveAnswers.push_back(image.toStdString());
+        // Esc waits in the queue until the build lets messages through.
+        QCoreApplication::postEvent(w.sgrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        w.SaveBinBtn->click();
+        QVERIFY(!QFile::exists(image));
+        QVERIFY(!QFile::exists(image + ".part"));
+        QVERIFY(f.messages.shown.empty());
+        QCOMPARE(w.core().Row(), 1);
+        QCOMPARE(w.sgrid->currentIndex().row(), 0);
+        QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible());
+        QVERIFY(!w.core().BuildInProgress);
+        QVERIFY(w.SaveBinBtn->isEnabled() && w.B_add->isEnabled());
+    }
+
+    void buildHoldsOffCommands() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().DebugMode = 1;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        const QString image = f.dir.path() + "/card.bix";
+        f.dialogs.saveAnswers.push_back(image.toStdString());
+        Probe probe;
+        probe.pass = 3;  // before the third voice: two are written
+        bool ran = false;
+        probe.job = [&] {
+            ran = true;
+            QVERIFY(w.StaticT1->isVisible() && w.StaticT2->isVisible());
+            QCOMPARE(w.StaticT2->text(), QString::fromUtf8("Обработка файлов..."));
+            for (QWidget* command : f.commands()) QVERIFY2(!command->isEnabled(), command->metaObject()->className());
+            QCOMPARE(w.core().Row(), 2);
+            QVERIFY(loader::VoiceCellDelegate::isBold(w.core(), 1));
+            QVERIFY(!loader::VoiceCellDelegate::isBold(w.core(), 2));
+            QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 2));
+            // The table stays as it is: no click, key or close acts.
+            w.sgrid->setFocus();
+            QTest::keyClick(w.sgrid, Qt::Key_Up, Qt::ControlModifier);
+            f.clickRow(3);
+            QTest::mouseClick(w.B_delall, Qt::LeftButton);
+            QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+            QVERIFY(!w.close());
+            QCOMPARE(w.core().Row(), 2);
+        };
+        probe.post();
+        w.SaveBinBtn->click();
+        QVERIFY(ran);
+        QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
+        QCOMPARE(f.dialogs.shown.size(), std::size_t(2));  // the voices' and the image's
+        QVERIFY(QFile::exists(image));
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].caption, std::string("Сообщение"));
+        QVERIFY(f.messages.shown[0].icon == platform::Icon::Information);
+        QVERIFY(!w.StaticT1->isVisible());
+        QCOMPARE(w.core().Row(), 1);
+        for (QWidget* command : f.commands()) {
+            const bool cardOnly = command == w.B_rec || command == w.LoadBinBtn;
+            QVERIFY2(command->isEnabled() != cardOnly, command->metaObject()->className());
+        }
+        // The debug view keeps the last picture the build made.
+        QCOMPARE(w.Image1->pixmap().size(), QSize(37, 43));
     }
 
     void escapeRequestsCancel() {
