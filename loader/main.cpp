@@ -1,6 +1,7 @@
 // sndload: with no arguments the loader window; with arguments the card
 // image commands, which run without a display.
 #include <QLocale>
+#include <QRadioButton>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,11 @@ int runWindow(int argc, char** argv) {
     if (const char* list = std::getenv("SNDLOAD_PRELOAD_LIST")) {
         window.core().LoadListFile(list);
         window.syncControls();
+    }
+    // ... and the screen model's preview with the model chosen at start.
+    if (const char* model = std::getenv("SNDLOAD_PRELOAD_MODEL"); model && std::strcmp(model, "B") == 0) {
+        window.RadioButtonTB->setChecked(true);
+        window.RadioGroup1Click();
     }
     window.show();
     return app.exec();

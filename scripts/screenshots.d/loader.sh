@@ -2,12 +2,14 @@
 # The loader's window: checks its caption and client size on a bare X server
 # (no window manager, so the client area is the whole window), in the plain
 # and in the debug layout, and saves docs/loader.png with a few voices in the
-# table.
+# table and docs/loader-tarvel-b.png with the same voices for the screen model,
+# whose menu the device screen preview shows.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
 out=$(realpath docs)/loader.png
+out_b=$(realpath docs)/loader-tarvel-b.png
 
 if [ -z "${LOADER_SHOT_INNER:-}" ]; then
   exec env LOADER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$self" "$build"
@@ -76,4 +78,9 @@ SNDLOAD_PRELOAD_LIST="$work/voices.txt" show "$work" 775 677
 sleep 1
 import -window "$window" "$out"
 close
-echo "loader.sh: $out (775 x 677; 775 x 833 with DEBUG 1)"
+
+SNDLOAD_PRELOAD_LIST="$work/voices.txt" SNDLOAD_PRELOAD_MODEL=B show "$work" 775 677
+sleep 1
+import -window "$window" "$out_b"
+close
+echo "loader.sh: $out (775 x 677; 775 x 833 with DEBUG 1), $out_b"
