@@ -379,7 +379,6 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-        case QEvent::ShortcutOverride:
             return true;
         default:
             break;
