@@ -50,7 +50,7 @@ void Loader::LoadListFile(const std::string& listPath) {
     }
     file.reset();
     RefreshTable();
-    refreshScreenPreview();
+    RefreshScreenPreview();
 }
 
 void Loader::SaveListBtnClick() {

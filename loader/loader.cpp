@@ -51,7 +51,7 @@ void Loader::sgridClick() {
         stopListening();
         if (row_ >= 1 && hooks.PlayVoice) hooks.PlayVoice(table.cell(row_, ColPath));
     }
-    refreshScreenPreview();
+    RefreshScreenPreview();
 }
 
 void Loader::RadioGroup1Click() {
@@ -59,7 +59,7 @@ void Loader::RadioGroup1Click() {
     if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
     if (Model == DeviceModel::TarvelB) {
         controls.oledscreenVisible = true;
-        refreshScreenPreview();
+        RefreshScreenPreview();
     }
     RefreshTable();
 }
@@ -80,8 +80,6 @@ void Loader::RefreshScreenPreview() {
     preview.RefreshScreenPreview(fileNames, row_, Model);
     if (hooks.RefreshScreenPreview) hooks.RefreshScreenPreview();
 }
-
-void Loader::refreshScreenPreview() { RefreshScreenPreview(); }
 
 void Loader::repaintTable() {
     if (hooks.RepaintTable) hooks.RepaintTable();

@@ -182,7 +182,6 @@ public:
 
 private:
     void stopListening();
-    void refreshScreenPreview();
     void repaintTable();
 
     platform::MessageBox& messages_;

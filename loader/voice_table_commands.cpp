@@ -166,7 +166,7 @@ void Loader::B_delClick() {
         if (row_ > last - 1) SelectRow(last - 1);
     }
     RefreshTable();
-    refreshScreenPreview();
+    RefreshScreenPreview();
 }
 
 void Loader::B_delallClick() {
@@ -176,7 +176,7 @@ void Loader::B_delallClick() {
     SelectRow(0);
     RequiredBytes = 0;
     RefreshTable();
-    refreshScreenPreview();
+    RefreshScreenPreview();
 }
 
 bool Loader::MoveRowUp() {
