@@ -24,9 +24,9 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 void Loader::GetListBtnClick() {
     if (buildRunning_) return;
     stopListening();
-    platform::FileDialogSpec spec;
-    spec.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
-    const auto chosen = dialogs_.openFiles(spec);
+    platform::FileDialogOptions options;
+    options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
+    const auto chosen = dialogs_.openFiles(options);
     if (!chosen || chosen->empty()) return;
     LoadListFile(chosen->front());
 }
@@ -58,12 +58,12 @@ void Loader::SaveListBtnClick() {
     stopListening();
     std::error_code ec;
     const auto workingFolder = std::filesystem::current_path(ec);
-    platform::FileDialogSpec spec;
-    spec.title = "Сохранение списка";
-    spec.filter = "*.txt;*.pls|*.txt;*.pls";
-    spec.defaultExt = "txt";
-    spec.overwritePrompt = false;
-    const auto chosen = dialogs_.saveFile(spec);
+    platform::FileDialogOptions options;
+    options.title = "Сохранение списка";
+    options.filter = "*.txt;*.pls|*.txt;*.pls";
+    options.defaultExt = "txt";
+    options.overwritePrompt = false;
+    const auto chosen = dialogs_.saveFile(options);
     // The dialog may have moved the process; relative voice paths in the table
     // keep their meaning only in the folder they were added from.
     if (!ec) std::filesystem::current_path(workingFolder, ec);

@@ -41,15 +41,15 @@ void Loader::SaveBinBtnClick() {
     // added from; the dialog must not move the process elsewhere.
     std::error_code ec;
     const auto workingFolder = std::filesystem::current_path(ec);
-    platform::FileDialogSpec spec;
-    spec.filter = "*.bix|*.bix";
-    spec.defaultExt = "bix";
-    spec.overwritePrompt = true;
-    const auto chosen = dialogs_.saveFile(spec);
+    platform::FileDialogOptions options;
+    options.filter = "*.bix|*.bix";
+    options.defaultExt = "bix";
+    options.overwritePrompt = true;
+    const auto chosen = dialogs_.saveFile(options);
     if (!ec) std::filesystem::current_path(workingFolder, ec);
     if (!chosen || chosen->empty()) return;
 
-    if (BuildCardImage(platform::WithDefaultExtension(*chosen, spec.defaultExt)))
+    if (BuildCardImage(platform::WithDefaultExtension(*chosen, options.defaultExt)))
         messages_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
 }
 

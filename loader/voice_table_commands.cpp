@@ -135,11 +135,11 @@ void Loader::ShowVolumes() {
 void Loader::B_addClick() {
     if (buildRunning_) return;
     stopListening();
-    platform::FileDialogSpec spec;
-    spec.filter = "*.trv|*.trv";
-    spec.initialDir = "C:\\";
-    spec.multiSelect = true;
-    if (const auto files = dialogs_.openFiles(spec)) ODCanClose(*files);
+    platform::FileDialogOptions options;
+    options.filter = "*.trv|*.trv";
+    options.initialDir = "C:\\";
+    options.multiSelect = true;
+    if (const auto files = dialogs_.openFiles(options)) ODCanClose(*files);
 }
 
 void Loader::ODCanClose(const std::vector<std::string>& files) {

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-struct FileDialogSpec {
+struct FileDialogOptions {
     std::string title;
     std::string filter;
     std::string defaultExt;   // without the dot; appended when the user types none
@@ -23,9 +23,9 @@ public:
     // The chosen files in the dialog's order, or nullopt when cancelled.
     // Confirming leaves the process's current folder at the chosen file's
     // folder, as list loading relies on.
-    virtual std::optional<std::vector<std::string>> openFiles(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) = 0;
     // The chosen file name, or nullopt when cancelled.
-    virtual std::optional<std::string> saveFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> saveFile(const FileDialogOptions& options) = 0;
 };
 
 }  // namespace platform

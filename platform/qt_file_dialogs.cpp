@@ -11,16 +11,16 @@
 namespace platform {
 namespace {
 
-void configure(QFileDialog& dialog, const FileDialogSpec& spec) {
-    dialog.setWindowTitle(QString::fromStdString(spec.title));
+void configure(QFileDialog& dialog, const FileDialogOptions& options) {
+    dialog.setWindowTitle(QString::fromStdString(options.title));
     QStringList filters;
-    for (const auto& f : QtNameFilters(spec.filter)) filters << QString::fromStdString(f);
+    for (const auto& f : QtNameFilters(options.filter)) filters << QString::fromStdString(f);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     // The filter list shows the descriptions alone, as the users know them.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+    dialog.setDefaultSuffix(QString::fromStdString(options.defaultExt));
     QString folder = QString::fromStdString(
-        DialogStartFolder(spec.initialDir, QDir::homePath().toStdString()));
+        DialogStartFolder(options.initialDir, QDir::homePath().toStdString()));
     if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     dialog.setDirectory(folder);
     dialog.setSizeGripEnabled(true);
@@ -30,11 +30,11 @@ QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWi
 
 }  // namespace
 
-std::optional<std::vector<std::string>> QtFileDialogs::openFiles(const FileDialogSpec& spec) {
+std::optional<std::vector<std::string>> QtFileDialogs::openFiles(const FileDialogOptions& options) {
     QFileDialog dialog(ownerOr(owner_));
-    configure(dialog, spec);
+    configure(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(spec.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setFileMode(options.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
@@ -45,16 +45,16 @@ std::optional<std::vector<std::string>> QtFileDialogs::openFiles(const FileDialo
     return files;
 }
 
-std::optional<std::string> QtFileDialogs::saveFile(const FileDialogSpec& spec) {
+std::optional<std::string> QtFileDialogs::saveFile(const FileDialogOptions& options) {
     QFileDialog dialog(ownerOr(owner_));
-    configure(dialog, spec);
+    configure(dialog, options);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return WithDefaultExtension(chosen.front().toStdString(), spec.defaultExt);
+    return WithDefaultExtension(chosen.front().toStdString(), options.defaultExt);
 }
 
 }  // namespace platform

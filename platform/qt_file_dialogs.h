@@ -9,8 +9,8 @@ namespace platform {
 class QtFileDialogs : public FileDialogs {
 public:
     explicit QtFileDialogs(QWidget* owner = nullptr) : owner_(owner) {}
-    std::optional<std::vector<std::string>> openFiles(const FileDialogSpec& spec) override;
-    std::optional<std::string> saveFile(const FileDialogSpec& spec) override;
+    std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) override;
+    std::optional<std::string> saveFile(const FileDialogOptions& options) override;
 
 private:
     QWidget* owner_;

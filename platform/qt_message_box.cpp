@@ -48,14 +48,14 @@ int QtMessageBox::show(const std::string& text, const std::string& caption, Butt
     QWidget* owner = owner_ ? owner_ : QApplication::activeWindow();
     QMessageBox box(qtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, owner);
-    const auto specs = buttonsFor(buttons);
-    for (const auto& spec : specs)
-        box.addButton(spec.button)->setText(QString::fromUtf8(spec.text));
-    box.setDefaultButton(specs.front().button);
+    const auto choices = buttonsFor(buttons);
+    for (const auto& choice : choices)
+        box.addButton(choice.button)->setText(QString::fromUtf8(choice.text));
+    box.setDefaultButton(choices.front().button);
     box.exec();
     const auto* clicked = box.clickedButton();
-    for (const auto& spec : specs)
-        if (clicked && clicked == box.button(spec.button)) return spec.id;
+    for (const auto& choice : choices)
+        if (clicked && clicked == box.button(choice.button)) return choice.id;
     // Closed without a button: the answer that changes least.
     return buttons == Buttons::AbortRetryIgnore ? IDABORT
            : buttons == Buttons::YesNo          ? IDNO

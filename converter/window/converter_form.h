@@ -27,7 +27,7 @@ public:
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QRadioButton* RadioButton3;
-    platform::FileDialogSpec OpenDialog1;
+    platform::FileDialogOptions OpenDialog1;
     QPushButton* Button1;
     QLabel* Label1;
     QGroupBox* GroupBox1;

@@ -11,7 +11,7 @@
 
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
-#include "loader/image/card_inspect.h"
+#include "loader/image/card_image_report.h"
 #include "loader/image/console_message_box.h"
 #include "loader/image/file_image_reader.h"
 #include "loader/image/picture_export.h"

@@ -82,11 +82,11 @@ TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\nc.trv\r\n");
     EXPECT_EQ(std::filesystem::current_path(), dir);
     EXPECT_TRUE(messages.shown.empty());
-    const auto& spec = dialogs.shown.back();
-    EXPECT_EQ(spec.title, "Сохранение списка");
-    EXPECT_EQ(spec.filter, "*.txt;*.pls|*.txt;*.pls");
-    EXPECT_EQ(spec.defaultExt, "txt");
-    EXPECT_FALSE(spec.overwritePrompt);
+    const auto& options = dialogs.shown.back();
+    EXPECT_EQ(options.title, "Сохранение списка");
+    EXPECT_EQ(options.filter, "*.txt;*.pls|*.txt;*.pls");
+    EXPECT_EQ(options.defaultExt, "txt");
+    EXPECT_FALSE(options.overwritePrompt);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4) << "no file left behind";
 
     dialogs.openAnswers.push_back(std::vector<std::string>{target});

@@ -92,10 +92,10 @@ TEST_F(SaveImageTest, DialogAndFileName) {
     loader.SaveBinBtnClick();
     EXPECT_TRUE(imageFiles().empty()) << "a cancelled dialog builds nothing";
     EXPECT_TRUE(messages.shown.empty());
-    const auto& spec = dialogs.shown.back();
-    EXPECT_EQ(spec.defaultExt, "bix");
-    EXPECT_EQ(spec.filter, "*.bix|*.bix");
-    EXPECT_TRUE(spec.overwritePrompt);
+    const auto& options = dialogs.shown.back();
+    EXPECT_EQ(options.defaultExt, "bix");
+    EXPECT_EQ(options.filter, "*.bix|*.bix");
+    EXPECT_TRUE(options.overwritePrompt);
 
     loader.SaveBinBtnClick();
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"card.bix"});
@@ -107,9 +107,9 @@ TEST_F(SaveImageTest, DialogAndFileName) {
 class FolderMovingDialogs : public platform::testing::ScriptedFileDialogs {
 public:
     std::filesystem::path moveTo;
-    std::optional<std::string> saveFile(const platform::FileDialogSpec& spec) override {
+    std::optional<std::string> saveFile(const platform::FileDialogOptions& options) override {
         std::filesystem::current_path(moveTo);
-        return ScriptedFileDialogs::saveFile(spec);
+        return ScriptedFileDialogs::saveFile(options);
     }
 };
 

@@ -88,10 +88,10 @@ TEST_F(VoiceTableTest, BadThirdOfFiveFiles) {
         EXPECT_EQ(messages.shown[0].icon, platform::Icon::Warning);
         EXPECT_EQ(loader.Row(), loader.table.RowCount() - 1);
     }
-    const auto& spec = dialogs.shown.front();
-    EXPECT_EQ(spec.filter, "*.trv|*.trv");
-    EXPECT_TRUE(spec.multiSelect);
-    EXPECT_EQ(spec.initialDir, "C:\\");
+    const auto& options = dialogs.shown.front();
+    EXPECT_EQ(options.filter, "*.trv|*.trv");
+    EXPECT_TRUE(options.multiSelect);
+    EXPECT_EQ(options.initialDir, "C:\\");
 }
 
 TEST_F(VoiceTableTest, RefusedFiles) {

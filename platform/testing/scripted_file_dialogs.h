@@ -13,17 +13,17 @@ class ScriptedFileDialogs : public FileDialogs {
 public:
     std::deque<std::optional<std::vector<std::string>>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
-    std::vector<FileDialogSpec> shown;
+    std::vector<FileDialogOptions> shown;
 
-    std::optional<std::vector<std::string>> openFiles(const FileDialogSpec& spec) override {
-        shown.push_back(spec);
+    std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) override {
+        shown.push_back(options);
         if (openAnswers.empty()) return std::nullopt;
         auto a = openAnswers.front();
         openAnswers.pop_front();
         return a;
     }
-    std::optional<std::string> saveFile(const FileDialogSpec& spec) override {
-        shown.push_back(spec);
+    std::optional<std::string> saveFile(const FileDialogOptions& options) override {
+        shown.push_back(options);
         if (saveAnswers.empty()) return std::nullopt;
         auto a = saveAnswers.front();
         saveAnswers.pop_front();

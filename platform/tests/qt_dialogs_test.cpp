@@ -74,7 +74,7 @@ TEST(QtFileDialogs, OpenReturnsTheChosenFilesAndMovesToTheirFolder) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString before = QDir::currentPath();
-    platform::FileDialogSpec spec{"Задайте файлы для преобразования", "wav|*.wav", "wav",
+    platform::FileDialogOptions options{"Задайте файлы для преобразования", "wav|*.wav", "wav",
                                   dir.path().toStdString(), true, false};
     QStringList filters;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
@@ -85,7 +85,7 @@ TEST(QtFileDialogs, OpenReturnsTheChosenFilesAndMovesToTheirFolder) {
         static_cast<QDialog&>(d).accept();
     });
     platform::QtFileDialogs dialogs;
-    const auto files = dialogs.openFiles(spec);
+    const auto files = dialogs.openFiles(options);
     const QString after = QDir::currentPath();
     QDir::setCurrent(before);
 

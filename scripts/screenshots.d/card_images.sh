@@ -28,7 +28,7 @@ PY
   --output "$tmp/card.bix"
 rm -rf "$out"
 "$sndload" inspect "$tmp/card.bix" --png "$out" > "$out.txt"
-mv "$out.txt" "$out/inspect.txt"
+mv "$out.txt" "$out/directory.txt"
 
 # One overview sheet for the README.
 if command -v montage >/dev/null; then

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "loader/image/card_inspect.h"
+#include "loader/image/card_image_report.h"
 
 namespace {
 

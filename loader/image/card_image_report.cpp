@@ -1,4 +1,4 @@
-#include "loader/image/card_inspect.h"
+#include "loader/image/card_image_report.h"
 
 #include <array>
 #include <cstring>
