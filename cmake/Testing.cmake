@@ -17,3 +17,14 @@ function(add_qtest name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# add_xvfb_window_test(NAME SCRIPT): runs a screenshot script, which opens the
+# real program on a bare X server and checks its caption and client size,
+# with the pictures going to a scratch folder instead of docs/.
+function(add_xvfb_window_test name script)
+  add_test(NAME ${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/screenshots.d/${script} ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
+    TIMEOUT 120)
+endfunction()

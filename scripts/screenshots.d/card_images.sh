@@ -8,7 +8,10 @@ build=$(realpath "${1:-build}")
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
 sndload="$build/loader/sndload"
-out=docs/card-images
+source scripts/lib/x11_window.sh
+# Relative when it is docs/, so the report names the folder as the README does.
+out=${SCREENSHOT_DIR:-docs}/card-images
+mkdir -p "$(dirname "$out")"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

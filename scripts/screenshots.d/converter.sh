@@ -6,7 +6,8 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
-out=$(realpath docs)/converter.png
+source scripts/lib/x11_window.sh
+out=$(screenshot_dir)/converter.png
 
 if [ -z "${CONVERTER_SHOT_INNER:-}" ]; then
   exec env CONVERTER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" "$build"
@@ -18,26 +19,10 @@ app=$!
 trap 'kill $app 2>/dev/null || true' EXIT
 
 caption="Конвертор Wav->Trv"
-id=""
-for _ in $(seq 1 100); do
-  id=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -n1 || true)
-  [ -n "$id" ] && break
-  sleep 0.1
-done
-if [ -z "$id" ]; then
-  echo "converter.sh: no window with the caption \"$caption\"" >&2
-  exit 1
-fi
-
-info=$(xwininfo -id "$id")
-width=$(awk '/Width:/ {print $2}' <<<"$info")
-height=$(awk '/Height:/ {print $2}' <<<"$info")
-if [ "$width" != 361 ] || [ "$height" != 225 ]; then
-  echo "converter.sh: client area is ${width} x ${height}, expected 361 x 225" >&2
-  exit 1
-fi
+id=$(wait_for_window "$caption")
+expect_client_size "$id" 361 225
 
 # Let the window finish its first paint before the picture is taken.
 sleep 1
 import -window "$id" "$out"
-echo "converter.sh: $out (${width} x ${height})"
+echo "converter.sh: $out (361 x 225)"

@@ -8,8 +8,9 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
-out=$(realpath docs)/loader.png
-out_b=$(realpath docs)/loader-tarvel-b.png
+source scripts/lib/x11_window.sh
+out=$(screenshot_dir)/loader.png
+out_b=$(screenshot_dir)/loader-tarvel-b.png
 
 if [ -z "${LOADER_SHOT_INNER:-}" ]; then
   exec env LOADER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$self" "$build"
@@ -40,26 +41,11 @@ caption="Заливка звукоимитатора. Версия 7.1.0.1"
 
 # Starts sndload in the folder given, waits for its window and checks its size.
 show() {
-  local folder=$1 width=$2 height=$3 id="" info w h
+  local folder=$1 width=$2 height=$3
   (cd "$folder" && exec "$build/loader/sndload") &
   app=$!
-  for _ in $(seq 1 100); do
-    id=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -n1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  if [ -z "$id" ]; then
-    echo "loader.sh: no window with the caption \"$caption\"" >&2
-    exit 1
-  fi
-  info=$(xwininfo -id "$id")
-  w=$(awk '/Width:/ {print $2}' <<<"$info")
-  h=$(awk '/Height:/ {print $2}' <<<"$info")
-  if [ "$w" != "$width" ] || [ "$h" != "$height" ]; then
-    echo "loader.sh: client area is ${w} x ${h}, expected ${width} x ${height}" >&2
-    exit 1
-  fi
-  window=$id
+  window=$(wait_for_window "$caption")
+  expect_client_size "$window" "$width" "$height"
 }
 
 close() {
