@@ -19,7 +19,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   # reference encoders for tests and benchmarks
   sox ffmpeg
-  util-linux
+  util-linux python3
 )
 
 missing=()
