@@ -8,24 +8,20 @@
 #include <string>
 
 #include "loader/file_version.h"
+#include "loader/image/image_cli.h"
 #include "loader/window/tfmain.h"
 #include "platform/application.h"
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_message_box.h"
 #include "platform/temp_folder.h"
-#ifdef SNDLOAD_HAS_CARD_IMAGE
-#include "loader/image/image_cli.h"
-#endif
 
 namespace {
 
 int usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: sndload                 open the loader window\n"
-#ifdef SNDLOAD_HAS_CARD_IMAGE
                  "       sndload build ...       build a card image file\n"
                  "       sndload inspect ...     show what a card image holds\n"
-#endif
                  "       sndload --version       print the version\n");
     return 2;
 }
@@ -62,10 +58,8 @@ int main(int argc, char** argv) {
         std::printf("sndload %s\n", loader::FileVersionText().c_str());
         return 0;
     }
-#ifdef SNDLOAD_HAS_CARD_IMAGE
     const int status = loader::image::RunCardImageCli(argc, argv);
     if (status != -1) return status;
-#endif
     const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
     if (!help) std::fprintf(stderr, "sndload: unknown command '%s'\n", argv[1]);
     return usage(help ? stdout : stderr);
