@@ -42,6 +42,14 @@ int usage(const std::string& problem) {
 std::unique_ptr<QGuiApplication> ensureGuiApplication(int& argc, char** argv) {
     if (QGuiApplication::instance()) return nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a desktop session Qt complains about the missing runtime
+    // folder, which this command never uses; stderr is for the loader's own
+    // messages.
+    static const QtMessageHandler qtDefault = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.startsWith(QLatin1String("QStandardPaths: "))) return;
+        qtDefault(type, context, text);
+    });
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
