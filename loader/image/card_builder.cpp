@@ -76,11 +76,12 @@ std::optional<voice::VoiceFileHeader> readHeader(std::FILE* file, const std::str
         *error = readError(path);
         return std::nullopt;
     }
-    const auto header = voice::VoiceFileHeader::fromBytes(std::span(bytes.data(), got));
-    if (got < 4) {
+    // A header cut short has no defined lengths: such a file is no voice.
+    if (got < bytes.size()) {
         *error = formatError(path);
         return std::nullopt;
     }
+    const auto header = voice::VoiceFileHeader::fromBytes(bytes);
     if (auto problem = headerProblem(header, path)) {
         *error = *problem;
         return std::nullopt;

@@ -131,7 +131,7 @@ int runBuild(int argc, char** argv) {
         const std::size_t got = file ? std::fread(bytes, 1, sizeof bytes, file) : 0;
         if (file) std::fclose(file);
         const auto header = voice::VoiceFileHeader::fromBytes(std::span(bytes, got));
-        if (got < 4 || !header.magicOk) {
+        if (got < voice::kVoiceHeaderSize || !header.magicOk) {
             box.show("Файл " + path + " - неверный формат", "Ошибка", platform::Buttons::OkCancel,
                      platform::Icon::Warning);
             return kExitFailed;

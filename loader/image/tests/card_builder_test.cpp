@@ -259,16 +259,17 @@ public:
 TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
     struct Case {
         const char* what;
-        bool cancel, deleteVoice, negativeLength, negativeSamples, hugeImage, fullDisk;
+        bool cancel, deleteVoice, negativeLength, negativeSamples, cutHeader, hugeImage, fullDisk;
         const char* message;  // start of the message; nullptr: none
     };
     const Case cases[] = {
-        {"Esc", true, false, false, false, false, false, nullptr},
-        {"voice gone", false, true, false, false, false, false, "Ошибка чтения файла "},
-        {"negative length", false, false, true, false, false, false, "Файл "},
-        {"negative samples", false, false, false, true, false, false, "Файл "},
-        {"24-bit blocks", false, false, false, false, true, false, "Образ слишком велик"},
-        {"full disk", false, false, false, false, false, true, "Ошибка записи файла образа"},
+        {"Esc", true, false, false, false, false, false, false, nullptr},
+        {"voice gone", false, true, false, false, false, false, false, "Ошибка чтения файла "},
+        {"negative length", false, false, true, false, false, false, false, "Файл "},
+        {"negative samples", false, false, false, true, false, false, false, "Файл "},
+        {"header cut short", false, false, false, false, true, false, false, "Файл "},
+        {"24-bit blocks", false, false, false, false, false, true, false, "Образ слишком велик"},
+        {"full disk", false, false, false, false, false, false, true, "Ошибка записи файла образа"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +284,9 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
                 WriteTestVoice(p, 100, 1, -5, 100);
             } else if (i == 2 && c.negativeSamples) {
                 WriteTestVoice(p, -100, 1, 100, 100);
+            } else if (i == 2 && c.cutHeader) {
+                WriteAdpcmVoice(p, 300000);
+                std::filesystem::resize_file(p, 300);
             } else {
                 WriteAdpcmVoice(p, 300000);
             }
@@ -320,11 +324,11 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         } else {
             EXPECT_TRUE(box.shown.empty());
         }
-        if (c.deleteVoice || c.negativeLength || c.negativeSamples) {
+        if (c.deleteVoice || c.negativeLength || c.negativeSamples || c.cutHeader) {
             EXPECT_NE(box.shown[0].text.find(voices[1].path), std::string::npos);
         }
         // Header problems and oversize images are refused before writing.
-        EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.hugeImage));
+        EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.cutHeader || c.hugeImage));
         if (c.cancel) {
             EXPECT_EQ(observer.row, 1);
             EXPECT_EQ(observer.calls,

@@ -41,6 +41,9 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
     {
         std::ofstream bad(dir + "/bad.trv");
         bad << "RIFF and not a voice";
+        std::ofstream cut(dir + "/cut.trv");
+        const auto whole = ReadAll(a);
+        cut.write(reinterpret_cast<const char*>(whole.data()), 100);  // "TRVL", header cut short
         std::ofstream list(dir + "/set.txt");
         list << "  Гусь.trv\r\n\r\n" << a << "\r\n";
     }
@@ -56,6 +59,7 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
         {{"build", "--model", "А", a, "--output", out}, 0, ""},
         {{"build", "--model", "A", a, dir + "/none.trv", "--output", out}, 1, "не найден"},
         {{"build", "--model", "A", dir + "/bad.trv", "--output", out}, 1, "неверный формат"},
+        {{"build", "--model", "A", dir + "/cut.trv", "--output", out}, 1, "неверный формат"},
         {{"build", "--model", "A", "--list", dir + "/none.txt", "--output", out}, 1, "не найден"},
         {{"build", "--model", "C", a, "--output", out}, 2, "unknown model"},
         {{"build", a, "--output", out}, 2, "--model"},
