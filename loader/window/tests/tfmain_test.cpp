@@ -19,6 +19,7 @@
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
+#include "platform/text.h"
 #include "voice/voice_file.h"
 
 using loader::TFmain;
@@ -287,6 +288,22 @@ private slots:
         }
         // The debug view keeps the last picture the build made.
         QCOMPARE(w.Image1->pixmap().size(), QSize(37, 43));
+    }
+
+    void clickReactsOncePerClick() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        std::vector<std::string> played;
+        w.core().hooks.Listening = [] { return true; };
+        w.core().hooks.PlayVoice = [&](const std::string& path) {
+            played.push_back(platform::ExtractFileName(path));
+            return 0;
+        };
+        f.clickRow(1);  // another row: the selection change is the click
+        f.clickRow(1);  // the same row again: plays it afresh
+        f.clickRow(2);
+        QCOMPARE(played, (std::vector<std::string>{"a.trv", "a.trv", "b.trv"}));
     }
 
     void escapeRequestsCancel() {
