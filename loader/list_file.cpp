@@ -101,8 +101,13 @@ std::optional<std::string> readChunk(std::FILE* file) {
 
 std::optional<std::string> ReadListLine(std::FILE* file) {
     if (!file) return std::nullopt;
+    bool atStart = std::ftell(file) == 0;
     while (auto chunk = readChunk(file)) {
         std::size_t start = 0;
+        // Editors on Windows often save UTF-8 with a byte-order mark; it is
+        // not part of the first voice's name.
+        if (atStart && chunk->compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+        atStart = false;
         while (start < chunk->size()) {
             const auto c = static_cast<unsigned char>((*chunk)[start]);
             if (c < 1 || c > 32) break;

@@ -36,6 +36,7 @@ TEST(ReadListLine, EntriesFromLines) {
         {"cp1251 converted", "\xf7\xe0\xe9\xea\xe0.trv\r\n", {"чайка.trv"}},
         {"cp1251 yo and capital", "\xa8\xc0.trv\n", {"ЁА.trv"}},
         {"nul byte ends the entry", std::string("ab\0cd\n", 6), {"ab"}},
+        {"byte-order mark dropped", "\xEF\xBB\xBF" "a.trv\r\nb.trv\r\n", {"a.trv", "b.trv"}},
     };
     for (const auto& c : cases) EXPECT_EQ(readAll(c.content), c.expected) << c.name;
 }

@@ -3,10 +3,10 @@
 # whole window.
 
 # Prints the id of the first top-level window with exactly this caption,
-# waiting up to ten seconds for it to appear; fails if none does.
+# waiting up to thirty seconds (a loaded machine starts Qt slowly); fails if none does.
 wait_for_window() {
   local caption=$1 id=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     id=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.1
