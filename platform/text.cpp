@@ -36,7 +36,12 @@ int StrToInt(const std::string& text) {
 }
 
 std::string ExtractFileName(const std::string& path) {
-    const auto cut = path.find_last_of("/\\:");
+    auto cut = path.find_last_of("/\\");
+    // A colon ends the folder part only as the drive colon of "C:owl.trv";
+    // anywhere else it is part of the name, as Linux file names may hold one.
+    const bool driveColon =
+        path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+    if (cut == std::string::npos && driveColon) cut = 1;
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 

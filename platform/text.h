@@ -16,7 +16,8 @@ public:
 // Error("'<text>' is not a valid integer value") otherwise.
 int StrToInt(const std::string& text);
 
-// The part of a path after the last '/' or '\\' (and after a drive colon).
+// The part of a path after the last '/' or '\\', or after the drive colon
+// of "C:owl.trv".
 std::string ExtractFileName(const std::string& path);
 
 }  // namespace platform

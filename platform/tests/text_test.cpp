@@ -63,6 +63,10 @@ TEST(ExtractFileName, TakesTheTextAfterTheLastSeparatorOrDriveColon) {
         {"/home/user/rec/", ""},
         {"", ""},
         {"/home/user/Сова.wav", "Сова.wav"},
+        // A colon inside a name is no drive colon.
+        {"/home/user/Гром 12:30.wav", "Гром 12:30.wav"},
+        {"/rec/take:2/owl.wav", "owl.wav"},
+        {"take:2.wav", "take:2.wav"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::ExtractFileName(c.path), c.name) << c.path;
 }
