@@ -10,6 +10,7 @@
 
 #include "converter/batch.h"
 #include "platform/text.h"
+#include "platform/group_frame_style.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ QFont windowFont() {
     font.setPixelSize(11);
     return font;
 }
-
-// A framed caption on the frame's top line, where the controls inside were
-// placed to expect it.
-const char* const kGroupFrameStyle =
-    "QGroupBox { border: 1px solid palette(mid); border-radius: 0px; margin-top: 6px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-    " left: 7px; padding: 0px; }";
 
 template <class Control>
 Control* place(QWidget* parent, const char* name, int left, int top, int width, int height,
@@ -53,7 +47,7 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setFont(windowFont());
     move(192, 107);
     setFixedSize(361, 225);
-    setStyleSheet(kGroupFrameStyle);
+    setStyleSheet(platform::kGroupFrameStyle);
 
     // Created first so the radio buttons, which belong to the window, lie on
     // top of its frame.

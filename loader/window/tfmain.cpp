@@ -19,6 +19,7 @@
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
 #include "loader/window/window_build_observer.h"
+#include "platform/group_frame_style.h"
 
 namespace loader {
 
@@ -178,6 +179,7 @@ void TFmain::buildControls() {
 
     RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), this);
     RadioGroup1->setGeometry(560, 264, 129, 65);
+    RadioGroup1->setStyleSheet(platform::kGroupFrameStyle);
     RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-А"), this);
     RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-Б"), this);
     place(RadioButtonTA, 568, 280);
