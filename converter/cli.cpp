@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "converter/batch.h"
-#include "converter/console_prompt.h"
+#include "platform/console_message_box.h"
 #include "converter/wav_converter.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -113,7 +113,7 @@ int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std
         return kCliBadUsage;
     }
 
-    ConsolePrompt prompt(err, options.stopOnError ? platform::IDABORT : platform::IDIGNORE);
+    platform::ConsoleMessageBox prompt(err, options.stopOnError ? platform::IDABORT : platform::IDIGNORE);
     WavConverter converter(prompt);
     converter.NoiseGateThreshold = options.threshold;
     converter.NoiseGateDelay = options.delay;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <iostream>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,7 +13,7 @@
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
 #include "loader/image/card_image_report.h"
-#include "loader/image/console_message_box.h"
+#include "platform/console_message_box.h"
 #include "loader/image/file_image_reader.h"
 #include "loader/image/picture_export.h"
 #include "loader/list_file.h"
@@ -84,7 +85,7 @@ bool readList(const std::string& listPath, std::vector<std::string>* paths,
 int runBuild(int argc, char** argv) {
     std::optional<DeviceModel> model;
     std::string output;
-    ConsoleMessageBox box;
+    platform::ConsoleMessageBox box(std::cerr);
     std::vector<std::string> paths;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];

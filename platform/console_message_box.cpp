@@ -1,0 +1,20 @@
+#include "platform/console_message_box.h"
+
+namespace platform {
+
+int ConsoleMessageBox::show(const std::string& text, const std::string& caption,
+                            Buttons buttons, Icon /*icon*/) {
+    if (!caption.empty()) out_ << caption << ": ";
+    out_ << text << '\n';
+    out_.flush();
+    if (answer_) return *answer_;
+    switch (buttons) {
+        case Buttons::AbortRetryIgnore: return IDABORT;
+        case Buttons::YesNo: return IDYES;
+        case Buttons::Ok:
+        case Buttons::OkCancel: break;
+    }
+    return IDOK;
+}
+
+}  // namespace platform
