@@ -11,10 +11,11 @@ for target in "$build"/fuzz/*/fuzz_*; do
   found=1
   name=$(basename "$target")
   corpus=$(mktemp -d)
-  seeds="$(dirname "$0")/../fuzz/seeds/${name#fuzz_}"
+  # Starting inputs kept in the tree for this target, if any.
+  kept="$(dirname "$0")/../fuzz/corpus/${name#fuzz_}"
   echo "fuzz: $name for ${seconds}s"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1 | tail -n 3
+    "$corpus" $( [ -d "$kept" ] && echo "$kept") 2>&1 | tail -n 3
   rm -rf "$corpus"
 done
 [ "$found" = 1 ] || echo "fuzz: no targets built"

@@ -93,8 +93,8 @@ TEST(AdpcmDecode, ClampsPredictionAndStepIndex) {
     }
 }
 
-std::vector<int16_t> RandomSamples(std::size_t n, uint32_t seed) {
-    std::mt19937 rng(seed);
+std::vector<int16_t> RandomSamples(std::size_t n, uint32_t rngStart) {
+    std::mt19937 rng(rngStart);
     std::uniform_int_distribution<int> any(-32768, 32767);
     std::vector<int16_t> s(n);
     for (auto& x : s) x = static_cast<int16_t>(any(rng));
