@@ -19,4 +19,9 @@ void PrintCliUsage(std::ostream& out);
 // line on out is the batch summary. Returns one of the kCli* codes.
 int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// True when the arguments ask for the window rather than a conversion: none
+// at all, or only Qt's own options ("-style fusion", "-platform xcb", ...),
+// which then reach QApplication.
+bool WantsConverterWindow(const std::vector<std::string>& args);
+
 }  // namespace converter

@@ -119,5 +119,67 @@ TEST_F(CliTest, HelpPrintsUsageAndSucceeds) {
     EXPECT_EQ(run({"--gate", "-1:$10", a}), 0);
 }
 
+TEST_F(CliTest, OptionsTakeEveryWrittenForm) {
+    const std::string a = write("a.wav", SimpleWav({0, 5, 5, 5, 5, 900}));
+    // Single-dash words, options after the files, the last value winning.
+    for (const auto& args : {std::vector<std::string>{"-gate", "127:2", "-encoding=pcm16", a},
+                             std::vector<std::string>{a, "--encoding", "pcm8", "--encoding", "pcm16",
+                                                      "--gate", "127:2"}}) {
+        EXPECT_EQ(run(args), 0) << err.str();
+        const auto vf = voiceOf("a.TRV");
+        ASSERT_TRUE(vf);
+        EXPECT_EQ(voice::DecodeVoiceData(vf->data, 5, 2), (std::vector<int16_t>{5, 5, 0, 0, 900}));
+    }
+    // A file name that is not UTF-8 reaches the file system byte for byte.
+    const std::string odd = write("owl\xff\xfe.wav", SimpleWav({0, 1}));
+    EXPECT_EQ(run({odd}), 0) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(path("owl\xff\xfe.TRV")));
+}
+
+TEST_F(CliTest, BadUsageNamesTheFirstFault) {
+    const struct {
+        std::vector<std::string> args;
+        const char* firstLine;
+    } cases[] = {
+        {{"--frobnicate=1", "--encoding", "mp3", "a.wav"}, "sndconv: unknown option --frobnicate=1"},
+        {{"-x", "a.wav"}, "sndconv: unknown option -x"},
+        {{"--stop-on-error=yes", "a.wav"}, "sndconv: unknown option --stop-on-error=yes"},
+        {{"a.wav", "--gate"}, "sndconv: option --gate needs a value"},
+        {{"--gate", "1:x", "--encoding", "mp3", "a.wav"}, "sndconv: 'x' is not a valid integer value"},
+        {{"--encoding", "mp3", "--gate", "1:x", "a.wav"},
+         "sndconv: unknown encoding 'mp3' (adpcm4, pcm8 or pcm16)"},
+        {{"--gate", "127", "a.wav"}, "sndconv: --gate wants THRESHOLD:DELAY, got '127'"},
+        {{}, "sndconv: no files given"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_EQ(err.str().substr(0, err.str().find('\n')), c.firstLine);
+    }
+}
+
+TEST(CliWindow, OnlyNoArgumentsOrQtsOwnOptionsOpenTheWindow) {
+    const struct {
+        std::vector<std::string> args;
+        bool window;
+    } cases[] = {
+        {{}, true},
+        {{"-style", "fusion"}, true},
+        {{"-style=fusion", "-reverse"}, true},
+        {{"--platform", "offscreen", "-stylesheet", "a.qss"}, true},
+        {{"-style"}, false},
+        {{"-style", "fusion", "a.wav"}, false},
+        {{"a.wav"}, false},
+        {{"--help"}, false},
+        {{"-reverse=1"}, false},
+        {{"--"}, false},
+        {{"-"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& s : c.args) shown += s + " ";
+        EXPECT_EQ(WantsConverterWindow(c.args), c.window) << shown;
+    }
+}
+
 }  // namespace
 }  // namespace converter::test
