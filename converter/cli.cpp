@@ -21,6 +21,7 @@ struct CliOptions {
     int32_t delay = 0;
     bool stopOnError = false;
     bool help = false;
+    AnyInputSettings anyInput;
     std::vector<std::string> files;
 };
 
@@ -37,6 +38,9 @@ const std::vector<QCommandLineOption>& Options() {
         QCommandLineOption("encoding", "", "E"),
         QCommandLineOption("gate", "", "T:D"),
         QCommandLineOption("stop-on-error"),
+        QCommandLineOption("any-input"),
+        QCommandLineOption("normalize"),
+        QCommandLineOption("trim"),
         QCommandLineOption(QStringList{"h", "help"}),
     };
     return options;
@@ -95,6 +99,12 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
             o.help = true;
         } else if (name == "stop-on-error") {
             o.stopOnError = true;
+        } else if (name == "any-input") {
+            o.anyInput.enabled = true;
+        } else if (name == "normalize") {
+            o.anyInput.normalize = true;
+        } else if (name == "trim") {
+            o.anyInput.trim = true;
         } else if (name == "encoding") {
             const std::string v = value();
             const auto e = ParseEncoding(v);
@@ -109,6 +119,8 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
             o.delay = platform::StrToInt(v.substr(colon + 1));
         }
     }
+    if ((o.anyInput.normalize || o.anyInput.trim) && !o.anyInput.enabled)
+        throw platform::Error("--normalize and --trim work with --any-input");
     for (const QString& file : parser.positionalArguments()) o.files.push_back(file.toLatin1().toStdString());
     return o;
 }
@@ -117,7 +129,7 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
 
 void PrintCliUsage(std::ostream& out) {
     out << "usage: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
-           "               [--stop-on-error] FILE...\n"
+           "               [--stop-on-error] [--any-input [--normalize] [--trim]] FILE...\n"
            "Converts WAV recordings (PCM, mono, 16-bit, 22050 Hz) into voice files\n"
            "beside them (same name, extension .TRV).\n"
            "  --encoding E        adpcm4, pcm8 or pcm16 (default pcm16)\n"
@@ -125,6 +137,13 @@ void PrintCliUsage(std::ostream& out) {
            "                      between -T and T) the rest of the quiet run is silenced;\n"
            "                      off unless given (the window's defaults are 127:20)\n"
            "  --stop-on-error     stop at the first file that fails (default: go on)\n"
+           "  --any-input         also MP3, FLAC, Ogg, AIFF and WAV of any rate, channel\n"
+           "                      count and sample format: mixed to mono, resampled to\n"
+           "                      22050 Hz, dithered to 16 bits\n"
+           "  --normalize         with --any-input: the loudest sample at -1 dBFS\n"
+           "  --trim              with --any-input: cut leading and trailing samples\n"
+           "                      quieter than the gate threshold (exact silence when\n"
+           "                      the gate is off)\n"
            "  --help              this text\n"
            "Each failure is one line on stderr; the last line on stdout is the summary.\n"
            "Exit status: 0 every file converted, 1 some file failed, 2 bad usage.\n"
@@ -184,6 +203,7 @@ int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std
     WavConverter converter(prompt);
     converter.NoiseGateThreshold = options.threshold;
     converter.NoiseGateDelay = options.delay;
+    converter.AnyInput = options.anyInput;
     const BatchResult result = RunConversionBatch(converter, options.files, options.encoding);
     out << BatchSummary(result) << '\n';
     out.flush();

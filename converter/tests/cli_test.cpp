@@ -157,6 +157,32 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
     }
 }
 
+TEST_F(CliTest, AnyInputTakesOtherRecordingsOnRequestOnly) {
+    const std::string stereo = write("stereo.wav", WavHead({.channels = 2})
+                                                       .id("data").u32(8).samples({100, 300, -5, -7})
+                                                       .bytes());
+    const std::string junk = write("junk.mp3", std::vector<uint8_t>(100, 0x55));
+    EXPECT_EQ(run({stereo}), 1);
+    EXPECT_EQ(err.str(), "Неверный формат файла: " + stereo + "\n");
+
+    EXPECT_EQ(run({"--any-input", "--normalize", "--trim", stereo, junk}), 1);
+    EXPECT_EQ(err.str(), "Format not recognised: " + junk + "\n");
+    EXPECT_EQ(lastOutLine(), "Конвертировано 1 файлов из 2");
+    const auto vf = voiceOf("stereo.TRV");
+    ASSERT_TRUE(vf);
+    // The mean of the channels (200, -6), its peak at -1 dBFS (29204.7), the
+    // dither one step either way.
+    const auto samples = voice::DecodeVoiceData(vf->data, 2, 2);
+    EXPECT_NEAR(samples[0], 29204.7, 1);
+    EXPECT_NEAR(samples[1], -876.1, 1);
+
+    for (const char* option : {"--normalize", "--trim"}) {
+        EXPECT_EQ(run({option, stereo}), 2);
+        EXPECT_EQ(err.str().substr(0, err.str().find('\n')),
+                  "sndconv: --normalize and --trim work with --any-input");
+    }
+}
+
 TEST(CliWindow, OnlyNoArgumentsOrQtsOwnOptionsOpenTheWindow) {
     const struct {
         std::vector<std::string> args;
