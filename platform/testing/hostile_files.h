@@ -1,0 +1,155 @@
+#pragma once
+// Test fixtures for hostile files: FIFOs, links, device nodes, a disk that
+// fills up, and running a program with a time limit so a hang fails the test
+// instead of blocking the suite.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace platform::testing {
+
+// A new empty folder, unique to this process and call.
+inline std::string ScratchFolder(const std::string& tag) {
+    std::string templ = std::filesystem::temp_directory_path().string() + "/" + tag + "-XXXXXX";
+    if (!mkdtemp(templ.data())) std::abort();
+    return templ;
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Names in a folder, to check that nothing was left behind.
+inline std::set<std::string> FolderEntries(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+inline bool IsRoot() { return geteuid() == 0; }
+
+// A character device equal to /dev/null at path; false without the right to
+// make device nodes (tests then skip with that reason).
+inline bool MakeNullDevice(const std::string& path) {
+    return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// Ends the process with SIGALRM if the test is still running after seconds:
+// an open or read that blocks makes the test fail, not hang.
+class Deadline {
+public:
+    explicit Deadline(unsigned seconds) { alarm(seconds); }
+    ~Deadline() { alarm(0); }
+};
+
+// Writes past limit bytes fail with EFBIG (a full disk, for this process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lower = old_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
+
+struct RunResult {
+    int status = -1;         // exit status, or -1 when killed
+    bool timedOut = false;
+    std::string out, err;
+};
+
+struct RunOptions {
+    std::string stdinPath = "/dev/null";
+    std::string stdoutPath;       // empty: captured
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t memoryLimit = RLIM_INFINITY;  // address space, bytes
+    int timeoutSeconds = 30;
+};
+
+// Runs argv[0] with its arguments; kills it after the timeout.
+inline RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {}) {
+    const std::string dir = ScratchFolder("run");
+    const std::string outPath = options.stdoutPath.empty() ? dir + "/out" : options.stdoutPath;
+    const std::string errPath = dir + "/err";
+    RunResult result;
+    // Everything the child needs is made before the fork.
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        const int in = open(options.stdinPath.c_str(), O_RDONLY | O_NONBLOCK);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        signal(SIGXFSZ, SIG_IGN);
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            rlimit l{options.fileSizeLimit, options.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &l);
+        }
+        if (options.memoryLimit != RLIM_INFINITY) {
+            rlimit l{options.memoryLimit, options.memoryLimit};
+            setrlimit(RLIMIT_AS, &l);
+        }
+        execve(args[0], args.data(), environ);
+        _exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    int wstatus = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > until) {
+            result.timedOut = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!result.timedOut && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (options.stdoutPath.empty()) result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+}  // namespace platform::testing

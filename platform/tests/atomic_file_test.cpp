@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/testing/hostile_files.h"
+
+namespace {
+
+using platform::AtomicFile;
+using namespace platform::testing;
+namespace fs = std::filesystem;
+
+bool save(const std::string& target, const std::string& text, AtomicFile::Error* error = nullptr) {
+    AtomicFile file;
+    bool ok = file.open(target) && file.write(text.data(), text.size()) && file.commit();
+    if (error) *error = file.error();
+    return ok;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(AtomicFile, WritesNewFilesAndReplacesRegularOnesKeepingTheirMode) {
+    const std::string dir = ScratchFolder("atomic");
+    const mode_t oldMask = umask(022);
+    EXPECT_TRUE(save(dir + "/new.bix", "fresh"));
+    EXPECT_EQ(ReadText(dir + "/new.bix"), "fresh");
+    EXPECT_EQ(modeOf(dir + "/new.bix"), 0644u);
+
+    WriteText(dir + "/old.bix", "older and longer");
+    chmod((dir + "/old.bix").c_str(), 0640);
+    EXPECT_TRUE(save(dir + "/old.bix", "new"));
+    EXPECT_EQ(ReadText(dir + "/old.bix"), "new");
+    EXPECT_EQ(modeOf(dir + "/old.bix"), 0640u);
+
+    // A name without a folder is saved in the current folder.
+    const auto here = fs::current_path();
+    fs::current_path(dir);
+    EXPECT_TRUE(save("bare.txt", "x"));
+    fs::current_path(here);
+    EXPECT_EQ(ReadText(dir + "/bare.txt"), "x");
+    umask(oldMask);
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"new.bix", "old.bix", "bare.txt"}));
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, RefusesEveryTargetThatIsNoRegularFile) {
+    Deadline deadline(20);  // a FIFO opened for writing would block here
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& target, const std::string& victim)> make;
+    };
+    const Case cases[] = {
+        {"link to a file", [](auto& t, auto& v) { return symlink(v.c_str(), t.c_str()) == 0; }},
+        {"dangling link", [](auto& t, auto& v) { return symlink((v + ".none").c_str(), t.c_str()) == 0; }},
+        {"link to a folder", [](auto& t, auto&) { return symlink("/", t.c_str()) == 0; }},
+        {"FIFO", [](auto& t, auto&) { return mkfifo(t.c_str(), 0666) == 0; }},
+        {"folder", [](auto& t, auto&) { return fs::create_directory(t); }},
+        {"device node", [](auto& t, auto&) { return MakeNullDevice(t); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = ScratchFolder("atomic-refuse");
+        const std::string victim = dir + "/victim";
+        const std::string target = dir + "/card.bix";
+        WriteText(victim, "victim's data");
+        if (!c.make(target, victim)) {
+            ASSERT_FALSE(IsRoot()) << "could not make the " << c.name;
+            std::printf("skipped the %s case: making device nodes needs root\n", c.name);
+            fs::remove_all(dir);
+            continue;
+        }
+        const auto before = FolderEntries(dir);
+        struct stat st {};
+        lstat(target.c_str(), &st);
+        AtomicFile::Error error{};
+        EXPECT_FALSE(save(target, "image", &error));
+        EXPECT_EQ(error, AtomicFile::Error::NotRegularTarget);
+        EXPECT_EQ(ReadText(victim), "victim's data");
+        EXPECT_FALSE(fs::exists(victim + ".none"));
+        EXPECT_EQ(FolderEntries(dir), before);
+        struct stat after {};
+        lstat(target.c_str(), &after);
+        EXPECT_EQ(after.st_ino, st.st_ino);
+        EXPECT_EQ(after.st_mode, st.st_mode);
+        fs::remove_all(dir);
+    }
+}
+
+TEST(AtomicFile, TargetTurnedIntoAFifoBeforeTheCommitIsKept) {
+    const std::string dir = ScratchFolder("atomic-swap");
+    AtomicFile file;
+    ASSERT_TRUE(file.open(dir + "/out.trv"));
+    file.write("abc", 3);
+    ASSERT_EQ(mkfifo((dir + "/out.trv").c_str(), 0600), 0);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.error(), AtomicFile::Error::NotRegularTarget);
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"out.trv"}));
+    EXPECT_TRUE(fs::is_fifo(dir + "/out.trv"));
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, TemporaryIsUnpredictableBesideTheTargetAndIgnoresPlantedNames) {
+    const std::string dir = ScratchFolder("atomic-temp");
+    const std::string target = dir + "/card.bix";
+    // What an older writer would have used, planted by another user.
+    WriteText(dir + "/victim", "victim's data");
+    ASSERT_EQ(symlink((dir + "/victim").c_str(), (target + ".part").c_str()), 0);
+    WriteText(target + ".saving", "");
+
+    AtomicFile a, b;
+    ASSERT_TRUE(a.open(target));
+    ASSERT_TRUE(b.open(target));
+    EXPECT_NE(a.temporaryPath(), b.temporaryPath());
+    EXPECT_EQ(fs::path(a.temporaryPath()).parent_path(), fs::path(dir));
+    struct stat st {};
+    ASSERT_EQ(lstat(a.temporaryPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    b.discard();
+    a.write("image", 5);
+    ASSERT_TRUE(a.commit());
+    EXPECT_EQ(ReadText(target), "image");
+    EXPECT_EQ(ReadText(dir + "/victim"), "victim's data");
+    EXPECT_TRUE(fs::is_symlink(target + ".part"));
+    EXPECT_EQ(FolderEntries(dir),
+              (std::set<std::string>{"card.bix", "card.bix.part", "card.bix.saving", "victim"}));
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, FailedOrAbandonedWritesLeaveTheTargetAndNoTemporary) {
+    const std::string dir = ScratchFolder("atomic-fail");
+    const std::string target = dir + "/list.txt";
+    WriteText(target, "old list");
+    {
+        AtomicFile file;  // abandoned: an exception or a cancelled build
+        ASSERT_TRUE(file.open(target));
+        file.write("half", 4);
+    }
+    {
+        AtomicFile file;  // the writer saw a problem of its own
+        ASSERT_TRUE(file.open(target));
+        file.setFailed();
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), AtomicFile::Error::WriteFailed);
+    }
+    {
+        // A disk that takes 4 KiB: the failure shows in the write or at the
+        // latest in the commit's flush.
+        FileSizeLimit full(4096);
+        AtomicFile file;
+        ASSERT_TRUE(file.open(target));
+        const std::string big(100000, 'x');
+        file.write(big.data(), big.size());
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error(), AtomicFile::Error::WriteFailed);
+    }
+    EXPECT_EQ(ReadText(target), "old list");
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"list.txt"}));
+
+    AtomicFile::Error error{};
+    EXPECT_FALSE(save(dir + "/missing/x.txt", "x", &error));
+    EXPECT_EQ(error, AtomicFile::Error::CannotCreate);
+    EXPECT_FALSE(save(dir + "/", "x", &error));
+    EXPECT_EQ(error, AtomicFile::Error::NotRegularTarget);
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, StreamIsSeekableForWritersThatFillInAHeaderLast) {
+    const std::string dir = ScratchFolder("atomic-seek");
+    AtomicFile file;
+    ASSERT_TRUE(file.open(dir + "/img"));
+    std::fputs("....body", file.stream());
+    ASSERT_EQ(fseeko(file.stream(), 0, SEEK_SET), 0);
+    std::fputs("HEAD", file.stream());
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(ReadText(dir + "/img"), "HEADbody");
+    fs::remove_all(dir);
+}
+
+}  // namespace
