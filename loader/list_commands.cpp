@@ -1,19 +1,17 @@
 // Loading and saving voice lists.
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "loader/list_file.h"
 #include "loader/loader.h"
 #include "platform/file_dialog.h"
+#include "platform/file_handle.h"
 #include "platform/message_box.h"
 
 namespace loader {
 
 namespace {
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 void showError(platform::MessageBox& messages, const std::string& text) {
     messages.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
@@ -22,7 +20,7 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 }  // namespace
 
 void Loader::GetListBtnClick() {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
     stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
@@ -32,20 +30,18 @@ void Loader::GetListBtnClick() {
 }
 
 void Loader::LoadListFile(const std::string& listPath) {
-    if (buildRunning_) return;
-    FilePtr file(std::fopen(listPath.c_str(), "rb"), std::fclose);
+    if (BuildInProgress) return;
+    const std::string listFile = ResolvePath(startFolder, listPath);
+    auto file = platform::FileHandle::Open(listFile, "rb");
     if (!file) {
         showError(messages_, "Не удалось открыть список " + listPath);
         return;
     }
-    // Entries without a folder name voices lying beside the list, and stay
-    // relative to that folder for listening and building later on.
-    std::error_code ec;
-    const auto folder = std::filesystem::absolute(listPath, ec).parent_path();
-    if (!ec && !folder.empty()) std::filesystem::current_path(folder, ec);
-
+    // Entries name voices lying in the list's folder unless they hold a full
+    // path; the rows keep where they were found, whatever is loaded later.
+    const std::string folder = ListFolder(listFile, startFolder);
     while (const auto entry = ReadListLine(file.get())) {
-        if (AddVoiceFile(*entry) == kAddStop) break;
+        if (AddVoiceFile(*entry, folder) == kAddStop) break;
         repaintTable();
     }
     file.reset();
@@ -54,39 +50,36 @@ void Loader::LoadListFile(const std::string& listPath) {
 }
 
 void Loader::SaveListBtnClick() {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
     stopListening();
-    std::error_code ec;
-    const auto workingFolder = std::filesystem::current_path(ec);
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";
     options.filter = "*.txt;*.pls|*.txt;*.pls";
     options.defaultExt = "txt";
     options.overwritePrompt = false;
     const auto chosen = dialogs_.saveFile(options);
-    // The dialog may have moved the process; relative voice paths in the table
-    // keep their meaning only in the folder they were added from.
-    if (!ec) std::filesystem::current_path(workingFolder, ec);
     if (!chosen) return;
     WriteList(*chosen);
 }
 
 bool Loader::WriteList(const std::string& path) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
+    const fs::path target(ResolvePath(startFolder, path));
+    const std::string folder = ListFolder(target.string(), startFolder);
     fs::path temp = target;
     temp += ".saving";
     bool ok = false;
     {
-        FilePtr file(std::fopen(temp.c_str(), "wb"), std::fclose);
+        auto file = platform::FileHandle::Open(temp.string(), "wb");
         if (file) {
             ok = true;
-            for (int r = 1; r < table.RowCount() && ok; ++r) {
-                const std::string line = table.cell(r, ColFileName) + "\r\n";
+            for (const VoiceRow& row : table.voices()) {
+                if (!ok) break;
+                const std::string line = ListEntryFor(folder, row.path) + "\r\n";
                 ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
             }
             ok = std::fflush(file.get()) == 0 && ok;
-            ok = std::fclose(file.release()) == 0 && ok;
+            ok = file.close() && ok;
         }
     }
     std::error_code ec;

@@ -4,8 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
+
+#include "platform/file_handle.h"
 
 namespace loader {
 
@@ -34,7 +35,7 @@ std::optional<int> parseDebugLine(const std::string& line) {
 }  // namespace
 
 int ReadDebugSetting(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    const auto file = platform::FileHandle::Open(path, "rb");
     if (!file) return 0;
     int debug = 0;
     for (;;) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <utility>
 
+#include "platform/file_handle.h"
 #include "voice/adpcm.h"
+#include "voice/voice_reader.h"
 
 namespace voice {
 namespace {
@@ -26,11 +28,6 @@ int32_t getLe32(std::span<const uint8_t> b, std::size_t at) {
     }
     return static_cast<int32_t>(u);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -102,35 +99,20 @@ std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t samp
 }
 
 std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return std::nullopt;
-    std::array<uint8_t, kVoiceHeaderSize> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f.get());
-    VoiceFile vf;
-    vf.header = VoiceFileHeader::fromBytes(std::span(head.data(), got));
-    if (!vf.header.magicOk || got < kVoiceHeaderSize) return std::nullopt;
-    const std::size_t want = vf.header.dataLength > 0 ? std::size_t(vf.header.dataLength) : 0;
-    // Read in pieces so a header that lies about its length cannot make us
-    // allocate far more than the file holds.
-    uint8_t chunk[64 * 1024];
-    while (vf.data.size() < want) {
-        const std::size_t ask = std::min(sizeof chunk, want - vf.data.size());
-        const std::size_t n = std::fread(chunk, 1, ask, f.get());
-        vf.data.insert(vf.data.end(), chunk, chunk + n);
-        if (n < ask) break;
-    }
-    return vf;
+    VoiceRead read = ReadWholeVoice(path);
+    if (read.problem != VoiceProblem::None) return std::nullopt;
+    return VoiceFile{read.header, std::move(read.data)};
 }
 
 bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,
                     std::span<const uint8_t> data) {
-    FilePtr f(std::fopen(path.c_str(), "wb"));
+    auto f = platform::FileHandle::Open(path, "wb");
     if (!f) return false;
     const auto head = header.toBytes();
     bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
     if (!data.empty()) ok = ok && std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
     // The close flushes the last buffer: a full disk shows up only there.
-    return (std::fclose(f.release()) == 0) && ok;
+    return f.close() && ok;
 }
 
 }  // namespace voice

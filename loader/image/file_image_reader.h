@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "loader/image/card_image_report.h"
+#include "platform/file_handle.h"
 
 namespace loader::image {
 
@@ -16,8 +18,8 @@ public:
     bool read(uint64_t offset, void* out, std::size_t size) const override;
 
 private:
-    FileImageReader(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
-    std::FILE* file_;
+    FileImageReader(platform::FileHandle file, uint64_t size) : file_(std::move(file)), size_(size) {}
+    platform::FileHandle file_;
     uint64_t size_;
 };
 
