@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "loader/list_file.h"
 #include "loader/loader.h"
+#include "platform/atomic_file.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
@@ -33,9 +36,12 @@ void Loader::GetListBtnClick() {
 
 void Loader::LoadListFile(const std::string& listPath) {
     if (buildRunning_) return;
-    FilePtr file(std::fopen(listPath.c_str(), "rb"), std::fclose);
-    if (!file) {
-        showError(messages_, "Не удалось открыть список " + listPath);
+    std::vector<std::string> entries;
+    std::string error;
+    const ListReadStatus read = ReadListFile(listPath, &entries, &error);
+    if (read != ListReadStatus::Ok) {
+        showError(messages_, read == ListReadStatus::Refused ? error
+                                                             : "Не удалось открыть список " + listPath);
         return;
     }
     // Entries without a folder name voices lying beside the list, and stay
@@ -44,11 +50,10 @@ void Loader::LoadListFile(const std::string& listPath) {
     const auto folder = std::filesystem::absolute(listPath, ec).parent_path();
     if (!ec && !folder.empty()) std::filesystem::current_path(folder, ec);
 
-    while (const auto entry = ReadListLine(file.get())) {
-        if (AddVoiceFile(*entry) == kAddStop) break;
+    for (const std::string& entry : entries) {
+        if (AddVoiceFile(entry) == kAddStop) break;
         repaintTable();
     }
-    file.reset();
     RefreshTable();
     RefreshScreenPreview();
 }
@@ -72,31 +77,17 @@ void Loader::SaveListBtnClick() {
 }
 
 bool Loader::WriteList(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".saving";
-    bool ok = false;
-    {
-        FilePtr file(std::fopen(temp.c_str(), "wb"), std::fclose);
-        if (file) {
-            ok = true;
-            for (int r = 1; r < table.RowCount() && ok; ++r) {
-                const std::string line = table.cell(r, ColFileName) + "\r\n";
-                ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-            }
-            ok = std::fflush(file.get()) == 0 && ok;
-            ok = std::fclose(file.release()) == 0 && ok;
-        }
+    platform::AtomicFile file;
+    bool ok = file.open(path);
+    for (int r = 1; r < table.RowCount() && ok; ++r) {
+        const std::string line = table.cell(r, ColFileName) + "\r\n";
+        ok = file.write(line.data(), line.size());
     }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
+    ok = ok && file.commit();
     if (!ok) {
-        fs::remove(temp, ec);
-        showError(messages_, "Не удалось сохранить список " + path);
+        showError(messages_, file.error() == platform::AtomicFile::Error::NotRegularTarget
+                                 ? platform::NotRegularTargetText(path)
+                                 : "Не удалось сохранить список " + path);
     }
     return ok;
 }

@@ -11,6 +11,7 @@
 #include "loader/image/image_cli.h"
 #include "loader/window/tfmain.h"
 #include "platform/application.h"
+#include "platform/console_output.h"
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_message_box.h"
 #include "platform/temp_folder.h"
@@ -56,10 +57,11 @@ int main(int argc, char** argv) {
     if (argc < 2) return runWindow(argc, argv);
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("sndload %s\n", loader::FileVersionText().c_str());
-        return 0;
+        return platform::FinishStdout(0, "sndload");
     }
     const int status = loader::image::RunCardImageCli(argc, argv);
-    if (status != -1) return status;
+    // A report or image name lost on a full disk or a closed pipe is a failure.
+    if (status != -1) return platform::FinishStdout(status, "sndload");
     const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
     if (!help) std::fprintf(stderr, "sndload: unknown command '%s'\n", argv[1]);
     return usage(help ? stdout : stderr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "loader/loader.h"
+#include "platform/input_file.h"
 #include "loader/voice_row_text.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
@@ -41,7 +42,11 @@ int Loader::AddVoiceFile(const std::string& path) {
     };
     if (!fileExists(path)) return ask("Файл " + path + " не найден");
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    // Opened without blocking and checked on the open file: a FIFO or a
+    // device named like a voice is refused, never read.
+    platform::InputFile file = platform::InputFile::Open(path);
+    if (file.problem() == platform::InputFile::Problem::NotAccepted)
+        return ask(platform::NotRegularFileText(path));
     if (!file) {
         // The file is there but cannot be read: nothing more of this batch is
         // likely to go better, so the adding stops.
@@ -51,8 +56,9 @@ int Loader::AddVoiceFile(const std::string& path) {
         return kAddStop;
     }
     std::vector<uint8_t> bytes(voice::kVoiceHeaderSize);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-    file.reset();
+    const std::ptrdiff_t got = file.read(bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? std::size_t(got) : 0);
+    file.close();
 
     const auto header = voice::VoiceFileHeader::fromBytes(bytes);
     // A header cut short has no defined fields: such a file is no voice.

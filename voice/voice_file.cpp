@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/atomic_file.h"
+#include "platform/input_file.h"
 #include "voice/adpcm.h"
 
 namespace voice {
@@ -26,11 +28,6 @@ int32_t getLe32(std::span<const uint8_t> b, std::size_t at) {
     }
     return static_cast<int32_t>(u);
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -102,10 +99,12 @@ std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t samp
 }
 
 std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
+    // Only a regular file: a FIFO or a device would block or never end.
+    platform::InputFile input = platform::InputFile::Open(path);
+    std::FILE* const f = input.stream();
     if (!f) return std::nullopt;
     std::array<uint8_t, kVoiceHeaderSize> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f.get());
+    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
     VoiceFile vf;
     vf.header = VoiceFileHeader::fromBytes(std::span(head.data(), got));
     if (!vf.header.magicOk || got < kVoiceHeaderSize) return std::nullopt;
@@ -115,7 +114,7 @@ std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
     uint8_t chunk[64 * 1024];
     while (vf.data.size() < want) {
         const std::size_t ask = std::min(sizeof chunk, want - vf.data.size());
-        const std::size_t n = std::fread(chunk, 1, ask, f.get());
+        const std::size_t n = std::fread(chunk, 1, ask, f);
         vf.data.insert(vf.data.end(), chunk, chunk + n);
         if (n < ask) break;
     }
@@ -124,13 +123,11 @@ std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
 
 bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,
                     std::span<const uint8_t> data) {
-    FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
+    platform::AtomicFile file;
+    if (!file.open(path)) return false;
     const auto head = header.toBytes();
-    bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
-    if (!data.empty()) ok = ok && std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
-    // The close flushes the last buffer: a full disk shows up only there.
-    return (std::fclose(f.release()) == 0) && ok;
+    return file.write(head.data(), head.size()) && file.write(data.data(), data.size()) &&
+           file.commit();
 }
 
 }  // namespace voice

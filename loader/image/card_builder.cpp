@@ -13,7 +13,10 @@
 #include <optional>
 #include <span>
 
+#include "loader/image/card_image_report.h"
 #include "loader/image/screen_bitmap.h"
+#include "platform/atomic_file.h"
+#include "platform/input_file.h"
 #include "loader/resources/voices/builtin_voices.h"
 #include "voice/voice_file.h"
 
@@ -27,10 +30,6 @@ constexpr std::size_t kCopyChunk = 256 * 1024;
 constexpr std::size_t kImageWriteBuffer = 64 * 1024;
 constexpr const char* kSoundNames[2] = {"ALARMSOUND", "TIMERSOUND"};
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 bool writeAll(std::FILE* file, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file) == size;
@@ -64,6 +63,15 @@ std::optional<std::string> headerProblem(const voice::VoiceFileHeader& header,
     if (!header.magicOk) return formatError(path);
     if (header.dataLength < 0 || header.sampleCount < 0)
         return formatError(path) + ": отрицательная длина данных";
+    // The directory keeps the sample count in 24 bits; more would be stored
+    // as a different voice length than the record holds.
+    if (header.sampleCount > int32_t{kMaxSampleCount})
+        return formatError(path) + ": слишком много отсчётов для карты (не более 16777215)";
+    // Data shorter than its samples need would give a record the device
+    // plays past its end. An unknown encoding has no rule to check against.
+    if (const auto need = RecordDataLength(uint32_t(header.sampleCount), header.encoding);
+        need && uint64_t(header.dataLength) < *need)
+        return formatError(path) + ": данных меньше, чем нужно для числа отсчётов";
     return std::nullopt;
 }
 
@@ -89,13 +97,25 @@ std::optional<voice::VoiceFileHeader> readHeader(std::FILE* file, const std::str
     return header;
 }
 
-std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, std::string* error) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+// Voice files must be regular files: a FIFO or a device would block the
+// build or never end.
+std::optional<platform::InputFile> openVoice(const std::string& path, std::string* error) {
+    platform::InputFile file = platform::InputFile::Open(path);
+    if (file.problem() == platform::InputFile::Problem::NotAccepted) {
+        *error = platform::NotRegularFileText(path);
+        return std::nullopt;
+    }
+    if (!file || !file.stream()) {
         *error = readError(path);
         return std::nullopt;
     }
-    return readHeader(file.get(), path, error);
+    return file;
+}
+
+std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, std::string* error) {
+    auto file = openVoice(path, error);
+    if (!file) return std::nullopt;
+    return readHeader(file->stream(), path, error);
 }
 
 std::optional<voice::VoiceFileHeader> resourceHeader(const std::string& name, std::string* error) {
@@ -174,16 +194,14 @@ KernelCopy copyInKernel(std::FILE* voiceFile, std::FILE* image, uint64_t* left) 
 
 int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* entry,
                         std::FILE* image, std::string* error) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        *error = readError(path);
-        return -1;
-    }
-    const auto header = readHeader(file.get(), path, error);
+    auto opened = openVoice(path, error);
+    if (!opened) return -1;
+    std::FILE* const voiceFile = opened->stream();
+    const auto header = readHeader(voiceFile, path, error);
     if (!header) return -1;
     auto copy = [&]() {
         uint64_t left = static_cast<uint64_t>(header->dataLength);
-        switch (copyInKernel(file.get(), image, &left)) {
+        switch (copyInKernel(voiceFile, image, &left)) {
         case KernelCopy::ReadFailed: *error = readError(path); return false;
         case KernelCopy::WriteFailed: *error = writeError(); return false;
         case KernelCopy::Done: break;
@@ -191,9 +209,9 @@ int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* e
         std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<uint64_t>(left, kCopyChunk)));
         while (left > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, chunk.size()));
-            std::size_t got = std::fread(chunk.data(), 1, want, file.get());
+            std::size_t got = std::fread(chunk.data(), 1, want, voiceFile);
             if (got < want) {
-                if (std::ferror(file.get())) {
+                if (std::ferror(voiceFile)) {
                     *error = readError(path);
                     return false;
                 }
@@ -232,9 +250,7 @@ int64_t AppendResourceVoice(uint32_t startBlock, const std::string& resourceName
 }
 
 CardImageBuilder::CardImageBuilder(platform::MessageBox& box, BuildObserver* observer)
-    : box_(box), observer_(observer ? observer : &noObserver_) {
-    openImageFile = [](const std::string& p) { return std::fopen(p.c_str(), "wb"); };
-}
+    : box_(box), observer_(observer ? observer : &noObserver_) {}
 
 bool CardImageBuilder::BuildCardImage(const std::string& path,
                                       const std::vector<VoiceSource>& voices,
@@ -293,14 +309,18 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         }
     }
 
-    const std::string partPath = path + ".part";
-    FilePtr image(openImageFile(partPath));
-    if (!image) {
-        box_.show("Ошибка создания файла образа", "Ошибка", platform::Buttons::Ok,
-                  platform::Icon::Error);
+    // A device node, FIFO or link at the target is never written through;
+    // the image goes to a temporary of its own beside it.
+    platform::AtomicFile imageFile;
+    if (!imageFile.open(path)) {
+        box_.show(imageFile.error() == platform::AtomicFile::Error::NotRegularTarget
+                      ? platform::NotRegularTargetText(path)
+                      : "Ошибка создания файла образа",
+                  "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
-    std::setvbuf(image.get(), nullptr, _IOFBF, kImageWriteBuffer);
+    std::setvbuf(imageFile.stream(), nullptr, _IOFBF, kImageWriteBuffer);
+    std::FILE* const image = imageFile.stream();
 
     if (screen) {
         for (uint32_t k = 1; k <= v; ++k) {
@@ -327,8 +347,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         observer_->buildEnded();
     };
     auto fail = [&](const std::string& message) {
-        image.reset();
-        std::remove(partPath.c_str());
+        imageFile.discard();
         endUi();
         if (!message.empty())
             box_.show(message, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
@@ -336,7 +355,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
     };
 
     const uint32_t firstData = FirstDataBlock(model, v);
-    if (!writeFill(image.get(), 0xFF, uint64_t{firstData} * BlockSize)) return fail(writeError());
+    if (!writeFill(image, 0xFF, uint64_t{firstData} * BlockSize)) return fail(writeError());
     WriteCardImageHeader(directory.data(), v, e);
 
     buildInProgress_ = true;
@@ -347,7 +366,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         if (observer_->processPendingAndCheckCancel()) return fail({});
         observer_->voiceStarted(static_cast<int>(k));
         next = AppendVoiceFile(static_cast<uint32_t>(next), voices[k - 1].path,
-                               directory.data() + kEntrySize * k, image.get(), &error);
+                               directory.data() + kEntrySize * k, image, &error);
         if (next < 0) return fail(error);
     }
 
@@ -357,7 +376,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
             directory[kEntrySize * (v + j)] = static_cast<uint8_t>(16 + 2 * j);
         for (uint32_t s = 0; s < 2; ++s) {
             next = AppendResourceVoice(static_cast<uint32_t>(next), kSoundNames[s],
-                                       directory.data() + kEntrySize * (e + 1 + s), image.get(),
+                                       directory.data() + kEntrySize * (e + 1 + s), image,
                                        &error);
             if (next < 0) return fail(error);
         }
@@ -366,52 +385,56 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
     std::fill(directory.begin() + kEntrySize * afterLast,
               directory.begin() + kDirectoryEntryArea, 0);
     std::fill(directory.begin() + kDirectoryEntryArea, directory.end(), 0xFF);
-    if (!seekBlock(image.get(), 0) || !writeAll(image.get(), directory.data(), directory.size()))
+    if (!seekBlock(image, 0) || !writeAll(image, directory.data(), directory.size()))
         return fail(writeError());
 
     if (screen) {
         std::array<uint8_t, 3 * BlockSize> work{};
-        bool ok = seekBlock(image.get(), kLargeGlyphBlock);
+        bool ok = seekBlock(image, kLargeGlyphBlock);
         auto glyph = [&](QChar ch, int w, int h, bool rotated, int size) {
             RenderGlyph(work.data(), ch, w, h, rotated, size, debugView);
-            ok = ok && writeAll(image.get(), work.data(), BlockSize);
+            ok = ok && writeAll(image, work.data(), BlockSize);
         };
         auto picture = [&](const char* name, uint32_t blocks) {
             work.fill(0);
             ConvertResourcePicture(work.data(), name, debugView);
-            ok = ok && writeAll(image.get(), work.data(), std::size_t{blocks} * BlockSize);
+            ok = ok && writeAll(image, work.data(), std::size_t{blocks} * BlockSize);
         };
         for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 49, 28, true, 40);
         glyph(':', 49, 16, true, 40);
         glyph('.', 49, 16, true, 40);
         for (const char* name : {"RING", "TIMER", "STOPWATCH", "NORING"}) picture(name, 1);
-        ok = ok && seekBlock(image.get(), kSmallGlyphBlock);
+        ok = ok && seekBlock(image, kSmallGlyphBlock);
         for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 15, 28, false, 20);
         glyph(':', 15, 28, false, 20);
         glyph('.', 5, 5, false, 20);
         picture("INFINITY", 1);
         picture("PAUSE", 1);
-        ok = ok && seekBlock(image.get(), kLogoBlock);
+        ok = ok && seekBlock(image, kLogoBlock);
         picture("LOGO", 3);
         picture("BADPOWER", 3);
         picture("PAUSE", 1);
         picture("TIMERENDWORK", 1);
-        ok = ok && seekBlock(image.get(), kScreenLayoutBlock);
+        ok = ok && seekBlock(image, kScreenLayoutBlock);
         for (const LayoutBlock& block : ScreenLayoutBlocks()) {
             std::array<uint8_t, BlockSize> bytes{};
             std::memcpy(bytes.data(), block.bytes, block.size);
-            ok = ok && writeAll(image.get(), bytes.data(), bytes.size());
+            ok = ok && writeAll(image, bytes.data(), bytes.size());
         }
-        ok = ok && seekBlock(image.get(), kNameAreaStart) &&
-             writeAll(image.get(), names.data(), names.size());
+        ok = ok && seekBlock(image, kNameAreaStart) &&
+             writeAll(image, names.data(), names.size());
         if (!ok) return fail(writeError());
     }
 
     // A full disk often shows only when the last buffered bytes go out.
-    if (std::fflush(image.get()) != 0 || std::ferror(image.get()) ||
-        std::fclose(image.release()) != 0)
-        return fail(writeError());
-    if (std::rename(partPath.c_str(), path.c_str()) != 0) return fail("Ошибка создания файла образа");
+    if (std::ferror(image)) return fail(writeError());
+    if (!imageFile.commit()) {
+        switch (imageFile.error()) {
+        case platform::AtomicFile::Error::WriteFailed: return fail(writeError());
+        case platform::AtomicFile::Error::NotRegularTarget: return fail(platform::NotRegularTargetText(path));
+        default: return fail("Ошибка создания файла образа");
+        }
+    }
     endUi();
     return true;
 }

@@ -51,8 +51,6 @@ public:
 
     bool BuildInProgress() const { return buildInProgress_; }
 
-    // Opens the image file for writing; tests put a failing disk here.
-    std::function<std::FILE*(const std::string& path)> openImageFile;
     // Receives the last glyph or resource canvas (the debug view), if set.
     DebugView* debugView = nullptr;
 

@@ -14,6 +14,8 @@
 #include "loader/image/card_builder.h"
 #include "loader/image/card_image_report.h"
 #include "platform/console_message_box.h"
+#include "platform/console_output.h"
+#include "platform/input_file.h"
 #include "loader/image/file_image_reader.h"
 #include "loader/image/picture_export.h"
 #include "loader/list_file.h"
@@ -66,19 +68,18 @@ std::optional<DeviceModel> parseModel(const std::string& text) {
 // a full path of its own.
 bool readList(const std::string& listPath, std::vector<std::string>* paths,
               platform::MessageBox& box) {
-    std::FILE* file = std::fopen(listPath.c_str(), "rb");
-    if (!file) {
-        box.show("Файл " + listPath + " не найден", "Ошибка", platform::Buttons::Ok,
-                 platform::Icon::Error);
+    std::vector<std::string> entries;
+    std::string error;
+    if (loader::ReadListFile(listPath, &entries, &error) != loader::ListReadStatus::Ok) {
+        box.show(error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
     const std::filesystem::path folder = std::filesystem::path(listPath).parent_path();
-    while (auto entry = loader::ReadListLine(file)) {
-        if (entry->empty()) continue;
-        const std::filesystem::path p(*entry);
-        paths->push_back(p.is_absolute() ? *entry : (folder / p).string());
+    for (const std::string& entry : entries) {
+        if (entry.empty()) continue;
+        const std::filesystem::path p(entry);
+        paths->push_back(p.is_absolute() ? entry : (folder / p).string());
     }
-    std::fclose(file);
     return true;
 }
 
@@ -121,16 +122,20 @@ int runBuild(int argc, char** argv) {
     std::vector<VoiceSource> voices;
     uint64_t requiredBytes = 0;
     for (const std::string& path : paths) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
+        platform::InputFile file = platform::InputFile::Open(path);
+        if (file.problem() == platform::InputFile::Problem::NotFound) {
             box.show("Файл " + path + " не найден", "Ошибка", platform::Buttons::OkCancel,
                      platform::Icon::Warning);
             return kExitFailed;
         }
-        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file.problem() == platform::InputFile::Problem::NotAccepted) {
+            box.show(platform::NotRegularFileText(path), "Ошибка", platform::Buttons::OkCancel,
+                     platform::Icon::Warning);
+            return kExitFailed;
+        }
         uint8_t bytes[voice::kVoiceHeaderSize] = {};
-        const std::size_t got = file ? std::fread(bytes, 1, sizeof bytes, file) : 0;
-        if (file) std::fclose(file);
+        const std::ptrdiff_t read = file ? file.read(bytes, sizeof bytes) : 0;
+        const std::size_t got = read > 0 ? std::size_t(read) : 0;
         const auto header = voice::VoiceFileHeader::fromBytes(std::span(bytes, got));
         if (got < voice::kVoiceHeaderSize || !header.magicOk) {
             box.show("Файл " + path + " - неверный формат", "Ошибка", platform::Buttons::OkCancel,
@@ -147,7 +152,7 @@ int runBuild(int argc, char** argv) {
     auto app = ensureGuiApplication(argc, argv);
     CardImageBuilder builder(box);
     if (!builder.BuildCardImage(output, voices, *model)) return kExitFailed;
-    std::fprintf(stdout, "%s: %zu voices, %s\n", output.c_str(), voices.size(),
+    std::fprintf(stdout, "%s: %zu voices, %s\n", platform::EscapeControlChars(output).c_str(), voices.size(),
                  ModelName(*model).c_str());
     return kExitDone;
 }
@@ -168,9 +173,13 @@ int runInspect(int argc, char** argv) {
         }
     }
     if (imagePath.empty()) return usage("no image given");
-    auto reader = FileImageReader::Open(imagePath);
+    platform::InputFile::Problem problem{};
+    auto reader = FileImageReader::Open(imagePath, &problem);
     if (!reader) {
-        std::fprintf(stderr, "sndload: cannot open %s\n", imagePath.c_str());
+        std::fprintf(stderr, "sndload: cannot open %s%s\n",
+                     platform::EscapeControlChars(imagePath).c_str(),
+                     problem == platform::InputFile::Problem::NotAccepted
+                         ? ": not a regular file or block device" : "");
         return kExitFailed;
     }
     const InspectedImage image = InspectCardImage(*reader);
@@ -181,10 +190,11 @@ int runInspect(int argc, char** argv) {
         std::vector<std::string> written;
         std::string error;
         if (!ExportPictures(*reader, image, pngDir, kPngScale, &written, &error)) {
-            std::fprintf(stderr, "sndload: %s\n", error.c_str());
+            std::fprintf(stderr, "sndload: %s\n", platform::EscapeControlChars(error).c_str());
             return kExitFailed;
         }
-        std::fprintf(stdout, "%zu pictures written to %s\n", written.size(), pngDir.c_str());
+        std::fprintf(stdout, "%zu pictures written to %s\n", written.size(),
+                     platform::EscapeControlChars(pngDir).c_str());
     }
     return kExitDone;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "loader/image/screen_bitmap.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/resources/voices/builtin_voices.h"
+#include "platform/testing/hostile_files.h"
 #include "platform/testing/scripted_message_box.h"
 #include "voice/voice_file.h"
 
@@ -126,7 +128,7 @@ TEST(CardImage, VoiceRecordLayoutAndPadding) {
     const Case cases[] = {
         {"exact.trv", 508, 1, 508, -1},    // D + 4 fills one block exactly
         {"empty.trv", 0, 0, 0, -1},        // only the prefix
-        {"short.trv", 2000, 2, 1000, 300},  // file ends early: 0xFF up to D
+        {"short.trv", 500, 2, 1000, 300},  // file ends early: 0xFF up to D
         {"long.trv", 3000, 0, 1500, -1},
     };
     std::vector<VoiceSource> voices;
@@ -261,6 +263,7 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         const char* what;
         bool cancel, deleteVoice, negativeLength, negativeSamples, cutHeader, hugeImage, fullDisk;
         const char* message;  // start of the message; nullptr: none
+        bool tooManySamples = false, shortData = false, fifoVoice = false;
     };
     const Case cases[] = {
         {"Esc", true, false, false, false, false, false, false, nullptr},
@@ -270,6 +273,13 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         {"header cut short", false, false, false, false, true, false, false, "Файл "},
         {"24-bit blocks", false, false, false, false, false, true, false, "Образ слишком велик"},
         {"full disk", false, false, false, false, false, false, true, "Ошибка записи файла образа"},
+        // The directory keeps 24 bits of sample count; inspect would reject more.
+        {"2^24 samples", false, false, false, false, false, false, false,
+         "Файл ", true},
+        {"data short for its samples", false, false, false, false, false, false, false,
+         "Файл ", false, true},
+        {"FIFO as a voice", false, false, false, false, false, false, false,
+         "Файл ", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,7 +289,13 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         for (int i = 1; i <= (c.hugeImage ? 6 : 3); ++i) {
             const std::string p = dir + "/v" + std::to_string(i) + ".trv";
             if (c.hugeImage) {
-                WriteTestVoice(p, 2000000000, 2, 2000000000, 10);
+                WriteTestVoice(p, 1000000, 2, 2000000000, 10);
+            } else if (i == 2 && c.tooManySamples) {
+                WriteTestVoice(p, 1 << 24, 1, 1 << 24, 100);
+            } else if (i == 2 && c.shortData) {
+                WriteTestVoice(p, 1001, 0, 500, 500);
+            } else if (i == 2 && c.fifoVoice) {
+                ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
             } else if (i == 2 && c.negativeLength) {
                 WriteTestVoice(p, 100, 1, -5, 100);
             } else if (i == 2 && c.negativeSamples) {
@@ -300,23 +316,19 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         if (c.cancel) observer.cancelAtRow = 2;
         if (c.deleteVoice) observer.deleteAtRow2 = voices[1].path;
         CardImageBuilder builder(box, &observer);
-        bool opened = false;
-        if (c.fullDisk) {
+        {
             // A disk that takes 100000 bytes and then is full.
-            builder.openImageFile = [&](const std::string&) {
-                opened = true;
-                return fmemopen(nullptr, 100000, "w");
-            };
-        } else {
-            builder.openImageFile = [&](const std::string& p) {
-                opened = true;
-                return std::fopen(p.c_str(), "wb");
-            };
+            std::optional<platform::testing::FileSizeLimit> full;
+            if (c.fullDisk) full.emplace(100000);
+            platform::testing::Deadline deadline(60);  // a FIFO voice must not block the build
+            EXPECT_FALSE(builder.BuildCardImage(path, voices, DeviceModel::TarvelB));
         }
-        EXPECT_FALSE(builder.BuildCardImage(path, voices, DeviceModel::TarvelB));
+        const bool opened = !observer.calls.empty();
         EXPECT_FALSE(builder.BuildInProgress());
         EXPECT_EQ(ReadAll(path), older);
-        EXPECT_FALSE(Exists(path + ".part"));
+        EXPECT_EQ(platform::testing::FolderEntries(dir).count("card.bix"), 1u);
+        for (const auto& name : platform::testing::FolderEntries(dir))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
         if (c.message) {
             ASSERT_EQ(box.shown.size(), 1u);
             EXPECT_EQ(box.shown[0].text.rfind(c.message, 0), 0u) << box.shown[0].text;
@@ -324,11 +336,13 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         } else {
             EXPECT_TRUE(box.shown.empty());
         }
-        if (c.deleteVoice || c.negativeLength || c.negativeSamples || c.cutHeader) {
+        if (c.deleteVoice || c.negativeLength || c.negativeSamples || c.cutHeader ||
+            c.tooManySamples || c.shortData || c.fifoVoice) {
             EXPECT_NE(box.shown[0].text.find(voices[1].path), std::string::npos);
         }
         // Header problems and oversize images are refused before writing.
-        EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.cutHeader || c.hugeImage));
+        EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.cutHeader || c.hugeImage ||
+                            c.tooManySamples || c.shortData || c.fifoVoice));
         if (c.cancel) {
             EXPECT_EQ(observer.row, 1);
             EXPECT_EQ(observer.calls,
