@@ -9,6 +9,7 @@
 
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
+#include "loader/image/card_image_report.h"
 #include "loader/image/screen_bitmap.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/resources/voices/builtin_voices.h"
@@ -371,6 +372,56 @@ TEST(CardImageBuilder, HundredVoicesForTheScreenModel) {
     EXPECT_EQ(GetUint16(&b.image[4]), 100u);
     EXPECT_EQ(GetUint16(&b.image[6]), 105u);
     EXPECT_EQ(GetUint24(&b.image[16]), 256u + 2 * 105);
+}
+
+}  // namespace
+}  // namespace loader::image
+
+namespace loader::image {
+namespace {
+
+class BytesReader : public ImageReader {
+public:
+    explicit BytesReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint64_t size() const override { return bytes_.size(); }
+    bool read(uint64_t offset, void* out, std::size_t size) const override {
+        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+        std::memcpy(out, bytes_.data() + offset, size);
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
+// Whatever the builder accepts, its own inspection accepts too.
+TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
+    const std::string dir = FreshFolder("inspected");
+    const std::vector<VoiceSource> voices = {
+        {"first.trv", WriteAdpcmVoice(dir + "/first.trv", 1001)},
+        // An encoding this loader does not know: taken as the table takes it.
+        {"odd.trv", WriteTestVoice(dir + "/odd.trv", 700, 7, 1200)},
+        // The most samples the directory can hold.
+        {"max.trv", WriteAdpcmVoice(dir + "/max.trv", 0xFFFFFF)},
+        {"last.trv", WriteTestVoice(dir + "/last.trv", 300, 2, 600)},
+    };
+    for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
+        SCOPED_TRACE(ModelName(model));
+        const Built b = build(dir, voices, model);
+        ASSERT_TRUE(b.ok);
+        const InspectedImage image = InspectCardImage(BytesReader(b.image));
+        EXPECT_TRUE(image.problems.empty()) << FormatInspection(image);
+        ASSERT_EQ(image.notes.size(), 1u);
+        EXPECT_EQ(image.notes[0], "entry 2: unknown encoding 7");
+        EXPECT_EQ(image.entries[2].sampleCount, 0xFFFFFFu);
+        EXPECT_NE(FormatInspection(image).find("note: entry 2: unknown encoding 7\n"), std::string::npos);
+    }
+    // An image whose unknown-encoding record is followed by a start block
+    // that goes backwards is still caught.
+    Built b = build(dir, {voices[1], voices[0]}, DeviceModel::TarvelA);
+    ASSERT_TRUE(b.ok);
+    PutUint24(&b.image[16 * 2], 64);
+    EXPECT_FALSE(InspectCardImage(BytesReader(b.image)).problems.empty());
 }
 
 }  // namespace
