@@ -1,7 +1,5 @@
 #include "converter/buffered_file.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 namespace converter {
@@ -12,11 +10,10 @@ constexpr std::size_t kOutputBuffer = 256 * 1024;
 
 bool InputFile::open(const std::string& path) {
     close();
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) return false;
-    // A folder opens for reading here but is not a file the user could mean.
-    struct stat st {};
-    if (fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode)) {
+    input_ = platform::InputFile::Open(path);
+    notRegular_ = input_.problem() == platform::InputFile::Problem::NotAccepted;
+    file_ = input_.stream();
+    if (!file_) {
         close();
         return false;
     }
@@ -25,7 +22,7 @@ bool InputFile::open(const std::string& path) {
 }
 
 void InputFile::close() {
-    if (file_) std::fclose(file_);
+    input_.close();
     file_ = nullptr;
 }
 
@@ -49,24 +46,22 @@ void InputFile::skip(uint64_t count) {
 }
 
 bool OutputFile::open(const std::string& path) {
-    close();
     failed_ = false;
     used_ = 0;
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
+    if (!file_.open(path)) return false;
     // Our own buffer does the batching; stdio's would only copy twice.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::setvbuf(file_.stream(), nullptr, _IONBF, 0);
     buffer_.resize(kOutputBuffer);
     return true;
 }
 
 void OutputFile::write(const void* from, std::size_t size) {
-    if (!file_ || failed_) return;
+    if (!file_.isOpen() || failed_) return;
     const auto* bytes = static_cast<const uint8_t*>(from);
     if (used_ + size > buffer_.size()) {
         flushBuffer();
         if (size >= buffer_.size()) {
-            if (!failed_ && std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
+            if (!failed_ && !file_.write(bytes, size)) failed_ = true;
             return;
         }
     }
@@ -75,16 +70,18 @@ void OutputFile::write(const void* from, std::size_t size) {
 }
 
 void OutputFile::flushBuffer() {
-    if (used_ > 0 && !failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_)
-        failed_ = true;
+    if (used_ > 0 && !failed_ && !file_.write(buffer_.data(), used_)) failed_ = true;
     used_ = 0;
 }
 
-bool OutputFile::close() {
-    if (!file_) return !failed_;
+bool OutputFile::commit() {
+    if (!file_.isOpen()) return false;
     flushBuffer();
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
+    if (failed_) {
+        file_.discard();
+        return false;
+    }
+    if (!file_.commit()) failed_ = true;
     return !failed_;
 }
 

@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
+#include "platform/input_file.h"
+
 namespace converter {
 
 class InputFile {
 public:
-    // Opens a regular file (or anything readable that is not a folder).
+    // Opens a regular file, without blocking: a FIFO or a device is refused
+    // (notRegular() then says so), never read.
     bool open(const std::string& path);
+    bool notRegular() const { return notRegular_; }
     ~InputFile() { close(); }
     void close();
 
@@ -23,25 +28,34 @@ public:
     void skip(uint64_t count);
 
 private:
+    platform::InputFile input_;
     std::FILE* file_ = nullptr;
+    bool notRegular_ = false;
 };
 
+// The voice file is written under a temporary name beside its target and
+// takes the target's name only on commit(); until then an older voice file
+// stays as it was, and a link or device at the name is never written through.
 class OutputFile {
 public:
-    // Creates the file, or empties an existing one.
+    // Makes the temporary; false if the target is no regular file
+    // (notRegularTarget()) or the folder takes no new file.
     bool open(const std::string& path);
-    ~OutputFile() { close(); }
+    ~OutputFile() = default;  // an uncommitted file is discarded
 
     void write(const void* from, std::size_t size);
-    // Hands the buffered bytes to the file and closes it; false if any write
-    // since open failed (a full disk).
-    bool close();
+    // Hands the buffered bytes to the disk and puts the file in place; false
+    // if any write since open failed (a full disk), the target untouched.
+    bool commit();
     bool failed() const { return failed_; }
+    bool notRegularTarget() const {
+        return file_.error() == platform::AtomicFile::Error::NotRegularTarget;
+    }
 
 private:
     void flushBuffer();
 
-    std::FILE* file_ = nullptr;
+    platform::AtomicFile file_;
     std::vector<uint8_t> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "converter/cli.h"
+#include "platform/console_output.h"
 #include "converter/window/run_window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (converter::WantsConverterWindow(args)) return converter::RunConverterWindow(argc, argv);
 
-    return converter::RunConverterCli(args, std::cout, std::cerr);
+    const int status = converter::RunConverterCli(args, std::cout, std::cerr);
+    // A summary lost on a full disk or a closed pipe is a failure.
+    return platform::FinishStdout(status, "sndconv");
 }

@@ -1,6 +1,7 @@
 #include "converter/wav_converter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,8 @@ constexpr const char* kBadChunk = "Неверный блок данных фай
 constexpr const char* kCannotCreate = "Не могу создать файл";
 constexpr const char* kUnexpectedEnd = "Неожиданный конец файла";
 constexpr const char* kCannotWrite = "Ошибка записи файла";
+constexpr const char* kNotRegular = "Не обычный файл";
+constexpr const char* kNotRegularTarget = "Не обычный файл, заменить нельзя";
 constexpr const char* kTooLong = "Запись слишком длинна для голосового файла";
 
 // Samples per block; even, so only the last block of a voice can leave an
@@ -120,7 +123,12 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
     if (AnyInput.enabled) return convertAnyRecording(path, encoding);
 
     InputFile in;
-    if (!in.open(path)) return fail(kFileNotFound, path);
+    // A folder is simply no recording; a FIFO or a device is named for what it is.
+    std::error_code notFolder;
+    if (!in.open(path))
+        return fail(in.notRegular() && !std::filesystem::is_directory(path, notFolder) ? kNotRegular
+                                                                                       : kFileNotFound,
+                    path);
 
     uint8_t riff[12];
     if (in.read(riff, sizeof riff) != sizeof riff || !idIs(riff, "RIFF") ||
@@ -163,13 +171,27 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
 
 int WavConverter::writeVoice(const std::string& path, SampleSource& samples, uint32_t count,
                              voice::VoiceEncoding encoding) {
+    // The voice file stores its data length and sample count as signed 32-bit
+    // numbers: a longer voice is refused before anything is written.
+    const uint64_t dataLength =
+        encoding == voice::VoiceEncoding::Adpcm4 ? (uint64_t{count} + 1) / 2
+        : encoding == voice::VoiceEncoding::Pcm8 ? uint64_t{count}
+                                                 : uint64_t{count} * 2;
+    if (count > uint32_t(INT32_MAX) || dataLength > uint64_t(INT32_MAX)) return fail(kTooLong, path);
+
     const std::string outPath = VoiceFilePathFor(path);
     // A recording already named *.TRV (or linked there) would be emptied by
     // creating its own voice file before it is read.
     std::error_code notThere;
     if (std::filesystem::equivalent(path, outPath, notThere)) return fail(kCannotCreate, outPath);
     OutputFile out;
-    if (!out.open(outPath)) return fail(kCannotCreate, outPath);
+    if (!out.open(outPath)) {
+        std::error_code notFolder;
+        return fail(out.notRegularTarget() && !std::filesystem::is_directory(outPath, notFolder)
+                        ? kNotRegularTarget
+                        : kCannotCreate,
+                    outPath);
+    }
 
     // The header announces the count the data chunk promised, before a single
     // sample is read.
@@ -180,11 +202,11 @@ int WavConverter::writeVoice(const std::string& path, SampleSource& samples, uin
     const bool gateActive = !(NoiseGateThreshold <= 0 && NoiseGateDelay >= 0);
     const bool complete = ConvertSamples(samples, out, count, encoding,
                                          NoiseGate(NoiseGateThreshold, NoiseGateDelay), gateActive);
-    if (!out.close()) {
+    // What was converted of a recording that ends early is kept, as a voice.
+    if (!out.commit()) {
         // A voice file cut short by a full disk would load as a voice with
-        // missing data; better none at all.
-        std::remove(outPath.c_str());
-        return fail(kCannotWrite, outPath);
+        // missing data; better none at all (an older one stays).
+        return fail(out.notRegularTarget() ? kNotRegularTarget : kCannotWrite, outPath);
     }
     if (!complete) return fail(kUnexpectedEnd, path);
     return 0;

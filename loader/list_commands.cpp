@@ -1,12 +1,15 @@
 // Loading and saving voice lists.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "loader/list_file.h"
 #include "loader/loader.h"
+#include "platform/atomic_file.h"
 #include "platform/file_dialog.h"
-#include "platform/file_handle.h"
 #include "platform/message_box.h"
 
 namespace loader {
@@ -32,19 +35,21 @@ void Loader::GetListBtnClick() {
 void Loader::LoadListFile(const std::string& listPath) {
     if (BuildInProgress) return;
     const std::string listFile = ResolvePath(startFolder, listPath);
-    auto file = platform::FileHandle::Open(listFile, "rb");
-    if (!file) {
-        showError(messages_, "Не удалось открыть список " + listPath);
+    std::vector<std::string> entries;
+    std::string error;
+    const ListReadStatus read = ReadListFile(listFile, &entries, &error);
+    if (read != ListReadStatus::Ok) {
+        showError(messages_, read == ListReadStatus::Refused ? error
+                                                             : "Не удалось открыть список " + listPath);
         return;
     }
     // Entries name voices lying in the list's folder unless they hold a full
     // path; the rows keep where they were found, whatever is loaded later.
     const std::string folder = ListFolder(listFile, startFolder);
-    while (const auto entry = ReadListLine(file.get())) {
-        if (AddVoiceFile(*entry, folder) == kAddStop) break;
+    for (const std::string& entry : entries) {
+        if (AddVoiceFile(entry, folder) == kAddStop) break;
         repaintTable();
     }
-    file.reset();
     RefreshTable();
     RefreshScreenPreview();
 }
@@ -63,33 +68,20 @@ void Loader::SaveListBtnClick() {
 }
 
 bool Loader::WriteList(const std::string& path) {
-    namespace fs = std::filesystem;
-    const fs::path target(ResolvePath(startFolder, path));
-    const std::string folder = ListFolder(target.string(), startFolder);
-    fs::path temp = target;
-    temp += ".saving";
-    bool ok = false;
-    {
-        auto file = platform::FileHandle::Open(temp.string(), "wb");
-        if (file) {
-            ok = true;
-            for (const VoiceRow& row : table.voices()) {
-                if (!ok) break;
-                const std::string line = ListEntryFor(folder, row.path) + "\r\n";
-                ok = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-            }
-            ok = std::fflush(file.get()) == 0 && ok;
-            ok = file.close() && ok;
-        }
+    const std::string target = ResolvePath(startFolder, path);
+    const std::string folder = ListFolder(target, startFolder);
+    platform::AtomicFile file;
+    bool ok = file.open(target);
+    for (const VoiceRow& row : table.voices()) {
+        if (!ok) break;
+        const std::string line = ListEntryFor(folder, row.path) + "\r\n";
+        ok = file.write(line.data(), line.size());
     }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
+    ok = ok && file.commit();
     if (!ok) {
-        fs::remove(temp, ec);
-        showError(messages_, "Не удалось сохранить список " + path);
+        showError(messages_, file.error() == platform::AtomicFile::Error::NotRegularTarget
+                                 ? platform::NotRegularTargetText(path)
+                                 : "Не удалось сохранить список " + path);
     }
     return ok;
 }

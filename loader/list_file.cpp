@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 namespace loader {
 
@@ -141,6 +142,71 @@ std::string ListEntryFor(const std::string& listFolder, const std::string& voice
     const fs::path relative = voice.lexically_relative(fs::path(listFolder).lexically_normal());
     if (relative.empty() || *relative.begin() == "..") return voicePath;
     return relative.string();
+}
+
+}  // namespace loader
+
+#include "platform/input_file.h"
+
+namespace loader {
+
+ListReadStatus ParseListText(std::string_view bytes, const std::string& listName,
+                             std::vector<std::string>* entries, std::string* error) {
+    entries->clear();
+    if (bytes.size() > kMaxListBytes) {
+        *error = "Список " + listName + " слишком велик (больше 16 МиБ)";
+        return ListReadStatus::Refused;
+    }
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && bytes[i] != '\n') continue;
+        std::size_t end = i;
+        if (end > lineStart && bytes[end - 1] == '\r') --end;
+        if (end - lineStart > kMaxListLineBytes) {
+            *error = "Список " + listName + ": строка длиннее 4096 байт";
+            return ListReadStatus::Refused;
+        }
+        lineStart = i + 1;
+    }
+    if (bytes.empty()) return ListReadStatus::Ok;
+    std::string copy(bytes);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fmemopen(copy.data(), copy.size(), "rb"),
+                                                         std::fclose);
+    if (!file) {
+        *error = "Не удалось открыть список " + listName;
+        return ListReadStatus::Unreadable;
+    }
+    while (auto entry = ReadListLine(file.get())) entries->push_back(std::move(*entry));
+    return ListReadStatus::Ok;
+}
+
+ListReadStatus ReadListFile(const std::string& path, std::vector<std::string>* entries,
+                            std::string* error) {
+    entries->clear();
+    platform::InputFile file = platform::InputFile::Open(path);
+    switch (file.problem()) {
+    case platform::InputFile::Problem::None: break;
+    case platform::InputFile::Problem::NotFound:
+        *error = "Файл " + path + " не найден";
+        return ListReadStatus::NotFound;
+    case platform::InputFile::Problem::NotAccepted:
+        *error = "Список " + path + " - не обычный файл";
+        return ListReadStatus::Refused;
+    case platform::InputFile::Problem::CannotOpen:
+        *error = "Не удалось открыть список " + path;
+        return ListReadStatus::Unreadable;
+    }
+    std::string bytes;
+    switch (file.readAll(&bytes, kMaxListBytes)) {
+    case platform::InputFile::ReadAllResult::Ok: break;
+    case platform::InputFile::ReadAllResult::TooLarge:
+        *error = "Список " + path + " слишком велик (больше 16 МиБ)";
+        return ListReadStatus::Refused;
+    case platform::InputFile::ReadAllResult::ReadFailed:
+        *error = "Не удалось открыть список " + path;
+        return ListReadStatus::Unreadable;
+    }
+    return ParseListText(bytes, path, entries, error);
 }
 
 }  // namespace loader

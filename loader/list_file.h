@@ -27,3 +27,28 @@ std::string ListFolder(const std::string& listPath, const std::string& startFold
 std::string ListEntryFor(const std::string& listFolder, const std::string& voicePath);
 
 }  // namespace loader
+
+#include <string_view>
+#include <vector>
+
+namespace loader {
+
+// A list is a few hundred short lines; anything far bigger is no list (a
+// disk image, /dev/urandom) and is refused before it can fill the memory.
+constexpr std::size_t kMaxListBytes = 16 * 1024 * 1024;
+// Longer than any path the system accepts.
+constexpr std::size_t kMaxListLineBytes = 4096;
+
+enum class ListReadStatus { Ok, NotFound, Unreadable, Refused };
+
+// Reads every entry of the list file at path (as ReadListLine gives them).
+// Only a regular file is read, opened without blocking; a list over
+// kMaxListBytes or with a line over kMaxListLineBytes is Refused. On any
+// status but Ok, *error holds the user's message naming the list.
+ListReadStatus ReadListFile(const std::string& path, std::vector<std::string>* entries,
+                            std::string* error);
+// The same rules over a list's bytes already in memory.
+ListReadStatus ParseListText(std::string_view bytes, const std::string& listName,
+                             std::vector<std::string>* entries, std::string* error);
+
+}  // namespace loader

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/file_handle.h"
+#include "platform/input_file.h"
 
 namespace loader {
 
@@ -35,13 +35,17 @@ std::optional<int> parseDebugLine(const std::string& line) {
 }  // namespace
 
 int ReadDebugSetting(const std::string& path) {
-    const auto file = platform::FileHandle::Open(path, "rb");
-    if (!file) return 0;
+    // Only a regular file: a FIFO planted as sndload.inf must not hang the start.
+    platform::InputFile input = platform::InputFile::Open(path);
+    std::FILE* const stream = input.stream();
+    if (!stream) return 0;
+    // Nobody writes a settings file this long; the rest is not read.
+    constexpr long kMaxSettingsBytes = 1024 * 1024;
     int debug = 0;
-    for (;;) {
+    while (std::ftell(stream) < kMaxSettingsBytes) {
         std::string line;
         int c = 0;
-        while (static_cast<int>(line.size()) < kSettingsLineLength && (c = std::fgetc(file.get())) != EOF) {
+        while (static_cast<int>(line.size()) < kSettingsLineLength && (c = std::fgetc(stream)) != EOF) {
             line += static_cast<char>(c);
             if (c == '\n') break;
         }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/file_handle.h"
+#include "platform/atomic_file.h"
 #include "voice/adpcm.h"
 #include "voice/voice_reader.h"
 
@@ -106,13 +106,11 @@ std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
 
 bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,
                     std::span<const uint8_t> data) {
-    auto f = platform::FileHandle::Open(path, "wb");
-    if (!f) return false;
+    platform::AtomicFile file;
+    if (!file.open(path)) return false;
     const auto head = header.toBytes();
-    bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size();
-    if (!data.empty()) ok = ok && std::fwrite(data.data(), 1, data.size(), f.get()) == data.size();
-    // The close flushes the last buffer: a full disk shows up only there.
-    return f.close() && ok;
+    return file.write(head.data(), head.size()) && file.write(data.data(), data.size()) &&
+           file.commit();
 }
 
 }  // namespace voice

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <set>
 
 #include "converter/tests/wav_fixture.h"
+#include "platform/testing/hostile_files.h"
 
 namespace converter::test {
 namespace {
@@ -20,6 +25,9 @@ constexpr const char* kBadChunk = "Неверный блок данных фай
 constexpr const char* kCannotCreate = "Не могу создать файл";
 constexpr const char* kUnexpectedEnd = "Неожиданный конец файла";
 constexpr const char* kCannotWrite = "Ошибка записи файла";
+constexpr const char* kNotRegular = "Не обычный файл";
+constexpr const char* kNotRegularTarget = "Не обычный файл, заменить нельзя";
+constexpr const char* kTooLong = "Запись слишком длинна для голосового файла";
 
 // Inputs refused before any voice file is created: the message, the path in
 // the box, the answer handed back, and nothing left on disk.
@@ -80,7 +88,7 @@ TEST_F(ConverterTest, RefusedInputsReportAndLeaveNoVoiceFile) {
 }
 
 TEST_F(ConverterTest, MissingInputOrFolderIsNotFound) {
-    for (const std::string& in : {path("nothere.wav"), path("")}) {
+    for (const std::string& in : {path("nothere.wav"), path(""), path("nothere/rec.wav")}) {
         prompt.shown.clear();
         prompt.answers = {IDRETRY};
         EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDRETRY);
@@ -121,15 +129,72 @@ TEST_F(ConverterTest, RecordingNamedLikeItsVoiceFileIsLeftIntact) {
 }
 
 TEST_F(ConverterTest, FullDiskIsReportedAndTheIncompleteFileRemoved) {
-    // The voice file's name leads to /dev/full: creating works, every write fails.
-    std::filesystem::create_symlink("/dev/full", path("rec.TRV"));
-    prompt.answers = {IDIGNORE};
     const std::string in = write("rec.wav", SimpleWav(std::vector<int16_t>(100000, 5)));
-    EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDIGNORE);
-    ASSERT_EQ(prompt.shown.size(), 1u);
-    EXPECT_EQ(prompt.shown[0].caption, kCannotWrite);
-    EXPECT_EQ(prompt.shown[0].text, path("rec.TRV"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path("rec.TRV"))));
+    const auto older = write("rec.TRV", {1, 2, 3});
+    for (const auto encoding : {VoiceEncoding::Pcm16, VoiceEncoding::Adpcm4}) {
+        SCOPED_TRACE(int(encoding));
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        {
+            platform::testing::FileSizeLimit full(20000);  // the disk fills up mid-voice
+            EXPECT_EQ(converter.ConvertWavFile(in, encoding), IDIGNORE);
+        }
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, kCannotWrite);
+        EXPECT_EQ(prompt.shown[0].text, path("rec.TRV"));
+        // The older voice file stays, and nothing else is left in the folder.
+        EXPECT_EQ(readAll(path("rec.TRV")), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(platform::testing::FolderEntries(path("")),
+                  (std::set<std::string>{"rec.wav", "rec.TRV"}));
+    }
+}
+
+TEST_F(ConverterTest, VoiceFileNameThatIsNoRegularFileIsNeverWrittenThrough) {
+    platform::testing::Deadline deadline(30);  // a FIFO opened for writing would block
+    const std::string in = write("rec.wav", SimpleWav({1, 2, 3}));
+    const auto victim = write("victim", {7, 7, 7});
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"link to another file", [&](auto& p) { return symlink(victim.c_str(), p.c_str()) == 0; }},
+        {"dangling link", [&](auto& p) { return symlink(path("made").c_str(), p.c_str()) == 0; }},
+        {"link to /dev/full", [](auto& p) { return symlink("/dev/full", p.c_str()) == 0; }},
+        {"FIFO", [](auto& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("rec.TRV"));
+        ASSERT_TRUE(c.make(path("rec.TRV")));
+        const auto before = std::filesystem::symlink_status(path("rec.TRV")).type();
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDIGNORE);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, kNotRegularTarget);
+        EXPECT_EQ(prompt.shown[0].text, path("rec.TRV"));
+        EXPECT_EQ(std::filesystem::symlink_status(path("rec.TRV")).type(), before);
+        EXPECT_EQ(readAll(victim), (std::vector<uint8_t>{7, 7, 7}));
+        EXPECT_FALSE(std::filesystem::exists(path("made")));
+        EXPECT_EQ(platform::testing::FolderEntries(path("")),
+                  (std::set<std::string>{"rec.wav", "rec.TRV", "victim"}));
+    }
+}
+
+TEST_F(ConverterTest, RecordingThatIsNoRegularFileIsRefusedWithoutBlocking) {
+    platform::testing::Deadline deadline(30);  // a FIFO opened the plain way would block
+    ASSERT_EQ(mkfifo(path("fifo.wav").c_str(), 0600), 0);
+    for (const std::string& in : {path("fifo.wav"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(in);
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        EXPECT_EQ(converter.ConvertWavFile(in, VoiceEncoding::Pcm16), IDIGNORE);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, kNotRegular);
+        EXPECT_EQ(prompt.shown[0].text, in);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("fifo.TRV")));
 }
 
 TEST_F(ConverterTest, RecordingCutShortKeepsWhatWasRead) {
@@ -152,12 +217,45 @@ TEST_F(ConverterTest, RecordingCutShortKeepsWhatWasRead) {
     }
     // Announcing nearly 4 GiB of data is the same case, not a huge allocation.
     prompt.answers = {IDIGNORE};
-    const auto vf = convert(WavHead().id("data").u32(0xFFFFFFFE).samples({9, 1, 2}).bytes(),
-                            VoiceEncoding::Pcm16, IDIGNORE);
+    const auto vf = convert(WavHead().id("data").u32(0xFFFFFFFE).samples({9, 256, 512}).bytes(),
+                            VoiceEncoding::Pcm8, IDIGNORE);
     ASSERT_TRUE(vf);
     EXPECT_EQ(vf->header.sampleCount, 0x7FFFFFFE);
+    EXPECT_EQ(vf->header.dataLength, 0x7FFFFFFE);
     const auto file = readAll(path("rec.TRV"));
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 512, file.end()), (std::vector<uint8_t>{1, 0, 2, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 512, file.end()), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(ConverterTest, VoiceTooLongForTheFormatIsRefusedBeforeWriting) {
+    // 16-bit data over 2 GiB would need a data length past 2^31 - 1.
+    struct Case {
+        uint32_t dataBytes;
+        VoiceEncoding encoding;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0x80000004, VoiceEncoding::Pcm16, true},
+        {0x80000002, VoiceEncoding::Pcm16, true},   // 2^30 samples: 2^31 bytes
+        {0x80000000, VoiceEncoding::Pcm16, false},  // 2^30 - 1 samples: 2^31 - 2 bytes
+        {0xFFFFFFFE, VoiceEncoding::Adpcm4, false},
+        {0xFFFFFFFF, VoiceEncoding::Pcm8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataBytes);
+        std::filesystem::remove(path("rec.TRV"));
+        prompt.shown.clear();
+        prompt.answers = {IDIGNORE};
+        write("rec.wav", WavHead().id("data").u32(c.dataBytes).samples({9, 1, 2}).bytes());
+        EXPECT_EQ(converter.ConvertWavFile(path("rec.wav"), c.encoding), IDIGNORE);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].caption, c.refused ? kTooLong : kUnexpectedEnd);
+        EXPECT_EQ(std::filesystem::exists(path("rec.TRV")), !c.refused);
+        if (!c.refused) {
+            const auto vf = voice::ReadVoiceFile(path("rec.TRV"));
+            ASSERT_TRUE(vf);
+            EXPECT_GE(vf->header.dataLength, 0);
+        }
+    }
 }
 
 TEST_F(ConverterTest, DataSizesGiveTheAnnouncedCounts) {

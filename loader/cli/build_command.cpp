@@ -13,7 +13,7 @@
 #include "loader/list_file.h"
 #include "loader/voice_table.h"
 #include "platform/console_message_box.h"
-#include "platform/file_handle.h"
+#include "platform/console_output.h"
 
 namespace loader::cli {
 
@@ -37,18 +37,18 @@ struct NamedVoice {
 // entry is taken from the list's folder unless it holds a full path.
 bool readList(const std::string& listPath, const std::string& startFolder,
               std::vector<NamedVoice>* voices, platform::MessageBox& box) {
-    const auto file = platform::FileHandle::Open(ResolvePath(startFolder, listPath), "rb");
-    if (!file) {
-        box.show(voice::VoiceProblemText(voice::VoiceProblem::NotFound, listPath), "Ошибка",
-                 platform::Buttons::Ok, platform::Icon::Error);
+    std::vector<std::string> entries;
+    std::string error;
+    if (ReadListFile(ResolvePath(startFolder, listPath), &entries, &error) != ListReadStatus::Ok) {
+        box.show(error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
     const std::string folder = ListFolder(listPath, startFolder);
     const std::filesystem::path given = std::filesystem::path(listPath).parent_path();
-    while (auto entry = ReadListLine(file.get())) {
-        if (entry->empty()) continue;
-        const std::filesystem::path p(*entry);
-        voices->push_back({ReadVoiceRow(*entry, folder), p.is_absolute() ? *entry : (given / p).string()});
+    for (const std::string& entry : entries) {
+        if (entry.empty()) continue;
+        const std::filesystem::path p(entry);
+        voices->push_back({ReadVoiceRow(entry, folder), p.is_absolute() ? entry : (given / p).string()});
     }
     return true;
 }
@@ -121,7 +121,7 @@ int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err) {
     const auto app = EnsureGuiApplication();
     image::CardImageBuilder builder(box);
     if (!builder.BuildCardImage(ResolvePath(startFolder, output), sources, *model)) return kExitFailed;
-    out << output << ": " << sources.size() << " voices, " << image::ModelName(*model) << '\n';
+    out << platform::EscapeControlChars(output) << ": " << sources.size() << " voices, " << image::ModelName(*model) << '\n';
     out.flush();
     return kExitDone;
 }

@@ -7,6 +7,8 @@
 #include "loader/image/card_image_report.h"
 #include "loader/image/file_image_reader.h"
 #include "loader/image/picture_export.h"
+#include "platform/console_output.h"
+#include "platform/input_file.h"
 
 namespace loader::cli {
 
@@ -36,9 +38,13 @@ int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err) {
     const std::string imagePath = str(images.first());
     const std::string pngDir = str(parser.value(QStringLiteral("png")));
 
-    auto reader = image::FileImageReader::Open(imagePath);
+    platform::InputFile::Problem problem{};
+    auto reader = image::FileImageReader::Open(imagePath, &problem);
     if (!reader) {
-        err << "sndload: cannot open " << imagePath << '\n';
+        err << "sndload: cannot open " << platform::EscapeControlChars(imagePath)
+            << (problem == platform::InputFile::Problem::NotAccepted
+                    ? ": not a regular file or block device" : "")
+            << '\n';
         return kExitFailed;
     }
     const image::InspectedImage inspected = image::InspectCardImage(*reader);
@@ -50,10 +56,10 @@ int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err) {
         std::vector<std::string> written;
         std::string error;
         if (!image::ExportPictures(*reader, inspected, pngDir, kPngScale, &written, &error)) {
-            err << "sndload: " << error << '\n';
+            err << "sndload: " << platform::EscapeControlChars(error) << '\n';
             return kExitFailed;
         }
-        out << written.size() << " pictures written to " << pngDir << '\n';
+        out << written.size() << " pictures written to " << platform::EscapeControlChars(pngDir) << '\n';
     }
     return kExitDone;
 }

@@ -13,7 +13,9 @@
 #include <optional>
 #include <span>
 
+#include "loader/image/card_image_report.h"
 #include "loader/image/screen_bitmap.h"
+#include "platform/atomic_file.h"
 #include "loader/resources/voices/builtin_voices.h"
 #include "platform/file_handle.h"
 #include "platform/scope_guard.h"
@@ -61,11 +63,32 @@ std::string voiceError(voice::VoiceProblem problem, const std::string& name) {
     return voice::VoiceProblemText(problem, name);
 }
 
+// What a readable voice must also meet to go onto the card as its own
+// inspection would accept it.
+std::optional<std::string> cardProblem(const voice::VoiceFileHeader& header,
+                                       const std::string& name) {
+    const std::string bad = voice::VoiceProblemText(voice::VoiceProblem::BadFormat, name);
+    // The directory keeps the sample count in 24 bits; more would be stored
+    // as a different voice length than the record holds.
+    if (header.sampleCount > int32_t{kMaxSampleCount})
+        return bad + ": слишком много отсчётов для карты (не более 16777215)";
+    // Data shorter than its samples need would give a record the device
+    // plays past its end. An unknown encoding has no rule to check against.
+    if (const auto need = RecordDataLength(uint32_t(header.sampleCount), header.encoding);
+        need && uint64_t(header.dataLength) < *need)
+        return bad + ": данных меньше, чем нужно для числа отсчётов";
+    return std::nullopt;
+}
+
 std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, const std::string& name,
                                                    std::string* error) {
     const voice::VoiceHeaderRead read = voice::ReadVoiceHeader(path);
     if (read.problem != voice::VoiceProblem::None) {
         *error = voiceError(read.problem, name);
+        return std::nullopt;
+    }
+    if (auto problem = cardProblem(read.header, name)) {
+        *error = *problem;
         return std::nullopt;
     }
     return read.header;
@@ -151,6 +174,10 @@ int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* e
         *error = voiceError(reader.problem(), name);
         return -1;
     }
+    if (auto problem = cardProblem(reader.header(), name)) {
+        *error = *problem;
+        return -1;
+    }
     auto copy = [&]() {
         uint64_t left = static_cast<uint64_t>(reader.header().dataLength);
         switch (copyInKernel(reader.stream(), image, &left)) {
@@ -203,9 +230,7 @@ int64_t AppendResourceVoice(uint32_t startBlock, const std::string& resourceName
 }
 
 CardImageBuilder::CardImageBuilder(platform::MessageBox& box, BuildObserver* observer)
-    : box_(box), observer_(observer ? observer : &noObserver_) {
-    openImageFile = [](const std::string& p) { return std::fopen(p.c_str(), "wb"); };
-}
+    : box_(box), observer_(observer ? observer : &noObserver_) {}
 
 bool CardImageBuilder::BuildCardImage(const std::string& path,
                                       const std::vector<VoiceSource>& voices,
@@ -265,14 +290,18 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         }
     }
 
-    const std::string partPath = path + ".part";
-    platform::FileHandle image(openImageFile(partPath));
-    if (!image) {
-        box_.show("Ошибка создания файла образа", "Ошибка", platform::Buttons::Ok,
-                  platform::Icon::Error);
+    // A device node, FIFO or link at the target is never written through;
+    // the image goes to a temporary of its own beside it.
+    platform::AtomicFile imageFile;
+    if (!imageFile.open(path)) {
+        box_.show(imageFile.error() == platform::AtomicFile::Error::NotRegularTarget
+                      ? platform::NotRegularTargetText(path)
+                      : "Ошибка создания файла образа",
+                  "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
-    std::setvbuf(image.get(), nullptr, _IOFBF, kImageWriteBuffer);
+    std::setvbuf(imageFile.stream(), nullptr, _IOFBF, kImageWriteBuffer);
+    std::FILE* const image = imageFile.stream();
 
     if (screen) {
         for (uint32_t k = 1; k <= v; ++k) {
@@ -301,8 +330,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
     // not leave the window covered and its commands held off.
     platform::ScopeGuard endUiOnException(endUi);
     auto fail = [&](const std::string& message) {
-        image.reset();
-        std::remove(partPath.c_str());
+        imageFile.discard();
         endUi();
         if (!message.empty())
             box_.show(message, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
@@ -310,7 +338,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
     };
 
     const uint32_t firstData = FirstDataBlock(model, v);
-    if (!writeFill(image.get(), 0xFF, uint64_t{firstData} * BlockSize)) return fail(writeError());
+    if (!writeFill(image, 0xFF, uint64_t{firstData} * BlockSize)) return fail(writeError());
     WriteCardImageHeader(directory.data(), v, e);
 
     observer_->setBuildInProgress(true);
@@ -320,7 +348,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         if (observer_->processPendingAndCheckCancel()) return fail({});
         observer_->voiceStarted(static_cast<int>(k));
         next = AppendVoiceFile(static_cast<uint32_t>(next), voices[k - 1].path,
-                               directory.data() + kEntrySize * k, image.get(), &error,
+                               directory.data() + kEntrySize * k, image, &error,
                                voices[k - 1].shownAs);
         if (next < 0) return fail(error);
     }
@@ -331,7 +359,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
             directory[kEntrySize * (v + j)] = static_cast<uint8_t>(16 + 2 * j);
         for (uint32_t s = 0; s < 2; ++s) {
             next = AppendResourceVoice(static_cast<uint32_t>(next), kSoundNames[s],
-                                       directory.data() + kEntrySize * (e + 1 + s), image.get(),
+                                       directory.data() + kEntrySize * (e + 1 + s), image,
                                        &error);
             if (next < 0) return fail(error);
         }
@@ -340,51 +368,56 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
     std::fill(directory.begin() + kEntrySize * afterLast,
               directory.begin() + kDirectoryEntryArea, 0);
     std::fill(directory.begin() + kDirectoryEntryArea, directory.end(), 0xFF);
-    if (!seekBlock(image.get(), 0) || !writeAll(image.get(), directory.data(), directory.size()))
+    if (!seekBlock(image, 0) || !writeAll(image, directory.data(), directory.size()))
         return fail(writeError());
 
     if (screen) {
         std::array<uint8_t, 3 * BlockSize> work{};
-        bool ok = seekBlock(image.get(), kLargeGlyphBlock);
+        bool ok = seekBlock(image, kLargeGlyphBlock);
         auto glyph = [&](QChar ch, int w, int h, bool rotated, int size) {
             RenderGlyph(work.data(), ch, w, h, rotated, size, debugView);
-            ok = ok && writeAll(image.get(), work.data(), BlockSize);
+            ok = ok && writeAll(image, work.data(), BlockSize);
         };
         auto picture = [&](const char* name, uint32_t blocks) {
             work.fill(0);
             ConvertResourcePicture(work.data(), name, debugView);
-            ok = ok && writeAll(image.get(), work.data(), std::size_t{blocks} * BlockSize);
+            ok = ok && writeAll(image, work.data(), std::size_t{blocks} * BlockSize);
         };
         for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 49, 28, true, 40);
         glyph(':', 49, 16, true, 40);
         glyph('.', 49, 16, true, 40);
         for (const char* name : {"RING", "TIMER", "STOPWATCH", "NORING"}) picture(name, 1);
-        ok = ok && seekBlock(image.get(), kSmallGlyphBlock);
+        ok = ok && seekBlock(image, kSmallGlyphBlock);
         for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 15, 28, false, 20);
         glyph(':', 15, 28, false, 20);
         glyph('.', 5, 5, false, 20);
         picture("INFINITY", 1);
         picture("PAUSE", 1);
-        ok = ok && seekBlock(image.get(), kLogoBlock);
+        ok = ok && seekBlock(image, kLogoBlock);
         picture("LOGO", 3);
         picture("BADPOWER", 3);
         picture("PAUSE", 1);
         picture("TIMERENDWORK", 1);
-        ok = ok && seekBlock(image.get(), kScreenLayoutBlock);
+        ok = ok && seekBlock(image, kScreenLayoutBlock);
         for (const LayoutBlock& block : ScreenLayoutBlocks()) {
             std::array<uint8_t, BlockSize> bytes{};
             std::memcpy(bytes.data(), block.bytes, block.size);
-            ok = ok && writeAll(image.get(), bytes.data(), bytes.size());
+            ok = ok && writeAll(image, bytes.data(), bytes.size());
         }
-        ok = ok && seekBlock(image.get(), kNameAreaStart) &&
-             writeAll(image.get(), names.data(), names.size());
+        ok = ok && seekBlock(image, kNameAreaStart) &&
+             writeAll(image, names.data(), names.size());
         if (!ok) return fail(writeError());
     }
 
     // A full disk often shows only when the last buffered bytes go out.
-    if (std::fflush(image.get()) != 0 || std::ferror(image.get()) || !image.close())
-        return fail(writeError());
-    if (std::rename(partPath.c_str(), path.c_str()) != 0) return fail("Ошибка создания файла образа");
+    if (std::ferror(image)) return fail(writeError());
+    if (!imageFile.commit()) {
+        switch (imageFile.error()) {
+        case platform::AtomicFile::Error::WriteFailed: return fail(writeError());
+        case platform::AtomicFile::Error::NotRegularTarget: return fail(platform::NotRegularTargetText(path));
+        default: return fail("Ошибка создания файла образа");
+        }
+    }
     endUi();
     return true;
 }

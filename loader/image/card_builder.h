@@ -50,8 +50,6 @@ public:
     bool BuildCardImage(const std::string& path, const std::vector<VoiceSource>& voices,
                         DeviceModel model);
 
-    // Opens the image file for writing; tests put a failing disk here.
-    std::function<std::FILE*(const std::string& path)> openImageFile;
     // Receives the last glyph or resource canvas (the debug view), if set.
     DebugView* debugView = nullptr;
 

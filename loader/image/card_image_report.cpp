@@ -76,6 +76,7 @@ InspectedImage InspectCardImage(const ImageReader& reader) {
         problem("name area start is " + std::to_string(result.nameAreaStart) + ", not 256");
 
     uint64_t expected = FirstDataBlock(*result.model, v);
+    bool chainKnown = true;
     const uint64_t fileBlocks = result.sizeBytes / BlockSize;
     for (uint32_t k = 1; k <= slots; ++k) {
         const uint8_t* raw = dir.data() + kEntrySize * k;
@@ -98,16 +99,19 @@ InspectedImage InspectCardImage(const ImageReader& reader) {
         entry.encoding = raw[6];
         result.entries.push_back(entry);
 
-        if (entry.startBlock != expected) {
+        // After a record of unknown length only the order can be checked.
+        if (chainKnown ? entry.startBlock != expected : entry.startBlock < expected) {
             problem(where + "start block " + std::to_string(entry.startBlock) + ", expected " +
                     std::to_string(expected));
         }
         const auto length = RecordDataLength(entry.sampleCount, entry.encoding);
+        chainKnown = length.has_value();
         if (!length) {
-            problem(where + "unknown encoding " + std::to_string(entry.encoding));
-            return result;
+            // The builder copies such a voice's data as its file gives it; its
+            // record reaches up to the next record or the end of the image.
+            result.notes.push_back(where + "unknown encoding " + std::to_string(entry.encoding));
         }
-        const uint64_t blocks = RecordBlocks(*length);
+        const uint64_t blocks = RecordBlocks(length ? *length : 0);
         if (uint64_t{entry.startBlock} + blocks > fileBlocks) {
             problem(where + "the record runs past the end of the file");
             return result;
@@ -118,7 +122,7 @@ InspectedImage InspectCardImage(const ImageReader& reader) {
             problem(where + "the record does not start with the entry's sample count and encoding");
         expected = uint64_t{entry.startBlock} + blocks;
     }
-    if (expected != fileBlocks) {
+    if (chainKnown ? expected != fileBlocks : expected > fileBlocks) {
         problem("the last record ends at block " + std::to_string(expected) +
                 " but the file has " + std::to_string(fileBlocks) + " blocks");
     }
@@ -149,6 +153,7 @@ std::string FormatInspection(const InspectedImage& image) {
         out << line;
     }
     out << "\n";
+    for (const std::string& n : image.notes) out << "note: " << n << "\n";
     if (image.problems.empty()) {
         out << "consistent\n";
     } else {

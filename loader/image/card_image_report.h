@@ -40,6 +40,9 @@ struct InspectedImage {
     uint64_t sizeBytes = 0;
     std::vector<InspectedEntry> entries;
     std::vector<std::string> problems;  // empty when the image is consistent
+    // Worth knowing but no fault: a voice in an encoding this loader does not
+    // know (the table and the builder take it as it is).
+    std::vector<std::string> notes;
 };
 
 InspectedImage InspectCardImage(const ImageReader& reader);

@@ -26,6 +26,8 @@ constexpr uint32_t kScreenLayoutBlock = 192;
 constexpr uint32_t kFunctionEntries = 5;
 // Start blocks and sample counts are stored in three bytes.
 constexpr uint32_t kMaxStartBlock = 0xFFFFFF;
+// The directory entry keeps a voice's sample count in 24 bits.
+constexpr uint32_t kMaxSampleCount = 0xFFFFFF;
 
 // Directory entries of a screen model image beyond the voices: the five
 // functions; the two built-in sounds follow them but are not counted.

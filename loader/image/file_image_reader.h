@@ -1,25 +1,27 @@
 #pragma once
-// An image file opened for inspection.
-#include <cstdio>
+// An image file (or a card's block device) opened for inspection.
 #include <memory>
-#include <string>
 #include <utility>
+#include <string>
 
 #include "loader/image/card_image_report.h"
-#include "platform/file_handle.h"
+#include "platform/input_file.h"
 
 namespace loader::image {
 
 class FileImageReader : public ImageReader {
 public:
-    static std::unique_ptr<FileImageReader> Open(const std::string& path);
-    ~FileImageReader() override;
+    // nullptr when the path is no regular file or block device, or cannot be
+    // read; *problem (if given) says which.
+    static std::unique_ptr<FileImageReader> Open(const std::string& path,
+                                                 platform::InputFile::Problem* problem = nullptr);
     uint64_t size() const override { return size_; }
     bool read(uint64_t offset, void* out, std::size_t size) const override;
 
 private:
-    FileImageReader(platform::FileHandle file, uint64_t size) : file_(std::move(file)), size_(size) {}
-    platform::FileHandle file_;
+    explicit FileImageReader(platform::InputFile file)
+        : file_(std::move(file)), size_(file_.size()) {}
+    platform::InputFile file_;
     uint64_t size_;
 };
 

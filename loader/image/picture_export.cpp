@@ -1,5 +1,7 @@
 #include "loader/image/picture_export.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <array>
@@ -7,6 +9,7 @@
 
 #include "loader/image/screen_bitmap.h"
 #include "loader/image/screen_graphics.h"
+#include "platform/atomic_file.h"
 
 namespace loader::image {
 
@@ -78,8 +81,21 @@ bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
         }
         const QImage big = ScreenBitmapToImage(blocks.data()).scaled(w * scale, h * scale);
         const std::string path = dir + "/" + at.name + ".png";
-        if (!big.save(QString::fromStdString(path), "PNG")) {
-            *error = "cannot write " + path;
+        // Encoded in memory, then committed the same way as every file the
+        // loader writes: a full disk fails the export, and a link or device
+        // planted at a picture's name is refused, not written through.
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !big.save(&buffer, "PNG")) {
+            *error = "cannot encode " + path;
+            return false;
+        }
+        platform::AtomicFile file;
+        if (!file.open(path) || !file.write(png.constData(), std::size_t(png.size())) ||
+            !file.commit()) {
+            *error = file.error() == platform::AtomicFile::Error::NotRegularTarget
+                         ? "cannot write " + path + ": not a regular file"
+                         : "cannot write " + path;
             return false;
         }
         written->push_back(path);

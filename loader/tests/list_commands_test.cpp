@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include "loader_fixture.h"
+#include "platform/testing/hostile_files.h"
 
 namespace loader::testing {
 namespace {
@@ -64,13 +67,36 @@ TEST_F(ListCommandsTest, FailedEntries) {
 }
 
 TEST_F(ListCommandsTest, UnreadableListLeavesTableAlone) {
+    // Each must be refused at once, naming the list: none may block, spin or
+    // fill the memory.
+    platform::testing::Deadline deadline(60);
     addVoices(1);
-    dialogs.openAnswers.push_back(std::vector<std::string>{(dir / "none.txt").string()});
-    loader.GetListBtnClick();
-    EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].caption, "Ошибка");
-    EXPECT_NE(messages.shown[0].text.find("none.txt"), std::string::npos);
+    ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.txt");
+    std::filesystem::resize_file(textFile("huge.txt", ""), 16 * 1024 * 1024 + 1);
+    textFile("long.txt", "a.trv\r\n" + std::string(4097, 'x') + ".trv\r\n");
+    struct Case {
+        std::string list, message;
+    };
+    const Case cases[] = {
+        {(dir / "none.txt").string(), "Не удалось открыть список " + (dir / "none.txt").string()},
+        {(dir / "fifo.txt").string(), "Список " + (dir / "fifo.txt").string() + " - не обычный файл"},
+        {(dir / "folder.txt").string(), "Список " + (dir / "folder.txt").string() + " - не обычный файл"},
+        {"/dev/zero", "Список /dev/zero - не обычный файл"},
+        {"/dev/urandom", "Список /dev/urandom - не обычный файл"},
+        {(dir / "huge.txt").string(), "Список " + (dir / "huge.txt").string() + " слишком велик (больше 16 МиБ)"},
+        {(dir / "long.txt").string(), "Список " + (dir / "long.txt").string() + ": строка длиннее 4096 байт"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        messages.shown.clear();
+        dialogs.openAnswers.push_back(std::vector<std::string>{c.list});
+        loader.GetListBtnClick();
+        EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, "Ошибка");
+        EXPECT_EQ(messages.shown[0].text, c.message);
+    }
 }
 
 TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
@@ -126,18 +152,50 @@ TEST_F(ListCommandsTest, SavedEntriesAreRelativeToTheNewListWhereTheVoiceLiesBel
 TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     addVoices(2);
     const auto target = textFile("saved.txt", "old.trv\r\n");
+    // What an older writer used as its temporary, planted by someone else:
+    // no obstacle and untouched.
     std::filesystem::create_directories(target + ".saving");
-    dialogs.saveAnswers.push_back(target);
-    loader.SaveListBtnClick();
+    {
+        platform::testing::FileSizeLimit full(4);  // the disk fills up mid-list
+        dialogs.saveAnswers.push_back(target);
+        loader.SaveListBtnClick();
+    }
     EXPECT_EQ(readFile(target), "old.trv\r\n");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].caption, "Ошибка");
+    EXPECT_EQ(messages.shown[0].text, "Не удалось сохранить список " + target);
+    EXPECT_EQ(platform::testing::FolderEntries(dir.string()).count("saved.txt.saving"), 1u);
+    for (const auto& name : platform::testing::FolderEntries(dir.string()))
+        EXPECT_EQ(name.find(".part"), std::string::npos) << name;
 
     messages.shown.clear();
     dialogs.saveAnswers.push_back((dir / "no" / "such" / "folder.txt").string());
     loader.SaveListBtnClick();
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+
+    // A FIFO or a link at the list's name is refused, not written through.
+    platform::testing::Deadline deadline(30);
+    const std::string fifo = (dir / "fifo.txt").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto victim = textFile("victim.txt", "victim");
+    const std::string link = (dir / "link.txt").string();
+    std::filesystem::create_symlink(victim, link);
+    for (const std::string& path : {fifo, link}) {
+        messages.shown.clear();
+        dialogs.saveAnswers.push_back(path);
+        loader.SaveListBtnClick();
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Файл " + path + " - не обычный файл, заменить его нельзя");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(victim), "victim");
+
+    ASSERT_TRUE(std::filesystem::remove(target));
+    dialogs.saveAnswers.push_back(target);
+    loader.SaveListBtnClick();
+    EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\n");
 }
 
 TEST_F(ListCommandsTest, CancelledDialogsChangeNothing) {

@@ -4,14 +4,17 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
+#include "loader/image/card_image_report.h"
 #include "loader/image/screen_bitmap.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/resources/voices/builtin_voices.h"
+#include "platform/testing/hostile_files.h"
 #include "platform/testing/scripted_message_box.h"
 #include "voice/voice_file.h"
 
@@ -127,7 +130,7 @@ TEST(CardImage, VoiceRecordLayoutAndPadding) {
     const Case cases[] = {
         {"exact.trv", 508, 1, 508, -1},    // D + 4 fills one block exactly
         {"empty.trv", 0, 0, 0, -1},        // only the prefix
-        {"short.trv", 2000, 2, 1000, 300},  // file ends early: 0xFF up to D
+        {"short.trv", 500, 2, 1000, 300},  // file ends early: 0xFF up to D
         {"long.trv", 3000, 0, 1500, -1},
     };
     std::vector<VoiceSource> voices;
@@ -262,6 +265,7 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         const char* what;
         bool cancel, deleteVoice, negativeLength, negativeSamples, cutHeader, hugeImage, fullDisk;
         const char* message;  // start of the message; nullptr: none
+        bool tooManySamples = false, shortData = false, fifoVoice = false;
     };
     const Case cases[] = {
         {"Esc", true, false, false, false, false, false, false, nullptr},
@@ -271,6 +275,13 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         {"header cut short", false, false, false, false, true, false, false, "Файл "},
         {"24-bit blocks", false, false, false, false, false, true, false, "Образ слишком велик"},
         {"full disk", false, false, false, false, false, false, true, "Ошибка записи файла образа"},
+        // The directory keeps 24 bits of sample count; inspect would reject more.
+        {"2^24 samples", false, false, false, false, false, false, false,
+         "Файл ", true},
+        {"data short for its samples", false, false, false, false, false, false, false,
+         "Файл ", false, true},
+        {"FIFO as a voice", false, false, false, false, false, false, false,
+         "Файл ", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +291,13 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         for (int i = 1; i <= (c.hugeImage ? 6 : 3); ++i) {
             const std::string p = dir + "/v" + std::to_string(i) + ".trv";
             if (c.hugeImage) {
-                WriteTestVoice(p, 2000000000, 2, 2000000000, 10);
+                WriteTestVoice(p, 1000000, 2, 2000000000, 10);
+            } else if (i == 2 && c.tooManySamples) {
+                WriteTestVoice(p, 1 << 24, 1, 1 << 24, 100);
+            } else if (i == 2 && c.shortData) {
+                WriteTestVoice(p, 1001, 0, 500, 500);
+            } else if (i == 2 && c.fifoVoice) {
+                ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
             } else if (i == 2 && c.negativeLength) {
                 WriteTestVoice(p, 100, 1, -5, 100);
             } else if (i == 2 && c.negativeSamples) {
@@ -301,25 +318,21 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         if (c.cancel) observer.cancelAtRow = 2;
         if (c.deleteVoice) observer.deleteAtRow2 = voices[1].path;
         CardImageBuilder builder(box, &observer);
-        bool opened = false;
-        if (c.fullDisk) {
+        {
             // A disk that takes 100000 bytes and then is full.
-            builder.openImageFile = [&](const std::string&) {
-                opened = true;
-                return fmemopen(nullptr, 100000, "w");
-            };
-        } else {
-            builder.openImageFile = [&](const std::string& p) {
-                opened = true;
-                return std::fopen(p.c_str(), "wb");
-            };
+            std::optional<platform::testing::FileSizeLimit> full;
+            if (c.fullDisk) full.emplace(100000);
+            platform::testing::Deadline deadline(60);  // a FIFO voice must not block the build
+            EXPECT_FALSE(builder.BuildCardImage(path, voices, DeviceModel::TarvelB));
         }
-        EXPECT_FALSE(builder.BuildCardImage(path, voices, DeviceModel::TarvelB));
+        const bool opened = !observer.calls.empty();
         // Whatever stops the build, the commands it held off are free again.
         EXPECT_LE(std::count(observer.calls.begin(), observer.calls.end(), "building"),
                   std::count(observer.calls.begin(), observer.calls.end(), "built"));
         EXPECT_EQ(ReadAll(path), older);
-        EXPECT_FALSE(Exists(path + ".part"));
+        EXPECT_EQ(platform::testing::FolderEntries(dir).count("card.bix"), 1u);
+        for (const auto& name : platform::testing::FolderEntries(dir))
+            EXPECT_EQ(name.find(".part"), std::string::npos) << name;
         if (c.message) {
             ASSERT_EQ(box.shown.size(), 1u);
             EXPECT_EQ(box.shown[0].text.rfind(c.message, 0), 0u) << box.shown[0].text;
@@ -327,11 +340,13 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         } else {
             EXPECT_TRUE(box.shown.empty());
         }
-        if (c.deleteVoice || c.negativeLength || c.negativeSamples || c.cutHeader) {
+        if (c.deleteVoice || c.negativeLength || c.negativeSamples || c.cutHeader ||
+            c.tooManySamples || c.shortData || c.fifoVoice) {
             EXPECT_NE(box.shown[0].text.find(voices[1].path), std::string::npos);
         }
         // Header problems and oversize images are refused before writing.
-        EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.cutHeader || c.hugeImage));
+        EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.cutHeader || c.hugeImage ||
+                            c.tooManySamples || c.shortData || c.fifoVoice));
         if (c.cancel) {
             EXPECT_EQ(observer.row, 1);
             EXPECT_EQ(observer.calls,
@@ -365,6 +380,56 @@ TEST(CardImageBuilder, HundredVoicesForTheScreenModel) {
     EXPECT_EQ(GetUint16(&b.image[4]), 100u);
     EXPECT_EQ(GetUint16(&b.image[6]), 105u);
     EXPECT_EQ(GetUint24(&b.image[16]), 256u + 2 * 105);
+}
+
+}  // namespace
+}  // namespace loader::image
+
+namespace loader::image {
+namespace {
+
+class BytesReader : public ImageReader {
+public:
+    explicit BytesReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    uint64_t size() const override { return bytes_.size(); }
+    bool read(uint64_t offset, void* out, std::size_t size) const override {
+        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
+        std::memcpy(out, bytes_.data() + offset, size);
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
+// Whatever the builder accepts, its own inspection accepts too.
+TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
+    const std::string dir = FreshFolder("inspected");
+    const std::vector<VoiceSource> voices = {
+        {"first.trv", WriteAdpcmVoice(dir + "/first.trv", 1001)},
+        // An encoding this loader does not know: taken as the table takes it.
+        {"odd.trv", WriteTestVoice(dir + "/odd.trv", 700, 7, 1200)},
+        // The most samples the directory can hold.
+        {"max.trv", WriteAdpcmVoice(dir + "/max.trv", 0xFFFFFF)},
+        {"last.trv", WriteTestVoice(dir + "/last.trv", 300, 2, 600)},
+    };
+    for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
+        SCOPED_TRACE(ModelName(model));
+        const Built b = build(dir, voices, model);
+        ASSERT_TRUE(b.ok);
+        const InspectedImage image = InspectCardImage(BytesReader(b.image));
+        EXPECT_TRUE(image.problems.empty()) << FormatInspection(image);
+        ASSERT_EQ(image.notes.size(), 1u);
+        EXPECT_EQ(image.notes[0], "entry 2: unknown encoding 7");
+        EXPECT_EQ(image.entries[2].sampleCount, 0xFFFFFFu);
+        EXPECT_NE(FormatInspection(image).find("note: entry 2: unknown encoding 7\n"), std::string::npos);
+    }
+    // An image whose unknown-encoding record is followed by a start block
+    // that goes backwards is still caught.
+    Built b = build(dir, {voices[1], voices[0]}, DeviceModel::TarvelA);
+    ASSERT_TRUE(b.ok);
+    PutUint24(&b.image[16 * 2], 64);
+    EXPECT_FALSE(InspectCardImage(BytesReader(b.image)).problems.empty());
 }
 
 }  // namespace

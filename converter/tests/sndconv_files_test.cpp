@@ -1,0 +1,134 @@
+// The converter's command line against hostile inputs and outputs, run as a
+// separate process with a time limit: a regression that blocks fails here
+// instead of hanging the suite.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "converter/tests/wav_fixture.h"
+#include "platform/testing/hostile_files.h"
+
+namespace {
+
+using namespace platform::testing;
+namespace fs = std::filesystem;
+
+const std::string kProgram = SNDCONV_PROGRAM;
+
+class SndconvFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ScratchFolder("sndconv-files");
+        wav = dir + "/rec.wav";
+        writeBytes(wav, converter::test::SimpleWav(std::vector<int16_t>(30000, 1000)));
+        victim = dir + "/victim";
+        WriteText(victim, "victim's data");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+        WriteText(path, std::string(bytes.begin(), bytes.end()));
+    }
+    RunResult run(std::vector<std::string> args, RunOptions options = {}) {
+        args.insert(args.begin(), kProgram);
+        options.timeoutSeconds = 60;
+        RunResult r = RunProgram(args, options);
+        EXPECT_FALSE(r.timedOut) << "sndconv did not finish";
+        return r;
+    }
+    std::string dir, wav, victim;
+};
+
+TEST_F(SndconvFiles, VoiceFileNameThatIsNoRegularFileIsNeverWrittenThrough) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& out, const std::string& victim)> make;
+    };
+    const Case cases[] = {
+        {"device node", [](auto& o, auto&) { return MakeNullDevice(o); }},
+        {"FIFO", [](auto& o, auto&) { return mkfifo(o.c_str(), 0666) == 0; }},
+        {"link to a file", [](auto& o, auto& v) { return symlink(v.c_str(), o.c_str()) == 0; }},
+        {"dangling link", [](auto& o, auto& v) { return symlink((v + ".new").c_str(), o.c_str()) == 0; }},
+    };
+    const std::string out = dir + "/rec.TRV";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        if (!c.make(out, victim)) {
+            ASSERT_FALSE(IsRoot());
+            std::printf("skipped the %s case: making device nodes needs root\n", c.what);
+            continue;
+        }
+        const auto type = fs::symlink_status(out).type();
+        const auto before = FolderEntries(dir);
+        const RunResult r = run({wav});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Не обычный файл, заменить нельзя: " + out + "\n");
+        EXPECT_EQ(fs::symlink_status(out).type(), type);
+        EXPECT_EQ(ReadText(victim), "victim's data");
+        EXPECT_EQ(FolderEntries(dir), before);
+    }
+}
+
+TEST_F(SndconvFiles, RecordingsThatWouldBlockOrNeverEndAreRefused) {
+    ASSERT_EQ(mkfifo((dir + "/fifo.wav").c_str(), 0666), 0);
+    for (const std::string& in : {dir + "/fifo.wav", std::string("/dev/zero"), std::string("/dev/urandom")}) {
+        SCOPED_TRACE(in);
+        const RunResult r = run({in});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Не обычный файл: " + in + "\n");
+        EXPECT_EQ(r.out, "Конвертировано 0 файлов из 1\n");
+    }
+    EXPECT_FALSE(fs::exists(dir + "/fifo.TRV"));
+}
+
+TEST_F(SndconvFiles, FullDiskKeepsTheOlderVoiceAndTheCutRecordingKeepsItsPart) {
+    const std::string out = dir + "/rec.TRV";
+    WriteText(out, "older voice");
+    chmod(out.c_str(), 0640);
+    RunOptions full;
+    full.fileSizeLimit = 20000;
+    RunResult r = run({wav}, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Ошибка записи файла: " + out + "\n");
+    EXPECT_EQ(ReadText(out), "older voice");
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"rec.wav", "rec.TRV", "victim"}));
+
+    // A recording that ends early: what was there becomes the voice, written
+    // the same safe way, with the older file's permissions.
+    auto cut = converter::test::SimpleWav(std::vector<int16_t>(30000, 1000));
+    cut.resize(cut.size() - 1000);
+    writeBytes(wav, cut);
+    r = run({wav});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Неожиданный конец файла: " + wav + "\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(uint64_t(st.st_size), 512u + 2 * (30000 - 1 - 500));
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"rec.wav", "rec.TRV", "victim"}));
+}
+
+TEST_F(SndconvFiles, LostStandardOutputAndOddNamesAreReported) {
+    RunOptions toFull;
+    toFull.stdoutPath = "/dev/full";
+    RunResult r = run({wav}, toFull);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sndconv: ошибка записи в стандартный вывод"), std::string::npos) << r.err;
+    r = run({"--help"}, toFull);
+    EXPECT_EQ(r.status, 1);
+
+    const std::string odd = dir + "/odd\nname.wav";
+    r = run({odd});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Файл не найден: " + dir + "/odd\\nname.wav\n");
+}
+
+}  // namespace
