@@ -15,6 +15,7 @@ std::string VoiceProblemText(VoiceProblem problem, const std::string& name) {
         case VoiceProblem::NotFound: return "Файл " + name + " не найден";
         case VoiceProblem::Unreadable: return "Ошибка чтения файла " + name;
         case VoiceProblem::BadFormat: return "Файл " + name + " - неверный формат";
+        case VoiceProblem::NotRegular: return "Файл " + name + " - не обычный файл";
         case VoiceProblem::NegativeLength:
             return "Файл " + name + " - неверный формат: отрицательная длина данных";
     }
@@ -38,7 +39,7 @@ VoiceFileReader::VoiceFileReader(const std::string& path) {
     }
     // A pipe or a device would block the reader or never end: no voice.
     if (!S_ISREG(st.st_mode)) {
-        problem_ = VoiceProblem::BadFormat;
+        problem_ = VoiceProblem::NotRegular;
         return;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -18,12 +18,14 @@ enum class VoiceProblem {
     None,
     NotFound,        // nothing at the path, or a folder
     Unreadable,      // there, but it cannot be opened or read
-    BadFormat,       // not "TRVL", a header cut short, or no regular file
+    BadFormat,       // not "TRVL", or a header cut short
+    NotRegular,      // a pipe, a device or a socket: never read, it could block or never end
     NegativeLength,  // "TRVL", but a negative data length or sample count
 };
 
 // "Файл <name> не найден", "Ошибка чтения файла <name>",
-// "Файл <name> - неверный формат", "... : отрицательная длина данных";
+// "Файл <name> - неверный формат", "... : отрицательная длина данных",
+// "Файл <name> - не обычный файл";
 // empty for None.
 std::string VoiceProblemText(VoiceProblem problem, const std::string& name);
 

@@ -62,7 +62,7 @@ TEST_F(VoiceReaderTest, JudgesEveryKindOfFile) {
         {"riff.trv", VoiceProblem::BadFormat, "Файл x - неверный формат"},
         {"cut.trv", VoiceProblem::BadFormat, "Файл x - неверный формат"},
         {"empty.trv", VoiceProblem::BadFormat, "Файл x - неверный формат"},
-        {"pipe.trv", VoiceProblem::BadFormat, "Файл x - неверный формат"},
+        {"pipe.trv", VoiceProblem::NotRegular, "Файл x - не обычный файл"},
         {"negative_length.trv", VoiceProblem::NegativeLength,
          "Файл x - неверный формат: отрицательная длина данных"},
         {"negative_samples.trv", VoiceProblem::NegativeLength,
