@@ -11,6 +11,7 @@
 #include "loader/image/screen_preview.h"
 #include "loader/voice_table.h"
 #include "platform/message_box.h"
+#include "voice/voice_reader.h"
 
 namespace platform {
 class FileDialogs;
@@ -129,6 +130,11 @@ public:
     // start folder when folder is empty; the row keeps the resolved path.
     // Messages name the file as given.
     int AddVoiceFile(const std::string& path, const std::string& folder = {});
+    // The whole voice of a row for playing, read again from its file through
+    // the one voice reader (header judged, data bounded); .problem says
+    // what kept it from being read, and voice::VoiceProblemText(problem,
+    // path) what to tell the user.
+    voice::VoiceRead ReadVoice(int row) const;
     void RefreshTable();
     void UpdateControls();
     void ShowVolumes();

@@ -100,7 +100,10 @@ std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t samp
 
 std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
     VoiceRead read = ReadWholeVoice(path);
-    if (read.problem != VoiceProblem::None) return std::nullopt;
+    // A header whose length overflowed is still the file's header; there is
+    // no data to go with it.
+    if (read.problem != VoiceProblem::None && read.problem != VoiceProblem::NegativeLength)
+        return std::nullopt;
     return VoiceFile{read.header, std::move(read.data)};
 }
 

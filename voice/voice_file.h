@@ -51,8 +51,9 @@ struct VoiceFile {
     std::vector<uint8_t> data;
 };
 
-// Reads a whole voice file (voice_reader.h); nullopt for any problem the
-// reader finds.
+// Reads a whole voice file (voice_reader.h); nullopt unless it is there,
+// readable and starts with a whole "TRVL" header. A negative length gives
+// the header without data.
 std::optional<VoiceFile> ReadVoiceFile(const std::string& path);
 // Writes header and data; false on any I/O error.
 bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,

@@ -123,6 +123,21 @@ TEST_F(VoiceTableTest, RefusedFiles) {
     EXPECT_EQ(loader.AddVoiceFile(dir.string()), kAddSkipped) << "a folder is no file";
 }
 
+TEST_F(VoiceTableTest, RowsReadTheirWholeVoiceAgain) {
+    const auto path = (dir / "owl.trv").string();
+    voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(4, voice::VoiceEncoding::Pcm8), std::vector<uint8_t>{1, 2, 3, 4});
+    ASSERT_EQ(loader.AddVoiceFile(path), kAddAdded);
+    loader.RefreshTable();
+    const voice::VoiceRead read = loader.ReadVoice(1);
+    EXPECT_EQ(read.problem, voice::VoiceProblem::None);
+    EXPECT_EQ(read.header.sampleCount, 4);
+    EXPECT_EQ(read.data, (std::vector<uint8_t>{1, 2, 3, 4}));
+    // The file went away after it was added: the reader says so.
+    std::filesystem::remove(path);
+    EXPECT_EQ(loader.ReadVoice(1).problem, voice::VoiceProblem::NotFound);
+    EXPECT_EQ(loader.ReadVoice(2).problem, voice::VoiceProblem::NotFound) << "no such row";
+}
+
 TEST_F(VoiceTableTest, MovesWithCtrlArrows) {
     using K = Loader::Key;
     struct Case {
