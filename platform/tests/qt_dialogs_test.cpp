@@ -4,10 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/qt_file_dialogs.h"
@@ -63,6 +67,85 @@ TEST(QtMessageBox, ReturnsTheCodeOfThePressedButton) {
         EXPECT_EQ(text, QString::fromUtf8("/rec/сова.wav"));
         EXPECT_EQ(icon, c.qtIcon);
     }
+}
+
+// What a shown box looked like: its buttons left to right, how it reads its
+// text, and its width.
+struct ShownBox {
+    QStringList buttons;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QString labelText;
+    int width = 0;
+    QString escapes;  // the button Esc pressed
+};
+
+ShownBox showAndLook(const std::string& text, const std::string& caption,
+                     platform::Buttons buttons, int* code = nullptr) {
+    ShownBox seen;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        QList<QAbstractButton*> shown = box.buttons();
+        std::sort(shown.begin(), shown.end(), [&](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(&box, QPoint()).x() < b->mapTo(&box, QPoint()).x();
+        });
+        for (auto* b : shown) seen.buttons << b->text();
+        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+            seen.labelFormat = label->textFormat();
+            seen.labelText = label->text();
+        }
+        seen.width = box.width();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&box, &esc);
+        if (box.clickedButton()) seen.escapes = box.clickedButton()->text();
+        if (box.isVisible()) box.reject();
+    });
+    platform::QtMessageBox box;
+    const int answer = box.show(text, caption, buttons, platform::Icon::None);
+    if (code) *code = answer;
+    return seen;
+}
+
+TEST(QtMessageBox, ButtonsInTheClassicOrderAndEscGivesTheSafeAnswer) {
+    using platform::Buttons;
+    const struct {
+        Buttons buttons;
+        QStringList order;
+        const char* escapes;
+        int onEsc;
+    } cases[] = {
+        {Buttons::AbortRetryIgnore, {"Прервать", "Повтор", "Пропустить"}, "Прервать", platform::IDABORT},
+        {Buttons::OkCancel, {"ОК", "Отмена"}, "Отмена", platform::IDCANCEL},
+        {Buttons::YesNo, {"Да", "Нет"}, "Нет", platform::IDNO},
+        {Buttons::Ok, {"ОК"}, "ОК", platform::IDOK},
+    };
+    platform::testing::testApplication();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.join(' ').toStdString());
+        int code = 0;
+        const ShownBox seen = showAndLook("/rec/сова.wav", "Не Wav-файл", c.buttons, &code);
+        EXPECT_EQ(seen.buttons, c.order);
+        EXPECT_EQ(seen.escapes, QString::fromUtf8(c.escapes));
+        EXPECT_EQ(code, c.onEsc);
+    }
+}
+
+// A file named like markup is shown by its name.
+TEST(QtMessageBox, ShowsTextAsPlainText) {
+    platform::testing::testApplication();
+    const ShownBox seen = showAndLook("/rec/<b>owl.wav", "Не Wav-файл", platform::Buttons::Ok);
+    EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+    EXPECT_EQ(seen.labelText, QString::fromUtf8("/rec/<b>owl.wav"));
+}
+
+// The converter's prompts carry their message in the title bar only: the
+// box leaves room for the whole caption and the window manager's icon and
+// buttons beside it (a window manager's title font is often larger too).
+TEST(QtMessageBox, AtLeastAsWideAsItsCaption) {
+    platform::testing::testApplication();
+    const std::string caption =
+        "Неверный блок данных файла: запись прервана на середине, остаток файла пропущен";
+    const ShownBox seen = showAndLook("a.wav", caption, platform::Buttons::AbortRetryIgnore);
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(seen.width, title.horizontalAdvance(QString::fromStdString(caption)) + 100);
 }
 
 TEST(QtFileDialogs, OpenReturnsTheChosenFilesAndMovesToTheirFolder) {
