@@ -14,6 +14,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # runtime: Qt platform plugins, fonts, sound
   qt6-qpa-plugins libqt6multimedia6 qt6-image-formats-plugins
+  qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils
   # real windows and screenshots without a display

@@ -9,7 +9,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
@@ -193,6 +197,92 @@ TEST(QtFileDialogs, CancelledOpenKeepsTheCurrentFolder) {
     EXPECT_FALSE(dialogs.openFiles({"t", "wav|*.wav", "wav", "C:\\", false, false}));
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_EQ(QDir(folder).canonicalPath(), QDir::home().canonicalPath());
+}
+
+// Qt's own dialogs are Russian like the programs, and the columns of the
+// file list read whole.
+TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
+    platform::testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath("сова.wav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(123456, 'x'));
+    f.close();
+    QString lookIn, fileName;
+    std::vector<std::pair<int, int>> columns;  // width shown, width wanted
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        if (auto* label = d.findChild<QLabel*>("lookInLabel")) lookIn = label->text();
+        if (auto* label = d.findChild<QLabel*>("fileNameLabel")) fileName = label->text();
+        if (auto* tree = d.findChild<QTreeView*>("treeView")) {
+            // The folder is read in the background: wait for its row.
+            for (int i = 0; i < 100 && tree->model()->rowCount(tree->rootIndex()) == 0; ++i)
+                QTest::qWait(20);
+            QCoreApplication::processEvents();
+            const QFontMetrics fm(tree->font());
+            const QAbstractItemModel* model = tree->model();
+            for (int c = 1; c < tree->header()->count(); ++c) {
+                if (tree->isColumnHidden(c)) continue;
+                int wanted = tree->header()->sectionSizeHint(c);
+                for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+                    const QString text = model->index(r, c, tree->rootIndex()).data().toString();
+                    wanted = std::max(wanted, fm.horizontalAdvance(text));
+                }
+                columns.push_back({tree->columnWidth(c), wanted});
+            }
+        }
+        d.reject();
+    });
+    platform::QtFileDialogs dialogs;
+    dialogs.openFiles({"Задайте файлы", "wav|*.wav", "wav", dir.path().toStdString(), true, false});
+    EXPECT_NE(lookIn, "Look in:");
+    EXPECT_NE(fileName, "File &name:");
+    EXPECT_TRUE(lookIn.contains(QRegularExpression("[А-Яа-я]"))) << lookIn.toStdString();
+    EXPECT_TRUE(fileName.contains(QRegularExpression("[А-Яа-я]"))) << fileName.toStdString();
+    ASSERT_FALSE(columns.empty());
+    for (const auto& [shown, wanted] : columns) EXPECT_GE(shown, wanted);
+}
+
+// A dialog without a folder of its own opens where the user last chose a
+// file, in either kind of dialog; the first one opens at home.
+TEST(QtFileDialogs, StartWhereTheUserLastChoseAFile) {
+    platform::testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath("a.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    platform::QtFileDialogs dialogs;
+    QStringList startedIn;
+    auto note = [&](QFileDialog& d) { startedIn << QDir(d.directory().path()).canonicalPath(); };
+
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        note(d);
+        d.reject();
+    });
+    dialogs.openFiles({"t", "wav|*.wav", "wav", "", false, false});
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        d.setDirectory(dir.path());
+        d.selectFile("a.wav");
+        static_cast<QDialog&>(d).accept();
+    });
+    ASSERT_TRUE(dialogs.openFiles({"t", "wav|*.wav", "wav", "", false, false}));
+    QDir::setCurrent(before);
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        note(d);
+        d.reject();
+    });
+    dialogs.openFiles({"t", "txt|*.txt", "txt", "", false, false});
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        note(d);
+        d.reject();
+    });
+    dialogs.saveFile({"t", "bix|*.bix", "bix", "", false, false});
+
+    const QString home = QDir::home().canonicalPath(), chosen = QDir(dir.path()).canonicalPath();
+    EXPECT_EQ(startedIn, (QStringList{home, chosen, chosen}));
 }
 
 }  // namespace
