@@ -13,6 +13,9 @@ class ErrorDisplay {
 public:
     ErrorDisplay(MessageBox& box, std::string caption) : box_(box), caption_(std::move(caption)) {}
 
+    // The caption of the boxes shown from now on.
+    void setCaption(std::string caption) { caption_ = std::move(caption); }
+
     // Shows the message of a std::exception; anything else thrown shows an
     // empty message.
     void show(std::exception_ptr error);

@@ -4,14 +4,36 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QStringList>
+
+#include <algorithm>
 
 #include "platform/file_filter.h"
 
 namespace platform {
 namespace {
 
-void configure(QFileDialog& dialog, const FileDialogOptions& options) {
+QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+
+// Sizes, types and dates read whole, not cut to "...".
+void widenColumns(QFileDialog& dialog) {
+    dialog.resize(std::max(dialog.width(), 720), std::max(dialog.height(), 440));
+    if (auto* tree = dialog.findChild<QTreeView*>("treeView")) {
+        tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+        tree->header()->setMinimumSectionSize(90);
+        tree->setColumnWidth(0, 300);
+        for (int column = 1; column < tree->header()->count(); ++column)
+            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
+std::string folderOf(const QString& file) { return QFileInfo(file).absolutePath().toStdString(); }
+
+}  // namespace
+
+void QtFileDialogs::configure(QFileDialog& dialog, const FileDialogOptions& options) const {
     dialog.setWindowTitle(QString::fromStdString(options.title));
     QStringList filters;
     for (const auto& f : QtNameFilters(options.filter)) filters << QString::fromStdString(f);
@@ -19,16 +41,13 @@ void configure(QFileDialog& dialog, const FileDialogOptions& options) {
     // The filter list shows the descriptions alone, as the users know them.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(QString::fromStdString(options.defaultExt));
-    QString folder = QString::fromStdString(
-        DialogStartFolder(options.initialDir, QDir::homePath().toStdString()));
+    const std::string fallback = lastFolder_.empty() ? QDir::homePath().toStdString() : lastFolder_;
+    QString folder = QString::fromStdString(DialogStartFolder(options.initialDir, fallback));
     if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     dialog.setDirectory(folder);
     dialog.setSizeGripEnabled(true);
+    widenColumns(dialog);
 }
-
-QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
-
-}  // namespace
 
 std::optional<std::vector<std::string>> QtFileDialogs::openFiles(const FileDialogOptions& options) {
     QFileDialog dialog(ownerOr(owner_));
@@ -40,6 +59,7 @@ std::optional<std::vector<std::string>> QtFileDialogs::openFiles(const FileDialo
     if (chosen.isEmpty()) return std::nullopt;
     // Relative paths in list files are read against the folder just chosen.
     QDir::setCurrent(QFileInfo(chosen.front()).absolutePath());
+    lastFolder_ = folderOf(chosen.front());
     std::vector<std::string> files;
     for (const auto& f : chosen) files.push_back(f.toStdString());
     return files;
@@ -54,6 +74,7 @@ std::optional<std::string> QtFileDialogs::saveFile(const FileDialogOptions& opti
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
+    lastFolder_ = folderOf(chosen.front());
     return WithDefaultExtension(chosen.front().toStdString(), options.defaultExt);
 }
 

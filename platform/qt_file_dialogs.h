@@ -1,7 +1,11 @@
 #pragma once
-// Open and save dialogs over QFileDialog.
+// Open and save dialogs over QFileDialog. A dialog without a folder of its
+// own starts where the user last chose a file, the home folder at first.
+#include <string>
+
 #include "platform/file_dialog.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -13,7 +17,10 @@ public:
     std::optional<std::string> saveFile(const FileDialogOptions& options) override;
 
 private:
+    void configure(QFileDialog& dialog, const FileDialogOptions& options) const;
+
     QWidget* owner_;
+    std::string lastFolder_;
 };
 
 }  // namespace platform

@@ -1,9 +1,14 @@
 #include "platform/qt_message_box.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -20,7 +25,6 @@ QMessageBox::Icon qtIcon(Icon icon) {
 }
 
 struct ButtonSpec {
-    QMessageBox::StandardButton button;
     const char* text;
     int id;
 };
@@ -28,17 +32,24 @@ struct ButtonSpec {
 // The users read Russian; the box speaks it whatever the system locale.
 std::vector<ButtonSpec> buttonsFor(Buttons buttons) {
     switch (buttons) {
-        case Buttons::Ok: return {{QMessageBox::Ok, "ОК", IDOK}};
-        case Buttons::OkCancel:
-            return {{QMessageBox::Ok, "ОК", IDOK}, {QMessageBox::Cancel, "Отмена", IDCANCEL}};
-        case Buttons::YesNo:
-            return {{QMessageBox::Yes, "Да", IDYES}, {QMessageBox::No, "Нет", IDNO}};
+        case Buttons::Ok: return {{"ОК", IDOK}};
+        case Buttons::OkCancel: return {{"ОК", IDOK}, {"Отмена", IDCANCEL}};
+        case Buttons::YesNo: return {{"Да", IDYES}, {"Нет", IDNO}};
         case Buttons::AbortRetryIgnore:
-            return {{QMessageBox::Abort, "Прервать", IDABORT},
-                    {QMessageBox::Retry, "Повтор", IDRETRY},
-                    {QMessageBox::Ignore, "Пропустить", IDIGNORE}};
+            return {{"Прервать", IDABORT}, {"Повтор", IDRETRY}, {"Пропустить", IDIGNORE}};
     }
-    return {{QMessageBox::Ok, "ОК", IDOK}};
+    return {{"ОК", IDOK}};
+}
+
+// The least a box must be wide: its caption in the title bar's font, with
+// room for the window manager's icon and buttons beside it.
+// Never wider than the screen, though.
+int widthForCaption(const QString& caption, const QWidget& box) {
+    constexpr int kTitleBarExtras = 120;
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int wanted = title.horizontalAdvance(caption) + kTitleBarExtras;
+    const QScreen* screen = box.screen();
+    return screen ? std::min(wanted, screen->availableGeometry().width()) : wanted;
 }
 
 }  // namespace
@@ -46,21 +57,36 @@ std::vector<ButtonSpec> buttonsFor(Buttons buttons) {
 int QtMessageBox::show(const std::string& text, const std::string& caption, Buttons buttons,
                        Icon icon) {
     QWidget* owner = owner_ ? owner_ : QApplication::activeWindow();
-    QMessageBox box(qtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, owner);
+    const QString title = QString::fromStdString(caption);
+    QMessageBox box(qtIcon(icon), title, QString::fromStdString(text), QMessageBox::NoButton,
+                    owner);
+    // File names and the user's words are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    // The prompt's message stands in the title bar: the box is never narrower.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(widthForCaption(title, box), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    // One role for all, so the buttons stand in the classic order whatever
+    // the desktop's button layout.
     const auto choices = buttonsFor(buttons);
+    std::vector<QPushButton*> pushButtons;
     for (const auto& choice : choices)
-        box.addButton(choice.button)->setText(QString::fromUtf8(choice.text));
-    box.setDefaultButton(choices.front().button);
+        pushButtons.push_back(
+            box.addButton(QString::fromUtf8(choice.text), QMessageBox::ActionRole));
+    box.setDefaultButton(pushButtons.front());
+    const int closeAnswer = buttons == Buttons::AbortRetryIgnore ? IDABORT
+                            : buttons == Buttons::YesNo          ? IDNO
+                            : buttons == Buttons::OkCancel       ? IDCANCEL
+                                                                 : IDOK;
+    // Esc and closing the box give the answer that changes least.
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].id == closeAnswer) box.setEscapeButton(pushButtons[i]);
     box.exec();
     const auto* clicked = box.clickedButton();
-    for (const auto& choice : choices)
-        if (clicked && clicked == box.button(choice.button)) return choice.id;
-    // Closed without a button: the answer that changes least.
-    return buttons == Buttons::AbortRetryIgnore ? IDABORT
-           : buttons == Buttons::YesNo          ? IDNO
-           : buttons == Buttons::OkCancel       ? IDCANCEL
-                                                : IDOK;
+    for (std::size_t i = 0; i < choices.size(); ++i)
+        if (clicked && clicked == pushButtons[i]) return choices[i].id;
+    return closeAnswer;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@ packages=(
   cmake make g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   libgl-dev
+  libfontconfig-dev
   # the converter's input layer for recordings of any format
   libsndfile1-dev libsoxr-dev
   # tests, benchmarks, fuzzing
@@ -15,6 +16,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # runtime: Qt platform plugins, fonts, sound
   qt6-qpa-plugins libqt6multimedia6 qt6-image-formats-plugins
+  qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils
   # real windows and screenshots without a display

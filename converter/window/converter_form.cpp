@@ -1,5 +1,6 @@
 #include "converter/window/converter_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -67,6 +68,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
 
     Label1 = place<QLabel>(this, "Label1", 8, 176, 249, 49);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // It shows file names, which are never markup.
+    Label1->setTextFormat(Qt::PlainText);
 
     GroupBox1 = place<QGroupBox>(this, "GroupBox1", 152, 40, 161, 89, " Шумоподавление ");
     CheckBox1 = place<QCheckBox>(GroupBox1, "CheckBox1", 24, 16, 97, 17, "Включено");
@@ -91,6 +94,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setTabOrder(Button1, CheckBox1);
     setTabOrder(CheckBox1, Edit1);
     setTabOrder(Edit1, Edit2);
+    // Space or Enter right away starts a batch.
+    Button1->setFocus();
 
     OpenDialog1.title = "Задайте файлы для преобразования";
     OpenDialog1.filter = kWavFilter;
@@ -126,10 +131,14 @@ void TForm1::Button1Click() {
     if (!files) return;
 
     setBatchControlsEnabled(false);
-    // The window comes back even if a conversion throws.
+    // The window comes back even if a conversion throws, with the focus on
+    // the button that starts the next batch (it moved on while disabled).
     struct Restore {
         TForm1* form;
-        ~Restore() { form->setBatchControlsEnabled(true); }
+        ~Restore() {
+            form->setBatchControlsEnabled(true);
+            form->Button1->setFocus();
+        }
     } restore{this};
 
     const auto result = converter::RunConversionBatch(
@@ -138,7 +147,24 @@ void TForm1::Button1Click() {
             Label1->repaint();
         });
     setBatchControlsEnabled(true);
+    Button1->setFocus();
     Label1->setText(QString::fromStdString(converter::BatchSummary(result)));
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1,
+                                   CheckBox1,    Edit1,        Edit2};
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    if (at < 0) return QWidget::focusNextPrevChild(next);
+    const qsizetype n = order.size();
+    for (qsizetype step = 1; step < n; ++step) {
+        QWidget* candidate = order[(at + (next ? step : n - step)) % n];
+        if (candidate->isEnabled() && candidate->isVisible()) {
+            candidate->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void TForm1::CheckBox1Click() {

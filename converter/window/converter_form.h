@@ -51,6 +51,11 @@ public:
     // Holds the gate settings of the last click.
     const converter::WavConverter& wavConverter() const { return converter_; }
 
+protected:
+    // Tab walks every control, each radio button too (Qt alone stops on the
+    // checked one only).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void setBatchControlsEnabled(bool enabled);
 

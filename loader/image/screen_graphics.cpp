@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include <fontconfig/fontconfig.h>
+
 #include "loader/image/card_layout.h"
 #include "loader/image/screen_bitmap.h"
 #include "loader/resources/fonts/screen_font.h"
@@ -27,6 +29,26 @@ constexpr int kLabelLineTwoTop = 17;
 constexpr int kLabelTextLeft = 2;
 constexpr int kLabelLineOneBottom = 15;
 
+// How FreeType fits the typeface to the pixel grid, fixed here rather than
+// left to the machine's font settings. At menu-item size the typeface's own
+// hints leave gaps and stray pixels ("5", "Будильник"); FreeType's
+// autohinter gives even stems and spacing there. The clock digits keep the
+// typeface's own hints, which draw them cleaner.
+constexpr char kScreenFontHinting[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="font">
+    <test name="family"><string>Liberation Sans</string></test>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+  </match>
+  <match target="font">
+    <test name="family"><string>Liberation Sans</string></test>
+    <test name="pixelsize" compare="less"><double>16</double></test>
+    <edit name="autohint" mode="assign"><bool>true</bool></edit>
+  </match>
+</fontconfig>
+)";
+
 // The device's texts are drawn in the typeface built into the loader, so a
 // card image does not change with the fonts a machine has installed.
 QString screenFontFamily() {
@@ -34,6 +56,11 @@ QString screenFontFamily() {
         const auto file = resources::fonts::EmbeddedFile("LiberationSans-Regular");
         const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
             reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+        // Loaded after Qt has read the font settings, so these rules come last
+        // and win over the machine's own.
+        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                       reinterpret_cast<const FcChar8*>(kScreenFontHinting),
+                                       FcTrue);
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Liberation Sans") : families.first();
     }();
@@ -41,16 +68,9 @@ QString screenFontFamily() {
 }
 
 // Points to pixels at a fixed 96 dpi, so pictures are the same on every
-// machine whatever its display says. No font merging: a character the
-// typeface lacks is drawn as its empty box rather than taken from whatever
-// font the machine has.
+// machine whatever its display says.
 QFont screenFont(int points) {
-    QFont font;
-    font.setFamilies({screenFontFamily()});
-    font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
-    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
+    return ScreenFont(static_cast<int>(std::lround(points * 96.0 / 72.0)));
 }
 
 void preparePainter(QPainter& painter, const QFont& font) {
@@ -69,6 +89,17 @@ void drawTextBox(QPainter& painter, int x, int y, const QString& text) {
 }
 
 }  // namespace
+
+// No font merging: a character the typeface lacks is drawn as its empty box
+// rather than taken from whatever font the machine has.
+QFont ScreenFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({screenFontFamily()});
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
 
 std::string VoiceDisplayName(const std::string& fileName) {
     const std::size_t dot = fileName.rfind('.');

@@ -4,6 +4,7 @@
 // Drawing needs a QGuiApplication (fonts); the results do not depend on the
 // display: text is drawn at a fixed 96 dpi without smoothing.
 #include <QChar>
+#include <QFont>
 #include <QImage>
 #include <array>
 #include <cstddef>
@@ -22,6 +23,11 @@ extern const std::array<const char*, 5> LabelResourceNames;
 
 // Lit pixels are drawn in this colour; anything not black counts as lit.
 inline constexpr QRgb kLitColour = 0xFF00FF00;
+
+// The typeface of the device's texts at a pixel size: built into the loader,
+// drawn without smoothing, fitted to the pixel grid the same way on every
+// machine.
+QFont ScreenFont(int pixelSize);
 
 // The name a voice gets on the device: the file name cut before its last
 // "." or first "[" (whichever comes first), trimmed of spaces.

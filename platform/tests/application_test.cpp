@@ -61,4 +61,20 @@ TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
     }
 }
 
+// The loader names itself once the application object exists; an error
+// box shown afterwards carries that title.
+TEST(Application, ErrorCaptionFollowsTheTitleSetLater) {
+    testApplication();
+    const QString before = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString::fromUtf8("Заливка звукоимитатора"));
+    box().shown.clear();
+    Receiver r;
+    r.onEvent = [] { throw std::runtime_error("Нет места"); };
+    QEvent e(QEvent::User);
+    QCoreApplication::sendEvent(&r, &e);
+    QCoreApplication::setApplicationName(before);
+    ASSERT_EQ(box().shown.size(), 1u);
+    EXPECT_EQ(box().shown[0].caption, "Заливка звукоимитатора");
+}
+
 }  // namespace

@@ -4,10 +4,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/qt_file_dialogs.h"
@@ -65,6 +73,85 @@ TEST(QtMessageBox, ReturnsTheCodeOfThePressedButton) {
     }
 }
 
+// What a shown box looked like: its buttons left to right, how it reads its
+// text, and its width.
+struct ShownBox {
+    QStringList buttons;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QString labelText;
+    int width = 0;
+    QString escapes;  // the button Esc pressed
+};
+
+ShownBox showAndLook(const std::string& text, const std::string& caption,
+                     platform::Buttons buttons, int* code = nullptr) {
+    ShownBox seen;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        QList<QAbstractButton*> shown = box.buttons();
+        std::sort(shown.begin(), shown.end(), [&](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(&box, QPoint()).x() < b->mapTo(&box, QPoint()).x();
+        });
+        for (auto* b : shown) seen.buttons << b->text();
+        if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+            seen.labelFormat = label->textFormat();
+            seen.labelText = label->text();
+        }
+        seen.width = box.width();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&box, &esc);
+        if (box.clickedButton()) seen.escapes = box.clickedButton()->text();
+        if (box.isVisible()) box.reject();
+    });
+    platform::QtMessageBox box;
+    const int answer = box.show(text, caption, buttons, platform::Icon::None);
+    if (code) *code = answer;
+    return seen;
+}
+
+TEST(QtMessageBox, ButtonsInTheClassicOrderAndEscGivesTheSafeAnswer) {
+    using platform::Buttons;
+    const struct {
+        Buttons buttons;
+        QStringList order;
+        const char* escapes;
+        int onEsc;
+    } cases[] = {
+        {Buttons::AbortRetryIgnore, {"Прервать", "Повтор", "Пропустить"}, "Прервать", platform::IDABORT},
+        {Buttons::OkCancel, {"ОК", "Отмена"}, "Отмена", platform::IDCANCEL},
+        {Buttons::YesNo, {"Да", "Нет"}, "Нет", platform::IDNO},
+        {Buttons::Ok, {"ОК"}, "ОК", platform::IDOK},
+    };
+    platform::testing::testApplication();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.join(' ').toStdString());
+        int code = 0;
+        const ShownBox seen = showAndLook("/rec/сова.wav", "Не Wav-файл", c.buttons, &code);
+        EXPECT_EQ(seen.buttons, c.order);
+        EXPECT_EQ(seen.escapes, QString::fromUtf8(c.escapes));
+        EXPECT_EQ(code, c.onEsc);
+    }
+}
+
+// A file named like markup is shown by its name.
+TEST(QtMessageBox, ShowsTextAsPlainText) {
+    platform::testing::testApplication();
+    const ShownBox seen = showAndLook("/rec/<b>owl.wav", "Не Wav-файл", platform::Buttons::Ok);
+    EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+    EXPECT_EQ(seen.labelText, QString::fromUtf8("/rec/<b>owl.wav"));
+}
+
+// The converter's prompts carry their message in the title bar only: the
+// box leaves room for the whole caption and the window manager's icon and
+// buttons beside it (a window manager's title font is often larger too).
+TEST(QtMessageBox, AtLeastAsWideAsItsCaption) {
+    platform::testing::testApplication();
+    const std::string caption =
+        "Неверный блок данных файла: запись прервана на середине, остаток файла пропущен";
+    const ShownBox seen = showAndLook("a.wav", caption, platform::Buttons::AbortRetryIgnore);
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(seen.width, title.horizontalAdvance(QString::fromStdString(caption)) + 100);
+}
+
 TEST(QtFileDialogs, OpenReturnsTheChosenFilesAndMovesToTheirFolder) {
     platform::testing::testApplication();
     QTemporaryDir dir;
@@ -110,6 +197,92 @@ TEST(QtFileDialogs, CancelledOpenKeepsTheCurrentFolder) {
     EXPECT_FALSE(dialogs.openFiles({"t", "wav|*.wav", "wav", "C:\\", false, false}));
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_EQ(QDir(folder).canonicalPath(), QDir::home().canonicalPath());
+}
+
+// Qt's own dialogs are Russian like the programs, and the columns of the
+// file list read whole.
+TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
+    platform::testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath("сова.wav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(123456, 'x'));
+    f.close();
+    QString lookIn, fileName;
+    std::vector<std::pair<int, int>> columns;  // width shown, width wanted
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        if (auto* label = d.findChild<QLabel*>("lookInLabel")) lookIn = label->text();
+        if (auto* label = d.findChild<QLabel*>("fileNameLabel")) fileName = label->text();
+        if (auto* tree = d.findChild<QTreeView*>("treeView")) {
+            // The folder is read in the background: wait for its row.
+            for (int i = 0; i < 100 && tree->model()->rowCount(tree->rootIndex()) == 0; ++i)
+                QTest::qWait(20);
+            QCoreApplication::processEvents();
+            const QFontMetrics fm(tree->font());
+            const QAbstractItemModel* model = tree->model();
+            for (int c = 1; c < tree->header()->count(); ++c) {
+                if (tree->isColumnHidden(c)) continue;
+                int wanted = tree->header()->sectionSizeHint(c);
+                for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+                    const QString text = model->index(r, c, tree->rootIndex()).data().toString();
+                    wanted = std::max(wanted, fm.horizontalAdvance(text));
+                }
+                columns.push_back({tree->columnWidth(c), wanted});
+            }
+        }
+        d.reject();
+    });
+    platform::QtFileDialogs dialogs;
+    dialogs.openFiles({"Задайте файлы", "wav|*.wav", "wav", dir.path().toStdString(), true, false});
+    EXPECT_NE(lookIn, "Look in:");
+    EXPECT_NE(fileName, "File &name:");
+    EXPECT_TRUE(lookIn.contains(QRegularExpression("[А-Яа-я]"))) << lookIn.toStdString();
+    EXPECT_TRUE(fileName.contains(QRegularExpression("[А-Яа-я]"))) << fileName.toStdString();
+    ASSERT_FALSE(columns.empty());
+    for (const auto& [shown, wanted] : columns) EXPECT_GE(shown, wanted);
+}
+
+// A dialog without a folder of its own opens where the user last chose a
+// file, in either kind of dialog; the first one opens at home.
+TEST(QtFileDialogs, StartWhereTheUserLastChoseAFile) {
+    platform::testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath("a.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    platform::QtFileDialogs dialogs;
+    QStringList startedIn;
+    auto note = [&](QFileDialog& d) { startedIn << QDir(d.directory().path()).canonicalPath(); };
+
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        note(d);
+        d.reject();
+    });
+    dialogs.openFiles({"t", "wav|*.wav", "wav", "", false, false});
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        d.setDirectory(dir.path());
+        d.selectFile("a.wav");
+        static_cast<QDialog&>(d).accept();
+    });
+    ASSERT_TRUE(dialogs.openFiles({"t", "wav|*.wav", "wav", "", false, false}));
+    QDir::setCurrent(before);
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        note(d);
+        d.reject();
+    });
+    dialogs.openFiles({"t", "txt|*.txt", "txt", "", false, false});
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        note(d);
+        d.reject();
+    });
+    dialogs.saveFile({"t", "bix|*.bix", "bix", "", false, false});
+
+    const QString home = QDir::home().canonicalPath(), chosen = QDir(dir.path()).canonicalPath();
+    EXPECT_EQ(startedIn, (QStringList{home, chosen, chosen}));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
@@ -175,6 +176,43 @@ private slots:
         for (QWidget* w = form_->RadioButton1; chain.size() < expected.size(); w = w->nextInFocusChain())
             if (expected.contains(w)) chain << w;
         QCOMPARE(chain, expected);
+    }
+
+    // Space on the window starts a batch: focus starts on "Файлы Wav" and
+    // comes back to it after each batch; Tab reaches every radio button.
+    void keyboardFocusStartsAndEndsOnTheFilesButton() {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QCOMPARE(QApplication::focusWidget(), form_->Button1);
+
+        dialogs_.openAnswers.push_back(std::vector<std::string>{write("a.wav", wavBytes({1, 2}))});
+        QTest::keyClick(form_->Button1, Qt::Key_Space);
+        QVERIFY(converted("a"));
+        QCOMPARE(QApplication::focusWidget(), form_->Button1);
+
+        QList<QWidget*> reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            reached << QApplication::focusWidget();
+        }
+        const QList<QWidget*> expected = {form_->RadioButton3, form_->RadioButton2,
+                                          form_->RadioButton1};
+        QCOMPARE(reached, expected);
+    }
+
+    // File names are shown as they are, never read as markup.
+    void statusLineShowsNamesAsPlainText() {
+        dialogs_.openAnswers.push_back(
+            std::vector<std::string>{write("<b>owl.wav", QByteArray("not a recording"))});
+        box_.answers = {IDIGNORE};
+        Qt::TextFormat format = Qt::AutoText;
+        box_.onShow = [&](const platform::testing::ShownBox&) {
+            format = form_->Label1->textFormat();
+            QCOMPARE(form_->Label1->text(), QString("<b>owl.wav"));
+        };
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        QCOMPARE(format, Qt::PlainText);
     }
 
     void checkBoxSwitchesTheEditBoxes() {

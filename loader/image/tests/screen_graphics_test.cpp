@@ -151,6 +151,47 @@ TEST(RenderGlyph, RotationTurnsTheCanvasClockwise) {
     EXPECT_EQ(ScreenPixelByte(28, 0, 27), 2u);
 }
 
+// The clock face is laid out for digits of the device's size: an "8" of the
+// large set fills about 37 of the 49 canvas rows, one of the small set about
+// 20 of 28.
+TEST(RenderGlyph, DigitHeightOnTheCanvas) {
+    struct Case {
+        int w, h;
+        bool rotated;
+        int size, rows;
+    };
+    for (const Case& c : {Case{49, 28, true, 40, 37}, Case{15, 28, false, 20, 20}}) {
+        SCOPED_TRACE(c.size);
+        std::array<uint8_t, 512> out{};
+        DebugView view;
+        RenderGlyph(out.data(), QChar('8'), c.w, c.h, c.rotated, c.size, &view);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < view.picture.height(); ++y) {
+            for (int x = 0; x < view.picture.width(); ++x) {
+                if ((view.picture.pixel(x, y) & 0xFFFFFF) == 0) continue;
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+        ASSERT_GE(top, 0);
+        EXPECT_NEAR(bottom - top + 1, c.rows, 1) << "rows " << top << " to " << bottom;
+    }
+}
+
+// Line 1 of a menu item sits on the row the device expects: the descender
+// of "р" ends on row 14, just above the gap before line 2.
+TEST(RenderNameLabel, LineOneDescenderEndsOnRow14) {
+    std::array<uint8_t, 512> withLetter{}, without{};
+    RenderNameLabel(withLetter.data(), 1, "р", false);
+    RenderNameLabel(without.data(), 1, "", false);
+    int lowest = -1;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (ScreenPixelLit(withLetter.data(), x, y) && !ScreenPixelLit(without.data(), x, y))
+                lowest = y;
+    EXPECT_EQ(lowest, 14);
+}
+
 // Pixels of a 64 x 32 menu item that are lit apart from its background.
 int litOutsideBackground(const uint8_t* item, const uint8_t* background, int y0, int y1) {
     int n = 0;

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "loader/image/screen_graphics.h"
+
 namespace {
 
 QImage blank(int w, int h) {
@@ -46,9 +48,12 @@ QImage label(const QString& word) {
     QPainter p(&img);
     setupPainter(p);
     p.drawRoundedRect(QRect(0, 0, 63, 31), 6, 6);
+    // The function names are set in the same face as the voices' names, as
+    // large as fits between the frame's sides.
     int px = 12;
-    QFont f = smallFont(px);
-    while (QFontMetrics(f).horizontalAdvance(word) > 58 && px > 8) f = smallFont(--px);
+    QFont f = loader::image::ScreenFont(px);
+    while (QFontMetrics(f).horizontalAdvance(word) > 61 && px > 8)
+        f = loader::image::ScreenFont(--px);
     p.setFont(f);
     p.drawText(QRect(1, 1, 62, 30), Qt::AlignCenter, word);
     return img;
