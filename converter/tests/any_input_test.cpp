@@ -2,6 +2,8 @@
 // sox and ffmpeg; the voices are decoded again and measured.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -192,6 +194,9 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
     const std::string empty = write("empty.wav", {});
     const std::string folder = path("folder.wav");
     std::filesystem::create_directory(folder);
+    // Nobody writes to this pipe: opening it must not wait for a writer.
+    const std::string pipe = path("pipe.wav");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // A FLAC stream that announces 2^35 samples at 1000 Hz: refused before
     // anything is decoded or written.
     Bytes flac;
@@ -199,11 +204,10 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
     flac.raw({0x00, 0x3E, 0x80 | 0x00, 0xF8}).raw({0, 0, 0, 0}).fill(16);
     const std::string huge = write("huge.flac", flac.bytes());
 
-    prompt.answers = {platform::IDIGNORE, platform::IDIGNORE, platform::IDIGNORE, platform::IDIGNORE,
-                      platform::IDIGNORE};
-    for (const auto& file : {garbage, empty, folder, path("missing.wav"), huge})
+    prompt.fallback = platform::IDIGNORE;
+    for (const auto& file : {garbage, empty, folder, path("missing.wav"), huge, pipe})
         EXPECT_EQ(converter.ConvertWavFile(file, voice::VoiceEncoding::Pcm16), platform::IDIGNORE);
-    ASSERT_EQ(prompt.shown.size(), 5u);
+    ASSERT_EQ(prompt.shown.size(), 6u);
     EXPECT_EQ(prompt.shown[0].caption, "Format not recognised");
     EXPECT_EQ(prompt.shown[0].text, garbage);
     EXPECT_EQ(prompt.shown[1].text, empty);
@@ -211,7 +215,8 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
     EXPECT_EQ(prompt.shown[3].caption, "Файл не найден");
     EXPECT_EQ(prompt.shown[4].caption, "Запись слишком длинна для голосового файла");
     EXPECT_EQ(prompt.shown[4].text, huge);
-    for (const char* voice : {"noise.TRV", "empty.TRV", "folder.TRV", "missing.TRV", "huge.TRV"})
+    EXPECT_EQ(prompt.shown[5].caption, "Файл не найден");
+    for (const char* voice : {"noise.TRV", "empty.TRV", "folder.TRV", "missing.TRV", "huge.TRV", "pipe.TRV"})
         EXPECT_FALSE(std::filesystem::exists(path(voice))) << voice;
 }
 
