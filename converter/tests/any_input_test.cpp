@@ -220,6 +220,30 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
         EXPECT_FALSE(std::filesystem::exists(path(voice))) << voice;
 }
 
+TEST_F(AnyInput, FileBytesReadLikeMemory) {
+    std::vector<uint8_t> content(200000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 131 + i / 256);
+    const auto file = FileRecordingBytes::Open(write("bytes.bin", content));
+    ASSERT_TRUE(file);
+    MemoryRecordingBytes memory(content);
+    ASSERT_EQ(file->size(), memory.size());
+    // In order and out of it, small and large, across the read-ahead's edge,
+    // at and past the end.
+    const struct {
+        int64_t offset;
+        std::size_t count;
+    } reads[] = {{0, 12},      {12, 400},   {65530, 20},  {100, 10},     {0, 70000},
+                 {65536, 1},   {131000, 5000}, {199990, 100}, {200000, 1}, {250000, 4},
+                 {-1, 4},      {5, 0},      {70000, 130000}, {1000, 300}};
+    for (const auto& r : reads) {
+        std::vector<uint8_t> a(r.count + 1, 0xEE), b(r.count + 1, 0xEE);
+        const std::size_t gotFile = file->readAt(r.offset, a.data(), r.count);
+        const std::size_t gotMemory = memory.readAt(r.offset, b.data(), r.count);
+        EXPECT_EQ(gotFile, gotMemory) << r.offset << "+" << r.count;
+        EXPECT_EQ(a, b) << r.offset << "+" << r.count;
+    }
+}
+
 TEST(RecordingReader, LongerThanAllowedIsRefusedWhileDecoding) {
     // A WAV that hides its length (data size 0xFFFFFFFF, as streams write it).
     Bytes wav = WavHead();
