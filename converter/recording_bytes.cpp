@@ -30,10 +30,30 @@ std::unique_ptr<FileRecordingBytes> FileRecordingBytes::Open(const std::string& 
 
 FileRecordingBytes::~FileRecordingBytes() { ::close(fd_); }
 
+namespace {
+constexpr std::size_t kReadAhead = 64 * 1024;
+}  // namespace
+
 std::size_t FileRecordingBytes::readAt(int64_t offset, void* to, std::size_t count) {
-    if (offset < 0 || offset >= size_) return 0;
+    if (offset < 0 || offset >= size_ || count == 0) return 0;
     // A file that grows while it is read is read as it was when opened.
     count = std::min<std::size_t>(count, std::size_t(size_ - offset));
+    if (count >= kReadAhead) return readFile(offset, to, count);
+    const auto inAhead = [&] {
+        return offset >= aheadAt_ && offset + int64_t(count) <= aheadAt_ + int64_t(ahead_.size());
+    };
+    if (!inAhead()) {
+        ahead_.resize(std::min<std::size_t>(kReadAhead, std::size_t(size_ - offset)));
+        ahead_.resize(readFile(offset, ahead_.data(), ahead_.size()));
+        aheadAt_ = offset;
+        // A read error: as much as there is.
+        count = std::min(count, ahead_.size());
+    }
+    std::memcpy(to, ahead_.data() + (offset - aheadAt_), count);
+    return count;
+}
+
+std::size_t FileRecordingBytes::readFile(int64_t offset, void* to, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = ::pread(fd_, static_cast<char*>(to) + done, count - done,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace converter {
 
@@ -45,8 +46,15 @@ public:
 
 private:
     FileRecordingBytes(int fd, int64_t size) : fd_(fd), size_(size) {}
+    std::size_t readFile(int64_t offset, void* to, std::size_t count);
+
     int fd_;
     int64_t size_;
+    // libsndfile asks for an MP3 frame at a time, a few hundred bytes: read
+    // ahead so a recording takes hundreds of system calls, not tens of
+    // thousands.
+    std::vector<uint8_t> ahead_;
+    int64_t aheadAt_ = 0;
 };
 
 }  // namespace converter

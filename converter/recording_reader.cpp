@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #include "voice/voice_file.h"
@@ -17,6 +18,8 @@ namespace {
 // make the resampler produce millions of samples from a few bytes.
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 768000;
+// Samples reserved from a header's announcement at most (about 25 minutes).
+constexpr int64_t kReserveLimit = int64_t(1) << 25;
 // Decoded per read: bounded whatever the channel count.
 constexpr std::size_t kChunkValues = 64 * 1024;
 
@@ -93,9 +96,7 @@ bool Resample(soxr_t soxr, const float* in, std::size_t count, double ratio,
     }
 }
 
-}  // namespace
-
-RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& settings) {
+RecordingRead ReadDecoded(RecordingBytes& bytes, const RecordingSettings& settings) {
     RecordingRead result;
     Cursor cursor{bytes};
     SF_VIRTUAL_IO vio{vioLength, vioSeek, vioRead, vioWrite, vioTell};
@@ -112,7 +113,9 @@ RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& s
     const double ratio = double(voice::kVoiceSampleRate) / info.samplerate;
     // The length the header announces refuses a long recording before a
     // sample is decoded; the count of samples actually made decides.
-    if (info.frames > 0 && double(info.frames) * ratio > double(settings.maxSamples) + 64) {
+    // SF_COUNT_MAX: the format does not say.
+    const bool lengthKnown = info.frames > 0 && info.frames != SF_COUNT_MAX;
+    if (lengthKnown && double(info.frames) * ratio > double(settings.maxSamples) + 64) {
         result.status = RecordingRead::Status::TooLong;
         return result;
     }
@@ -139,8 +142,10 @@ RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& s
     std::vector<float> frames(chunkFrames * channels);
     std::vector<float> mono(chunkFrames);
     std::vector<float> out;
-    if (info.frames > 0)
-        out.reserve(std::size_t(std::min(double(info.frames) * ratio, double(settings.maxSamples))) + 256);
+    // Room for what the header announces, but no more than a few minutes on
+    // its word alone: a few bytes can announce hours.
+    if (lengthKnown)
+        out.reserve(std::size_t(std::min(double(info.frames) * ratio, double(kReserveLimit))) + 256);
     const float scale = 1.0f / float(channels);
     for (;;) {
         const sf_count_t got = sf_readf_float(file.get(), frames.data(), sf_count_t(chunkFrames));
@@ -189,6 +194,19 @@ RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& s
     if (settings.trim) TrimQuietEnds(result.samples, settings.trimThreshold);
     result.status = RecordingRead::Status::Read;
     return result;
+}
+
+}  // namespace
+
+RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& settings) {
+    try {
+        return ReadDecoded(bytes, settings);
+    } catch (const std::bad_alloc&) {
+        // Hours of recording on a machine without the memory for them.
+        RecordingRead result;
+        result.status = RecordingRead::Status::TooLong;
+        return result;
+    }
 }
 
 void NormalizePeak(std::vector<float>& samples) {

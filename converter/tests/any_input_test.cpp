@@ -2,6 +2,8 @@
 // sox and ffmpeg; the voices are decoded again and measured.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -192,6 +194,9 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
     const std::string empty = write("empty.wav", {});
     const std::string folder = path("folder.wav");
     std::filesystem::create_directory(folder);
+    // Nobody writes to this pipe: opening it must not wait for a writer.
+    const std::string pipe = path("pipe.wav");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // A FLAC stream that announces 2^35 samples at 1000 Hz: refused before
     // anything is decoded or written.
     Bytes flac;
@@ -199,11 +204,10 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
     flac.raw({0x00, 0x3E, 0x80 | 0x00, 0xF8}).raw({0, 0, 0, 0}).fill(16);
     const std::string huge = write("huge.flac", flac.bytes());
 
-    prompt.answers = {platform::IDIGNORE, platform::IDIGNORE, platform::IDIGNORE, platform::IDIGNORE,
-                      platform::IDIGNORE};
-    for (const auto& file : {garbage, empty, folder, path("missing.wav"), huge})
+    prompt.fallback = platform::IDIGNORE;
+    for (const auto& file : {garbage, empty, folder, path("missing.wav"), huge, pipe})
         EXPECT_EQ(converter.ConvertWavFile(file, voice::VoiceEncoding::Pcm16), platform::IDIGNORE);
-    ASSERT_EQ(prompt.shown.size(), 5u);
+    ASSERT_EQ(prompt.shown.size(), 6u);
     EXPECT_EQ(prompt.shown[0].caption, "Format not recognised");
     EXPECT_EQ(prompt.shown[0].text, garbage);
     EXPECT_EQ(prompt.shown[1].text, empty);
@@ -211,8 +215,33 @@ TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
     EXPECT_EQ(prompt.shown[3].caption, "Файл не найден");
     EXPECT_EQ(prompt.shown[4].caption, "Запись слишком длинна для голосового файла");
     EXPECT_EQ(prompt.shown[4].text, huge);
-    for (const char* voice : {"noise.TRV", "empty.TRV", "folder.TRV", "missing.TRV", "huge.TRV"})
+    EXPECT_EQ(prompt.shown[5].caption, "Файл не найден");
+    for (const char* voice : {"noise.TRV", "empty.TRV", "folder.TRV", "missing.TRV", "huge.TRV", "pipe.TRV"})
         EXPECT_FALSE(std::filesystem::exists(path(voice))) << voice;
+}
+
+TEST_F(AnyInput, FileBytesReadLikeMemory) {
+    std::vector<uint8_t> content(200000);
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 131 + i / 256);
+    const auto file = FileRecordingBytes::Open(write("bytes.bin", content));
+    ASSERT_TRUE(file);
+    MemoryRecordingBytes memory(content);
+    ASSERT_EQ(file->size(), memory.size());
+    // In order and out of it, small and large, across the read-ahead's edge,
+    // at and past the end.
+    const struct {
+        int64_t offset;
+        std::size_t count;
+    } reads[] = {{0, 12},      {12, 400},   {65530, 20},  {100, 10},     {0, 70000},
+                 {65536, 1},   {131000, 5000}, {199990, 100}, {200000, 1}, {250000, 4},
+                 {-1, 4},      {5, 0},      {70000, 130000}, {1000, 300}};
+    for (const auto& r : reads) {
+        std::vector<uint8_t> a(r.count + 1, 0xEE), b(r.count + 1, 0xEE);
+        const std::size_t gotFile = file->readAt(r.offset, a.data(), r.count);
+        const std::size_t gotMemory = memory.readAt(r.offset, b.data(), r.count);
+        EXPECT_EQ(gotFile, gotMemory) << r.offset << "+" << r.count;
+        EXPECT_EQ(a, b) << r.offset << "+" << r.count;
+    }
 }
 
 TEST(RecordingReader, LongerThanAllowedIsRefusedWhileDecoding) {
