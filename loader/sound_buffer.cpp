@@ -120,6 +120,8 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     uint8_t head[voice::kVoiceHeaderSize] = {};
     const std::size_t got = readUpTo(file.fd, head, sizeof head);
     const auto header = voice::VoiceFileHeader::fromBytes(std::span(head, got));
+    result.header = header;
+    result.wholeHeader = got == sizeof head;
     if (!VoiceFits(header.sampleCount, uint64_t(st.st_size))) {
         result.status = ListeningVoice::Status::Damaged;
         return result;

@@ -33,6 +33,10 @@ bool VoiceFits(int32_t sampleCount, uint64_t fileSize);
 struct ListeningVoice {
     enum class Status { Ok, CannotOpen, Damaged };
     Status status = Status::CannotOpen;
+    // The header as read; wholeHeader tells whether all 512 bytes were there.
+    // Listening looks at nothing but the sample count and the encoding.
+    voice::VoiceFileHeader header;
+    bool wholeHeader = false;
     std::unique_ptr<SoundImage> image;
 };
 

@@ -107,6 +107,9 @@ QtSoundOutput::QtSoundOutput() : thread_(std::make_unique<QThread>()), player_(n
     thread_->setObjectName("sound");
     player_->moveToThread(thread_.get());
     thread_->start();
+    // Reaching the sound server takes a moment: done ahead, the first voice
+    // the user plays starts sooner.
+    QMetaObject::invokeMethod(player_, [] { QMediaDevices::defaultAudioOutput(); }, Qt::QueuedConnection);
 }
 
 QtSoundOutput::~QtSoundOutput() {

@@ -16,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "loader/listening.h"
 #include "loader/loader.h"
+#include "loader/play_command.h"
 #include "platform/qt_sound_output.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -120,7 +122,9 @@ protected:
 
     // Records the sink's monitor as raw 16-bit mono samples at 22050 Hz.
     void startRecording() {
-        recording = (dir / "monitor.raw").string();
+        // A new file each time: the size of an old one must not pass for the
+        // new recorder's first samples.
+        recording = (dir / ("monitor" + std::to_string(++recordings) + ".raw")).string();
         recorder = spawn({"parec", "--device=imitator.monitor", "--rate=22050", "--channels=1", "--format=s16le",
                           "--latency-msec=20", "--raw"},
                          recording, (dir / "parec.log").string());
@@ -165,6 +169,7 @@ protected:
     std::string recording;
     pid_t server = -1;
     pid_t recorder = -1;
+    int recordings = 0;
     platform::testing::ScriptedMessageBox messages;
     platform::testing::ScriptedFileDialogs dialogs;
     platform::testing::FixedTempFolder temp;
@@ -174,6 +179,24 @@ double rms(const std::vector<int16_t>& s, std::size_t from, std::size_t count) {
     double sum = 0;
     for (std::size_t i = from; i < from + count; ++i) sum += double(s[i]) * s[i];
     return std::sqrt(sum / double(count));
+}
+
+// Where the tone is: from the first to the end of the last loud 5-ms window.
+struct Span {
+    std::size_t first = 0, last = 0;
+    double seconds() const { return double(last - first) / kRate; }
+};
+Span findTone(const std::vector<int16_t>& s) {
+    const std::size_t window = kRate / 200;
+    Span tone{s.size(), 0};
+    if (s.size() < window) return {};
+    for (std::size_t at = 0; at + window <= s.size(); at += window) {
+        if (rms(s, at, window) > kAmplitude / 8) {
+            tone.first = std::min(tone.first, at);
+            tone.last = at + window;
+        }
+    }
+    return tone.first < tone.last ? tone : Span{};
 }
 
 TEST_F(RealSound, ToneLoopsWithoutGapAndStopsToSilence) {
@@ -194,18 +217,10 @@ TEST_F(RealSound, ToneLoopsWithoutGapAndStopsToSilence) {
     std::this_thread::sleep_for(1500ms);
     const auto s = stopRecording();
 
-    // The tone is where 5-ms windows are loud.
     const std::size_t window = kRate / 200;
-    std::size_t first = s.size(), last = 0;
-    for (std::size_t at = 0; at + window <= s.size(); at += window) {
-        if (rms(s, at, window) > kAmplitude / 8) {
-            first = std::min(first, at);
-            last = at + window;
-        }
-    }
+    const auto [first, last] = findTone(s);
     ASSERT_LT(first, last) << "no tone in " << s.size() << " recorded samples";
-    const double seconds = double(last - first) / kRate;
-    EXPECT_GT(seconds, 1.5) << "the voice did not repeat";
+    EXPECT_GT(double(last - first) / kRate, 1.5) << "the voice did not repeat";
 
     // Inside the tone (its first and last window aside) every 2-ms stretch is
     // loud: a gap at a seam of more than a few milliseconds would not be.
@@ -225,6 +240,26 @@ TEST_F(RealSound, ToneLoopsWithoutGapAndStopsToSilence) {
     const std::size_t after = s.size() - last;
     EXPECT_GT(after, std::size_t(kRate * 0.8)) << "the tone went on after StopListening";
     for (std::size_t i = last; i < s.size(); ++i) ASSERT_LT(std::abs(s[i]), 64) << "sound after the stop";
+}
+
+TEST_F(RealSound, PlayCommandPlaysOnceThroughOrForItsSeconds) {
+    std::string reason;
+    if (!startServer(reason)) GTEST_SKIP() << "PulseAudio cannot start here: " << reason;
+    const std::string tone = toneVoice();
+    struct Case {
+        std::vector<std::string> args;
+        double seconds;
+    };
+    const Case cases[] = {{{tone}, 0.5}, {{tone, "--seconds", "1.2"}, 1.2}};
+    for (const auto& c : cases) {
+        startRecording();
+        std::ostringstream out, err;
+        EXPECT_EQ(RunPlayCommand(c.args, out, err), 0) << err.str();
+        std::this_thread::sleep_for(500ms);
+        const auto tone = findTone(stopRecording());
+        // Generous: the server may start and stop the sound a little late.
+        EXPECT_NEAR(tone.seconds(), c.seconds, 0.2) << out.str();
+    }
 }
 
 TEST_F(RealSound, NoServerMeansNoSoundDevice) {
