@@ -98,9 +98,11 @@ SoundImage MakeSoundBuffer(const voice::VoiceFileHeader& header, std::span<const
         for (std::size_t i = 0; i < reach; ++i) samples[2 * i + 1] = data[i];
         break;
     }
-    case uint8_t(voice::VoiceEncoding::Pcm16):
-        std::memcpy(samples, data.data(), std::min(2 * n, data.size() & ~std::size_t(1)));
+    case uint8_t(voice::VoiceEncoding::Pcm16): {
+        const std::size_t bytes = std::min(2 * n, data.size() & ~std::size_t(1));
+        if (bytes > 0) std::memcpy(samples, data.data(), bytes);
         break;
+    }
     default:
         break;  // an encoding the device does not know plays as silence
     }
