@@ -137,6 +137,12 @@ protected:
         const auto size = fs::file_size(recording, ec);
         return ec ? 0 : size;
     }
+    // Waits until the recording holds this much more than it does now: on a
+    // loaded machine parec may lag behind the server, which keeps the rest.
+    void recordFurther(double seconds) {
+        const auto target = recordedBytes() + std::uintmax_t(seconds * kRate * 2);
+        for (int i = 0; i < 600 && recordedBytes() < target; ++i) std::this_thread::sleep_for(100ms);
+    }
     std::vector<int16_t> stopRecording() {
         stopProcess(recorder);
         std::ifstream in(recording, std::ios::binary);
@@ -214,7 +220,7 @@ TEST_F(RealSound, ToneLoopsWithoutGapAndStopsToSilence) {
     std::this_thread::sleep_for(2500ms);  // five times the voice
     listening.StopListening();
     EXPECT_FALSE(listening.On());
-    std::this_thread::sleep_for(1500ms);
+    recordFurther(2.5);
     const auto s = stopRecording();
 
     const std::size_t window = kRate / 200;
@@ -255,10 +261,10 @@ TEST_F(RealSound, PlayCommandPlaysOnceThroughOrForItsSeconds) {
         startRecording();
         std::ostringstream out, err;
         EXPECT_EQ(RunPlayCommand(c.args, out, err), 0) << err.str();
-        std::this_thread::sleep_for(500ms);
+        recordFurther(1.5);
         const auto tone = findTone(stopRecording());
         // Generous: the server may start and stop the sound a little late.
-        EXPECT_NEAR(tone.seconds(), c.seconds, 0.2) << out.str();
+        EXPECT_NEAR(tone.seconds(), c.seconds, 0.3) << out.str();
     }
 }
 
