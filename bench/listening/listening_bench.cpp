@@ -8,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -27,13 +28,23 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 15;
 constexpr int32_t kSamples = 22050 * 60;
 
+// Processor time of this thread: the loader's own work, whatever else the
+// machine is busy with.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Notes when the loader hands over the image, then plays it for real.
 class TimedOutput : public platform::SoundOutput {
 public:
     explicit TimedOutput(platform::QtSoundOutput& real) : real_(real) {}
     Clock::time_point handed;
+    double handedCpu = 0;
     std::string play(std::span<const uint8_t> image) override {
         handed = Clock::now();
+        handedCpu = threadCpuMs();
         return real_.play(image);
     }
     void stop() override { real_.stop(); }
@@ -60,6 +71,7 @@ std::string writeVoice(const std::filesystem::path& dir) {
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
 
 void report(const char* what, std::vector<double> times) {
     std::sort(times.begin(), times.end());
@@ -93,15 +105,17 @@ int main(int argc, char** argv) {
         taken.notify_all();
     };
 
-    std::vector<double> handed, heard;
+    std::vector<double> handed, handedCpu, heard;
     for (int run = 0; run < kRuns; ++run) {
         {
             std::lock_guard lock(mutex);
             firstSamples = {};
         }
+        const double cpuStart = threadCpuMs();
         const auto start = Clock::now();
         listening.PlayVoice(voicePath);
         handed.push_back(ms(output.handed - start));
+        handedCpu.push_back(output.handedCpu - cpuStart);
         if (listening.On()) {
             std::unique_lock lock(mutex);
             if (taken.wait_for(lock, std::chrono::seconds(2), [&] { return firstSamples != Clock::time_point{}; }))
@@ -113,6 +127,7 @@ int main(int argc, char** argv) {
 
     std::printf("PlayVoice of a 60-second Adpcm4 voice (1323000 samples), %d runs:\n", kRuns);
     report("to the WAV image handed to the sound output", handed);
+    report("  the same in processor time of the loader", handedCpu);
     if (heard.empty()) {
         std::printf("  no sound server: %s\n",
                     messages.shown.empty() ? "no first samples taken" : messages.shown.back().text.c_str());
