@@ -107,9 +107,12 @@ protected:
                        "", (dir / "server.log").string());
         // A loaded machine may take a while.
         for (int i = 0; i < 300; ++i) {
-            if (::waitpid(server, nullptr, WNOHANG) == server) {
+            int status = 0;
+            if (::waitpid(server, &status, WNOHANG) == server) {
                 server = -1;
-                reason = "pulseaudio exited at start: " + readText(dir / "server.log");
+                reason = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                             ? "pulseaudio is not installed"
+                             : "pulseaudio exited at start: " + readText(dir / "server.log");
                 return false;
             }
             const pid_t probe = spawn({"pactl", "info"}, "");
