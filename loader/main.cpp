@@ -13,6 +13,7 @@
 #include "platform/console_output.h"
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_message_box.h"
+#include "platform/qt_sound_output.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -25,7 +26,9 @@ int runWindow(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(loader::kApplicationTitle));
     platform::QtFileDialogs dialogs;
     platform::SystemTempFolder tempFolder;
+    platform::QtSoundOutput sound;  // outlives the window, which listens through it
     loader::TFmain window(messages, dialogs, tempFolder);
+    window.setSoundOutput(sound);
     window.FormCreate();
     // Pictures of the window with voices in it are taken from a prepared list.
     if (const char* list = std::getenv("SNDLOAD_PRELOAD_LIST")) {

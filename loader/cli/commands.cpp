@@ -7,6 +7,7 @@ std::span<const Command> Commands() {
     static const Command kCommands[] = {
         {"build", "build a card image file", RunBuild},
         {"inspect", "show what a card image holds", RunInspect},
+        {"play", "play a voice through the sound output", RunPlay},
     };
     return kCommands;
 }

@@ -8,5 +8,7 @@ namespace loader::cli {
 int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err);
 // sndload inspect IMAGE.bix [--png DIR]
 int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err);
+// sndload play VOICE.trv [--seconds S]
+int RunPlay(const QStringList& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loader::cli

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <array>
 
+#include "loader/listening.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
 #include "loader/window/window_build_observer.h"
@@ -91,6 +92,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
                QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      messages_(messages),
       core_(messages, dialogs, tempFolder) {
     setObjectName("Fmain");
     setFont(arialPixels(11));
@@ -247,6 +249,23 @@ void TFmain::buildControls() {
     connect(B_rec, &QPushButton::clicked, this, &TFmain::B_recClick);
     connect(LoadBinBtn, &QPushButton::clicked, this, &TFmain::B_binClick);
     connect(SaveBinBtn, &QPushButton::clicked, this, &TFmain::SaveBinBtnClick);
+}
+
+void TFmain::setSoundOutput(platform::SoundOutput& sound) {
+    listening_.reset();
+    listening_ = std::make_unique<Listening>(core_, sound, messages_);
+    listening_->onChange = [this] { showPlayImage(); };
+}
+
+void TFmain::B_playClick() {
+    if (!listening_ || core_.BuildRunning()) return;
+    listening_->B_playClick();
+    syncControls();
+}
+
+void TFmain::showPlayImage() {
+    const bool on = listening_ && listening_->B_playImageIndex() == kStopImage;
+    B_play->setIcon(QIcon(on ? ":/ui/stop.png" : ":/ui/play.png"));
 }
 
 void TFmain::FormCreate() {

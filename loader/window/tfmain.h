@@ -17,8 +17,13 @@ class QTableView;
 class QToolBar;
 class QToolButton;
 
+namespace platform {
+class SoundOutput;
+}
+
 namespace loader {
 
+class Listening;
 class VoiceTableModel;
 class WindowBuildObserver;
 
@@ -30,6 +35,10 @@ public:
     ~TFmain() override;
 
     Loader& core() { return core_; }
+
+    // Listening through this sound output; without one B_play does nothing.
+    void setSoundOutput(platform::SoundOutput& sound);
+    Listening* listening() { return listening_.get(); }
 
     // Start-up: runs once, after the hooks of the other parts are set.
     void FormCreate();
@@ -88,8 +97,8 @@ public slots:
     // Writing a ready image file to a card: filled in with the card writer.
     void B_binClick() {}
     void SaveBinBtnClick();
-    // Listening on and off: filled in with listening.
-    void B_playClick() {}
+    // Listening on and off.
+    void B_playClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,11 +108,16 @@ private:
     void buildControls();
     bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void FormKeyPress(int key);
+    // B_play shows the play triangle or, while listening, the stop square.
+    void showPlayImage();
 
+    platform::MessageBox& messages_;
     Loader core_;
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
     bool showingSelection_ = false;
+    // Goes first: it stops the sound and lets go of the loader's hooks.
+    std::unique_ptr<Listening> listening_;
 };
 
 }  // namespace loader

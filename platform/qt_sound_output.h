@@ -1,0 +1,34 @@
+#pragma once
+// The sound output over Qt Multimedia (QAudioSink), which reaches the
+// PulseAudio and PipeWire servers of Linux desktops. The sound is fed from a
+// thread of its own, so it goes on while the window is busy with a command.
+#include <functional>
+#include <memory>
+
+#include "platform/sound_output.h"
+
+class QThread;
+
+namespace platform {
+
+class QtSoundOutput : public SoundOutput {
+public:
+    QtSoundOutput();
+    ~QtSoundOutput() override;
+    QtSoundOutput(const QtSoundOutput&) = delete;
+    QtSoundOutput& operator=(const QtSoundOutput&) = delete;
+
+    std::string play(std::span<const uint8_t> wavImage) override;
+    void stop() override;
+
+    // Runs on the sound thread when a play hands its first samples to the
+    // system's sound server: how long a user waits to hear a voice.
+    std::function<void()> onFirstSamples;
+
+private:
+    class Player;
+    std::unique_ptr<QThread> thread_;
+    Player* player_ = nullptr;  // lives on thread_
+};
+
+}  // namespace platform
