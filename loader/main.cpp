@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "loader/file_version.h"
 #include "loader/image/image_cli.h"
+#include "loader/window/file_drop.h"
 #include "loader/window/tfmain.h"
 #include "platform/application.h"
 #include "platform/qt_file_dialogs.h"
@@ -19,7 +21,8 @@ namespace {
 
 int usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: sndload                 open the loader window\n"
+                 "usage: sndload [FILE]...       open the loader window with voice files,\n"
+                 "                               lists or a card image\n"
                  "       sndload build ...       build a card image file\n"
                  "       sndload inspect ...     show what a card image holds\n"
                  "       sndload --version       print the version\n");
@@ -47,6 +50,13 @@ int runWindow(int argc, char** argv) {
         window.RadioGroup1Click();
     }
     window.show();
+    // Files named on the command line (Qt has taken its own options out of
+    // argv by now) open once the window is up, behind any message they cause.
+    auto* files = new loader::FileDrop(window);
+    std::vector<std::string> paths(argv + 1, argv + argc);
+    if (!paths.empty()) {
+        QMetaObject::invokeMethod(files, [files, paths] { files->open(paths); }, Qt::QueuedConnection);
+    }
     return app.exec();
 }
 
@@ -60,6 +70,7 @@ int main(int argc, char** argv) {
     }
     const int status = loader::image::RunCardImageCli(argc, argv);
     if (status != -1) return status;
+    if (argv[1][0] != '-') return runWindow(argc, argv);
     const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
     if (!help) std::fprintf(stderr, "sndload: unknown command '%s'\n", argv[1]);
     return usage(help ? stdout : stderr);

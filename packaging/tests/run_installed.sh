@@ -49,11 +49,13 @@ sndload build --model A owl.TRV --output a.bix
 sndload build --model B owl.TRV --output b.bix
 sndload inspect b.bix --png pictures
 ls pictures/*.png > /dev/null
-# The windows start and keep running until stopped.
-for program in sndconv sndload; do
+# The windows start and keep running until stopped, the loader's also with
+# files to open (as a file manager starts it).
+printf 'owl.TRV\r\n' > set.txt
+for command in sndconv sndload "sndload owl.TRV set.txt b.bix"; do
   status=0
-  timeout 5 "\$program" || status=\$?
-  [ "\$status" -eq 124 ] || { echo "\$program window ended with \$status"; exit 1; }
+  timeout 5 \$command || status=\$?
+  [ "\$status" -eq 124 ] || { echo "\$command: the window ended with \$status"; exit 1; }
 done
 INSIDE
 
