@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Runs both installed programs from the unpacked package with the source and
 # build trees hidden behind empty folders (a private mount namespace), so
-# that a file read from either of them at run time fails the test.
+# that a file read from either of them at run time fails the test. Where no
+# mount namespace may be made (a container without the capability), every
+# file the programs touch is traced instead, and none may lie in either tree.
 # Usage: run_installed.sh DEB_DIR SOURCE_DIR BUILD_DIR
 set -euo pipefail
 deb_dir=$1
 src=$(realpath "$2")
 build=$(realpath "$3")
 
-if unshare -m true 2>/dev/null; then
+if [ -n "${PACKAGE_TEST_TRACE:-}" ]; then
+  unshare_cmd=()  # the fallback, chosen by hand to try it
+elif unshare -m true 2>/dev/null; then
   unshare_cmd=(unshare -m --propagation private)
 elif unshare -rm true 2>/dev/null; then
   unshare_cmd=(unshare -rm --propagation private)
+elif strace -f -o /dev/null true 2>/dev/null; then
+  unshare_cmd=()
 else
-  echo "no private mount namespace here: cannot hide the source tree, skipping"
+  echo "neither a private mount namespace nor strace here: cannot watch the source tree, skipping"
   exit 77
 fi
 
@@ -21,6 +27,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/package-run.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 cp -a "$deb_dir/root" "$tmp/root"
 mkdir -p "$tmp/work" "$tmp/home"
+chmod 700 "$tmp/home"
 version=$(cat "$deb_dir/version")
 python3 - "$tmp/work/owl.wav" <<'PY'
 import math, struct, sys, wave
@@ -31,9 +38,12 @@ PY
 
 cat > "$tmp/inside.sh" <<INSIDE
 set -euo pipefail
-for hidden in "$src" "$build"; do
-  if [ -e "\$hidden" ] && [ -n "\$(ls -A "\$hidden")" ]; then echo "\$hidden is still visible"; exit 1; fi
-done
+# Given "hidden", the trees have to look empty.
+if [ "\${1:-}" = hidden ]; then
+  for tree in "$src" "$build"; do
+    if [ -e "\$tree" ] && [ -n "\$(ls -A "\$tree")" ]; then echo "\$tree is still visible"; exit 1; fi
+  done
+fi
 export PATH="$tmp/root/usr/bin:/usr/bin:/bin" HOME="$tmp/home" QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="$tmp/home"
 cd "$tmp/work"
@@ -59,6 +69,15 @@ for command in sndconv sndload "sndload owl.TRV set.txt b.bix"; do
 done
 INSIDE
 
+if [ ${#unshare_cmd[@]} -eq 0 ]; then
+  # bash checks the folder its PWD names: it starts from / with a PWD to match.
+  strace -f -qq -e trace=file -o "$tmp/trace" env -C / -u OLDPWD PWD=/ bash "$tmp/inside.sh"
+  if grep -F -e "\"$src/" -e "\"$build/" -e "\"$src\"" -e "\"$build\"" "$tmp/trace"; then
+    echo "the programs touched the source or build tree"
+    exit 1
+  fi
+  exit 0
+fi
 # The build folder first: it may lie inside the source tree.
 "${unshare_cmd[@]}" bash -c "mount -t tmpfs -o size=1m,mode=0755 hidden '$build' &&
-  mount -t tmpfs -o size=1m,mode=0755 hidden '$src' && exec bash '$tmp/inside.sh'"
+  mount -t tmpfs -o size=1m,mode=0755 hidden '$src' && exec bash '$tmp/inside.sh' hidden"
