@@ -22,7 +22,7 @@ packages=(
   util-linux python3
   # the Debian package and its checks; librsvg2-bin redraws the icons
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info
-  python3-gi gir1.2-glib-2.0 librsvg2-bin
+  python3-gi gir1.2-glib-2.0 librsvg2-bin strace
 )
 
 missing=()

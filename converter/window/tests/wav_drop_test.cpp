@@ -130,8 +130,10 @@ private slots:
                                      << QList<int>{};
         QTest::addRow("pcm8, bad file ignored") << "RadioButton2" << false << "127" << withBad
                                                 << QList<int>{platform::IDIGNORE};
-        QTest::addRow("pcm16, bad file retried, then abort")
-            << "RadioButton3" << true << "3000" << withBad << QList<int>{platform::IDRETRY, platform::IDABORT};
+        QTest::addRow("pcm16, bad file, retry") << "RadioButton3" << true << "3000" << withBad
+                                                << QList<int>{platform::IDRETRY};
+        QTest::addRow("adpcm, bad file, abort") << "RadioButton1" << false << "0" << withBad
+                                                << QList<int>{platform::IDABORT};
         QTest::addRow("missing file ignored") << "RadioButton1" << false << "0"
                                               << QStringList{"a.wav", "gone.wav", "c.wav"}
                                               << QList<int>{platform::IDIGNORE};

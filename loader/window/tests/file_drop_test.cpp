@@ -104,7 +104,7 @@ class FileDropTest : public QObject {
         f.write(bytes);
         return path(name);
     }
-    static std::vector<std::string> std(const QStringList& paths) {
+    static std::vector<std::string> stdPaths(const QStringList& paths) {
         std::vector<std::string> out;
         for (const auto& p : paths) out.push_back(p.toStdString());
         return out;
@@ -152,7 +152,7 @@ private slots:
 
         Window byDialog(dir_.path());
         byDialog.messages.answers.assign(answers.begin(), answers.end());
-        byDialog.dialogs.openAnswers.push_back(std(paths));
+        byDialog.dialogs.openAnswers.push_back(stdPaths(paths));
         if (isList) byDialog.window.GetListBtnClick();
         else byDialog.window.B_addClick();
         std::filesystem::current_path(startFolder_);
