@@ -49,12 +49,14 @@ export XDG_RUNTIME_DIR="$tmp/home"
 cd "$tmp/work"
 set -x
 [ "\$(command -v sndconv)" = "$tmp/root/usr/bin/sndconv" ]
-sndconv --help | grep -q -- --encoding
+sndconv --help > help.txt
+grep -q -- --encoding help.txt
 sndconv --encoding adpcm4 --gate 127:20 owl.wav
 [ "\$(head -c 4 owl.TRV)" = TRVL ]
 sndload --help > help.txt || true
 grep -q inspect help.txt
-sndload --version | grep -qF "${version%-*}"
+sndload --version > version.txt
+grep -qF "${version%-*}" version.txt
 sndload build --model A owl.TRV --output a.bix
 sndload build --model B owl.TRV --output b.bix
 sndload inspect b.bix --png pictures
