@@ -26,6 +26,12 @@ fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/package-run.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 cp -a "$deb_dir/root" "$tmp/root"
+# No installed file names a place in either tree (a compiled-in path, a
+# run path into the build folder).
+if grep -rlaF -e "$src/" -e "$build/" "$tmp/root"; then
+  echo "these installed files name the source or build tree"
+  exit 1
+fi
 mkdir -p "$tmp/work" "$tmp/home"
 chmod 700 "$tmp/home"
 version=$(cat "$deb_dir/version")
