@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-fast test-sanitize fuzz bench screenshots clean
+.PHONY: all deps build run test test-fast test-sanitize fuzz bench screenshots package clean
 
 # `make` alone builds the programs and their tests.
 all: build
@@ -43,6 +43,10 @@ bench: build
 
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
+
+# The Debian package, written into the build folder.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "loader/cli/command_line.h"
 #include "loader/file_version.h"
+#include "loader/window/file_drop.h"
 #include "loader/window/tfmain.h"
 #include "platform/application.h"
 #include "platform/console_output.h"
@@ -41,6 +44,13 @@ int runWindow(int argc, char** argv) {
         window.RadioGroup1Click();
     }
     window.show();
+    // Files named on the command line (Qt has taken its own options out of
+    // argv by now) open once the window is up, behind any message they cause.
+    auto* files = new loader::FileDrop(window);
+    std::vector<std::string> paths(argv + 1, argv + argc);
+    if (!paths.empty()) {
+        QMetaObject::invokeMethod(files, [files, paths] { files->open(paths); }, Qt::QueuedConnection);
+    }
     return app.exec();
 }
 

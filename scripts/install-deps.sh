@@ -24,6 +24,9 @@ packages=(
   # reference encoders for tests and benchmarks
   sox ffmpeg
   util-linux python3
+  # the Debian package and its checks; librsvg2-bin redraws the icons
+  dpkg-dev lintian desktop-file-utils appstream shared-mime-info
+  python3-gi gir1.2-glib-2.0 librsvg2-bin strace
 )
 
 missing=()

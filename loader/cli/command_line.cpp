@@ -14,7 +14,7 @@ void usage(std::ostream& out) {
     const auto line = [&](const char* lead, const std::string& what, const char* summary) {
         out << lead << std::left << std::setw(16) << what << summary << '\n';
     };
-    line("usage: sndload ", "", "open the loader window");
+    line("usage: sndload ", "[FILE]...", "open the loader window with voice files, lists or a card image");
     for (const Command& command : Commands())
         line("       sndload ", std::string(command.verb) + " ...", command.summary);
     line("       sndload ", "--version", "print the version");
@@ -42,9 +42,13 @@ bool among(const std::array<const char*, N>& names, const QString& name) {
 bool OpensWindow(const QStringList& args) {
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("--help") ||
-            arg == QLatin1String("--version"))
-            return false;
+        // A word that is no verb names files to open in the window.
+        if (!arg.startsWith(QLatin1Char('-'))) {
+            for (const Command& command : Commands())
+                if (arg == QLatin1String(command.verb)) return false;
+            return true;
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("--version")) return false;
         QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
         if (name.contains(QLatin1Char('='))) {
             if (!among(kQtValueOptions, name.left(name.indexOf(QLatin1Char('='))))) return false;
