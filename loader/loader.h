@@ -171,7 +171,9 @@ public:
     bool BuildCardImage(const std::string& path);
     // True from the start to the end of a build: every command but Esc is
     // held off meanwhile, since the build lets window messages through.
-    bool BuildRunning() const { return buildRunning_; }
+    bool BuildRunning() const { return buildRunning_ || CardWriteInProgress; }
+    // True while a card is written; held off like a build.
+    bool CardWriteInProgress = false;
     // Esc (27) asks a running card image build to stop.
     void FormKeyPress(int key);
 
