@@ -20,6 +20,8 @@ packages=(
   # reference encoders for tests and benchmarks
   sox ffmpeg
   util-linux python3
+  # card writer tests: a private D-Bus bus for the stand-in udisks2
+  dbus-daemon
 )
 
 missing=()

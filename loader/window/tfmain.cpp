@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "loader/window/card_window.h"
+#include "loader/window/device_list_box.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
 #include "loader/window/window_build_observer.h"
@@ -81,6 +83,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     if (core_.decimalSeparator == 0) core_.decimalSeparator = '.';
     buildControls();
     buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
+    cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
     move(220, 106);
     setFixedSize(kClientWidth, kClientHeight);
@@ -166,7 +169,7 @@ void TFmain::buildControls() {
     oledscreen->hide();
 
     Label2 = label(this, "Выбор устройства", 568, 184);
-    DevSelect = new QComboBox(this);
+    DevSelect = new DeviceListBox(this);
     DevSelect->setObjectName("DevSelect");
     DevSelect->setMaxVisibleItems(20);
     DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
@@ -347,6 +350,10 @@ void TFmain::RadioGroup1Click() {
     core_.RadioGroup1Click();
     syncControls();
 }
+
+void TFmain::B_recClick() { cards_->B_recClick(); }
+
+void TFmain::B_binClick() { cards_->B_binClick(); }
 
 void TFmain::SaveBinBtnClick() {
     core_.SaveBinBtnClick();

@@ -19,6 +19,7 @@ class QToolButton;
 
 namespace loader {
 
+class CardWindow;
 class VoiceTableModel;
 class WindowBuildObserver;
 
@@ -30,6 +31,7 @@ public:
     ~TFmain() override;
 
     Loader& core() { return core_; }
+    CardWindow& cards() { return *cards_; }
 
     // Start-up: runs once, after the hooks of the other parts are set.
     void FormCreate();
@@ -83,10 +85,8 @@ public slots:
     void SaveListBtnClick();
     void RadioGroup1Click();
     void sgridClick();
-    // Writing the table to a card: filled in with the card writer.
-    void B_recClick() {}
-    // Writing a ready image file to a card: filled in with the card writer.
-    void B_binClick() {}
+    void B_recClick();
+    void B_binClick();
     void SaveBinBtnClick();
     // Listening on and off: filled in with listening.
     void B_playClick() {}
@@ -103,6 +103,7 @@ private:
     Loader core_;
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
+    std::unique_ptr<CardWindow> cards_;
     bool showingSelection_ = false;
 };
 

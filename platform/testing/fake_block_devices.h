@@ -30,6 +30,8 @@ public:
     std::function<void()> afterSync;
     // Runs just before a device is opened: a test swaps the card here.
     std::function<void()> beforeOpen;
+    // Runs before each write, on the thread that writes.
+    std::function<void()> beforeWrite;
 
     std::vector<BlockDevice> list() override {
         events.push_back("list");
@@ -72,6 +74,7 @@ private:
     public:
         Recording(FakeBlockDevices& owner, int fd) : FdDeviceFile(fd), owner_(owner) {}
         bool write(const void* data, std::size_t size, int* error) override {
+            if (owner_.beforeWrite) owner_.beforeWrite();
             owner_.events.push_back("write " + std::to_string(size));
             return FdDeviceFile::write(data, size, error);
         }
