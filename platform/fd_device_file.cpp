@@ -16,7 +16,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kAlign = 4096;
-constexpr std::size_t kDirectChunk = 1 << 20;
+constexpr std::size_t kDirectChunk = 4 << 20;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -210,38 +211,43 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
     std::vector<uint8_t> buffer(kChunkBytes);
     uint64_t written = 0, synced = 0;
     int errorCode = 0;
+    // Each flush runs beside the writes that follow it, and is waited for
+    // before the next one starts: the card never lags more than two steps
+    // behind, and the copy does not stand still while the card catches up.
+    std::future<bool> flushing;
+    const auto flushed = [&] {
+        if (!flushing.valid()) return true;
+        return flushing.get();
+    };
+    const auto fail = [&](const char* text) {
+        flushed();
+        result.error = text;
+        return result;
+    };
     for (uint64_t i = 0; i < chunks; ++i) {
-        if (observer_->cancelRequested()) {
-            result.error = kWriteCancelled;
-            return result;
-        }
+        if (observer_->cancelRequested()) return fail(kWriteCancelled);
         const ssize_t got = readFull(image.fd, buffer.data(), buffer.size());
-        if (got <= 0) {  // an error, or the file shrank under us
-            result.error = kReadError;
-            return result;
-        }
+        if (got <= 0) return fail(kReadError);  // an error, or the file shrank under us
         std::size_t bytes = std::size_t(got);
         if (bytes % kSector != 0) {
             const std::size_t whole = (bytes + kSector - 1) / kSector * kSector;
             std::fill(buffer.begin() + bytes, buffer.begin() + whole, 0xFF);
             bytes = whole;
         }
-        if (!disk.write(buffer.data(), bytes, &errorCode)) {
-            result.error = kWriteError;
-            return result;
-        }
+        if (!disk.write(buffer.data(), bytes, &errorCode)) return fail(kWriteError);
         written += bytes;
         if (written - synced >= kSyncEveryBytes) {
-            if (!disk.sync(&errorCode)) {
-                result.error = kWriteError;
-                return result;
-            }
+            if (!flushed()) return fail(kWriteError);
+            flushing = std::async(std::launch::async, [&disk] {
+                int e = 0;
+                return disk.sync(&e);
+            });
             synced = written;
         }
         if (i % kProgressEvery == 0) observer_->setProgress(i);
     }
     // "Готово" only for data that reached the card.
-    if (!disk.sync(&errorCode)) {
+    if (!flushed() || !disk.sync(&errorCode)) {
         result.error = kWriteError;
         return result;
     }

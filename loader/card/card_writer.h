@@ -20,7 +20,7 @@ constexpr uint64_t kProgressEvery = 10;
 // What the system holds back is flushed at least this often, so the bar
 // shows what reached the card.
 constexpr uint64_t kSyncEveryBytes = 8ull << 20;
-constexpr std::size_t kVerifyBytes = 1 << 20;
+constexpr std::size_t kVerifyBytes = 4 << 20;
 
 extern const char* const kDeviceUnavailable;  // "Устройство недоступно"
 extern const char* const kWriteProtected;     // "Карта защищена от записи"
