@@ -170,6 +170,39 @@ private slots:
         QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
         QVERIFY(std::count(f.devices.events.begin(), f.devices.events.end(), "open sdc") == 1);
     }
+
+    // Pictures for the documentation, when a folder for them is given.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("CARD_SCREENSHOT_DIR");
+        if (folder.isEmpty()) QSKIP("CARD_SCREENSHOT_DIR not set");
+        Fixture f;
+        auto& w = f.window;
+        f.devices.devices = {cardNamed("sdb", 3997696), cardNamed("mmcblk0", 1984512)};
+        std::vector<std::string> voices;
+        for (const char* name : {"чайка.trv", "кукушка.trv", "соловей.trv", "дятел.trv", "ворона.trv"}) {
+            const auto path = (f.dir.path() + "/" + QString::fromUtf8(name)).toStdString();
+            voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(44100, voice::VoiceEncoding::Adpcm4),
+                                  std::vector<uint8_t>(22050, 0x11));
+            voices.push_back(path);
+        }
+        f.dialogs.openAnswers.push_back(voices);
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        f.choose(1);
+        QVERIFY(w.grab().save(folder + "/loader-card.png"));
+
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(8 << 20)});
+        f.devices.beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        bool saved = false;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, [&] {
+            if (saved || !w.core().BuildRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
+            saved = w.grab().save(folder + "/loader-card-writing.png");
+        });
+        look.start();
+        QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QVERIFY(saved);
+    }
 };
 
 QTEST_MAIN(CardWindowTest)
