@@ -93,9 +93,23 @@ class CardProgress : public WriteObserver {
 public:
     std::atomic<uint64_t> max{0}, position{0};
     std::atomic<bool> done{false};
+    // The bar runs twice when the card is read back: 0 the copy, 1 the check.
+    std::atomic<int> phase{0};
+    std::atomic<int64_t> phaseStartMs{nowMs()};
     void setProgressMax(uint64_t m) override { max = m; }
-    void setProgress(uint64_t p) override { position = p; }
+    void setProgress(uint64_t p) override {
+        if (p < position && phase == 0) {
+            phase = 1;
+            phaseStartMs = nowMs();
+        }
+        position = p;
+    }
     bool cancelRequested() override { return interrupted.load(); }
+    static int64_t nowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 bool parse(QCommandLineParser& parser, const QStringList& arguments, std::ostream& err, int* status) {
@@ -214,28 +228,30 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
             j->progress.done = true;
         });
     }
-    const uint64_t imageBytes = CheckImageFile(image) * 512;
+    const double imageBytes = double(CheckImageFile(image) * 512);
+    const double passes = verify ? 2 : 1;
     const auto start = std::chrono::steady_clock::now();
     bool anyRunning = !threads.empty();
     while (showProgress && anyRunning) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         anyRunning = false;
         std::ostringstream line;
-        double fraction = 1;
-        for (auto& job : jobs) {
-            if (!job->disk) continue;
-            anyRunning = anyRunning || !job->progress.done;
-            const uint64_t max = job->progress.max, pos = job->progress.position;
-            const double f = max ? double(pos) / double(max) : 0;
-            fraction = std::min(fraction, f);
-            line << job->path << ' ' << int(f * 100) << "%  ";
-        }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double rate = seconds > 0 ? fraction * double(imageBytes) / seconds / 1e6 : 0;
         line << std::fixed;
         line.precision(1);
-        line << rate << " MB/s";
-        if (fraction > 0.01 && fraction < 1) line << "  осталось " << clock(seconds * (1 - fraction) / fraction);
+        double overall = 1;
+        for (auto& job : jobs) {
+            if (!job->disk) continue;
+            const auto& p = job->progress;
+            anyRunning = anyRunning || !p.done;
+            const uint64_t max = p.max, pos = std::min<uint64_t>(p.position, p.max);
+            const double f = max ? double(pos) / double(max) : 0;
+            const double seconds = double(CardProgress::nowMs() - p.phaseStartMs) / 1000;
+            overall = std::min(overall, (p.phase + f) / passes);
+            line << job->path << (p.phase ? " проверка " : " запись ") << int(f * 100) << "% "
+                 << (seconds > 0 ? f * imageBytes / seconds / 1e6 : 0) << " MB/s  ";
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (overall > 0.01 && overall < 1) line << "осталось " << clock(seconds * (1 - overall) / overall);
         err << '\r' << line.str() << "\x1b[K" << std::flush;
     }
     for (auto& t : threads) t.join();
