@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,8 +25,13 @@ public:
     std::map<std::string, std::string> backingFiles;
     std::map<std::string, OpenError> openErrors;
     // "list", "unmount <mount point>", "open <name>", "write <bytes>", "sync",
-    // "read <offset> <bytes>", "reread".
+    // "read <offset> <bytes>", "reread". Flushes may come from another
+    // thread than the writes; read it once the write is over.
     std::vector<std::string> events;
+    void record(std::string event) {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        events.push_back(std::move(event));
+    }
     // Runs after each successful sync: a test changes the card here.
     std::function<void()> afterSync;
     // Runs just before a device is opened: a test swaps the card here.
@@ -34,14 +40,14 @@ public:
     std::function<void()> beforeWrite;
 
     std::vector<BlockDevice> list() override {
-        events.push_back("list");
+        record("list");
         return devices;
     }
     bool rootHoldsEntries(const std::string& mountPoint) override {
         return mountPointsWithFiles.count(mountPoint) > 0;
     }
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override {
-        events.push_back("unmount " + filesystem.mountPoint);
+        record("unmount " + filesystem.mountPoint);
         if (busyMountPoints.count(filesystem.mountPoint)) {
             if (reason) *reason = "занят";
             return false;
@@ -53,7 +59,7 @@ public:
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override {
         if (beforeOpen) beforeOpen();
-        events.push_back("open " + device.name);
+        record("open " + device.name);
         if (auto e = openErrors.find(device.name); e != openErrors.end()) {
             *error = e->second;
             if (reason) *reason = "refused by the test";
@@ -70,25 +76,27 @@ public:
     }
 
 private:
+    std::mutex eventsMutex_;
+
     class Recording : public FdDeviceFile {
     public:
         Recording(FakeBlockDevices& owner, int fd) : FdDeviceFile(fd), owner_(owner) {}
         bool write(const void* data, std::size_t size, int* error) override {
             if (owner_.beforeWrite) owner_.beforeWrite();
-            owner_.events.push_back("write " + std::to_string(size));
+            owner_.record("write " + std::to_string(size));
             return FdDeviceFile::write(data, size, error);
         }
         bool sync(int* error) override {
-            owner_.events.push_back("sync");
+            owner_.record("sync");
             const bool ok = FdDeviceFile::sync(error);
             if (ok && owner_.afterSync) owner_.afterSync();
             return ok;
         }
         bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) override {
-            owner_.events.push_back("read " + std::to_string(offset) + " " + std::to_string(size));
+            owner_.record("read " + std::to_string(offset) + " " + std::to_string(size));
             return FdDeviceFile::readUncached(offset, data, size, error);
         }
-        void rereadPartitions() override { owner_.events.push_back("reread"); }
+        void rereadPartitions() override { owner_.record("reread"); }
 
     private:
         FakeBlockDevices& owner_;

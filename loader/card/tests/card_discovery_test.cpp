@@ -96,6 +96,11 @@ TEST_F(DiscoveryTest, DevicesCarryingTheSystemAreNeverOffered) {
     // A card with /boot/efi mounted from the whole device.
     tree.addDisk({.name = "sde", .devNumber = "8:64"});
     tree.mount("8:64", "/boot/efi", "/dev/sde");
+    // A card whose partition holds / on btrfs, which the mount table lists
+    // under a number of its own: known by the mounted device's name.
+    tree.addDisk({.name = "sdg", .devNumber = "8:96"});
+    tree.addPartition("sdg", "sdg2", "8:98");
+    tree.mount("0:40", "/", "/dev/sdg2");
     // An ordinary card, mounted where the desktop mounts cards.
     tree.addDisk({.name = "sdf", .devNumber = "8:80"});
     tree.addPartition("sdf", "sdf1", "8:81");

@@ -97,6 +97,9 @@ protected:
 TEST_F(UDisksTest, CardIsUnmountedOpenedWrittenVerifiedAndRescannedThroughUDisks) {
     auto& bus = PrivateBus::instance();
     if (!bus.ready) GTEST_SKIP() << bus.why;
+    // The service outlives one test: start from an empty log and card.
+    std::ofstream(bus.log, std::ios::trunc);
+    std::ofstream(bus.cardFile, std::ios::trunc);
     tree.addDisk({.name = "sdx", .devNumber = "8:80"});
     tree.addPartition("sdx", "sdx1", "8:81");
     tree.mount("8:81", "/media/user/CARD", "/dev/sdx1");
