@@ -23,7 +23,7 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 }  // namespace
 
 void Loader::GetListBtnClick() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
@@ -33,7 +33,7 @@ void Loader::GetListBtnClick() {
 }
 
 void Loader::LoadListFile(const std::string& listPath) {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     const std::string listFile = ResolvePath(startFolder, listPath);
     std::vector<std::string> entries;
     std::string error;
@@ -55,7 +55,7 @@ void Loader::LoadListFile(const std::string& listPath) {
 }
 
 void Loader::SaveListBtnClick() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     stopListening();
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";

@@ -57,7 +57,7 @@ void Loader::sgridClick() {
 }
 
 void Loader::RadioGroup1Click() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
     if (Model == DeviceModel::TarvelB) {
         controls.oledscreenVisible = true;

@@ -168,6 +168,11 @@ public:
     bool CheckBeforeBuild(platform::Buttons buttons);
     // Builds the image of the table for the chosen model into path.
     bool BuildCardImage(const std::string& path);
+    // True while a card is written; held off like a build.
+    bool CardWriteInProgress = false;
+    // True while a build or a card write runs: every command but Esc is held
+    // off meanwhile.
+    bool BuildRunning() const { return BuildInProgress || CardWriteInProgress; }
     // Esc (27) asks a running card image build to stop.
     void FormKeyPress(int key);
 

@@ -17,7 +17,7 @@ bool Loader::CheckBeforeBuild(platform::Buttons buttons) {
 }
 
 bool Loader::BuildCardImage(const std::string& path) {
-    if (BuildInProgress) return false;
+    if (BuildRunning()) return false;
     std::vector<image::VoiceSource> voices;
     for (const VoiceRow& row : table.voices()) voices.push_back({row.fileName, row.path, {}});
 
@@ -34,7 +34,7 @@ bool Loader::BuildCardImage(const std::string& path) {
 }
 
 void Loader::SaveBinBtnClick() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     if (!CheckBeforeBuild(platform::Buttons::Ok)) return;
 
     platform::FileDialogOptions options;

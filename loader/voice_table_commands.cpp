@@ -54,7 +54,7 @@ void Loader::UpdateControls() {
     controls.LoadBinBtnEnabled = true;
     // A build lets window messages through between voices; nothing but Esc
     // may act on the table or the card meanwhile.
-    controls.commandsFree = !BuildInProgress;
+    controls.commandsFree = !BuildRunning();
     const bool voices = table.RowCount() >= 2 && controls.commandsFree;
     controls.B_playEnabled = voices;
     controls.B_recEnabled = voices;
@@ -84,7 +84,7 @@ void Loader::ShowVolumes() {
 }
 
 void Loader::B_addClick() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.trv|*.trv";
@@ -94,7 +94,7 @@ void Loader::B_addClick() {
 }
 
 void Loader::ODCanClose(const std::vector<std::string>& files) {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     for (const auto& path : files) {
         const int result = AddVoiceFile(path);
         if (table.RowCount() > 1) SelectRow(table.RowCount() - 1);
@@ -104,7 +104,7 @@ void Loader::ODCanClose(const std::vector<std::string>& files) {
 }
 
 void Loader::B_delClick() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     stopListening();
     const int last = table.RowCount() - 1;
     if (last >= 1 && row_ >= 1) {
@@ -116,7 +116,7 @@ void Loader::B_delClick() {
 }
 
 void Loader::B_delallClick() {
-    if (BuildInProgress) return;
+    if (BuildRunning()) return;
     stopListening();
     table.setRowCount(1);
     SelectRow(0);
@@ -142,7 +142,7 @@ bool Loader::MoveRowDown() {
 }
 
 bool Loader::sgridKeyDown(Key key, bool ctrl) {
-    if (!ctrl || BuildInProgress) return false;
+    if (!ctrl || BuildRunning()) return false;
     if (key == Key::Up) return MoveRowUp();
     if (key == Key::Down) return MoveRowDown();
     return false;

@@ -27,6 +27,8 @@ packages=(
   # the Debian package and its checks; librsvg2-bin redraws the icons
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info
   python3-gi gir1.2-glib-2.0 librsvg2-bin strace
+  # card writer tests: a private D-Bus bus for the stand-in udisks2
+  dbus-daemon
 )
 
 missing=()

@@ -8,6 +8,8 @@ std::span<const Command> Commands() {
         {"build", "build a card image file", RunBuild},
         {"inspect", "show what a card image holds", RunInspect},
         {"play", "play a voice through the sound output", RunPlay},
+        {"devices", "list the memory cards that can be written", RunDevices},
+        {"write", "write a card image file onto memory cards", RunWrite},
     };
     return kCommands;
 }

@@ -10,5 +10,9 @@ int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err);
 int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err);
 // sndload play VOICE.trv [--seconds S]
 int RunPlay(const QStringList& args, std::ostream& out, std::ostream& err);
+// sndload devices [--sysroot DIR]
+int RunDevices(const QStringList& args, std::ostream& out, std::ostream& err);
+// sndload write --device PATH [--device PATH]... IMAGE.bix [--yes] [--no-verify]
+int RunWrite(const QStringList& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loader::cli

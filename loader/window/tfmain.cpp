@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <array>
 
+#include "loader/window/card_window.h"
+#include "loader/window/device_list_box.h"
 #include "loader/listening.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
@@ -100,6 +102,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     if (core_.table.decimalSeparator == 0) core_.table.decimalSeparator = '.';
     buildControls();
     buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
+    cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
     move(220, 106);
     setFixedSize(kClientWidth, kClientHeight);
@@ -185,7 +188,7 @@ void TFmain::buildControls() {
     oledscreen->hide();
 
     Label2 = label(this, "Выбор устройства", 568, 184);
-    DevSelect = new QComboBox(this);
+    DevSelect = new DeviceListBox(this);
     DevSelect->setObjectName("DevSelect");
     DevSelect->setMaxVisibleItems(20);
     DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
@@ -377,11 +380,15 @@ void TFmain::SaveListBtnClick() {
 }
 
 void TFmain::RadioGroup1Click() {
-    if (core_.BuildInProgress) return;
+    if (core_.BuildRunning()) return;
     core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
     core_.RadioGroup1Click();
     syncControls();
 }
+
+void TFmain::B_recClick() { cards_->B_recClick(); }
+
+void TFmain::B_binClick() { cards_->B_binClick(); }
 
 void TFmain::SaveBinBtnClick() {
     core_.SaveBinBtnClick();
@@ -407,7 +414,7 @@ void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
 
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
     // While a build lets messages through, Esc is the only input that acts.
-    if (core_.BuildInProgress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) FormKeyPress(27);
@@ -433,7 +440,7 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFmain::closeEvent(QCloseEvent* event) {
     // The build owns its image file until it returns; Esc is the way out.
-    if (core_.BuildInProgress) {
+    if (core_.BuildRunning()) {
         event->ignore();
         return;
     }

@@ -24,6 +24,7 @@ class SoundOutput;
 namespace loader {
 
 class Listening;
+class CardWindow;
 class VoiceTableModel;
 class WindowBuildObserver;
 
@@ -35,6 +36,7 @@ public:
     ~TFmain() override;
 
     Loader& core() { return core_; }
+    CardWindow& cards() { return *cards_; }
 
     // Listening through this sound output; without one B_play does nothing.
     void setSoundOutput(platform::SoundOutput& sound);
@@ -92,10 +94,8 @@ public slots:
     void SaveListBtnClick();
     void RadioGroup1Click();
     void sgridClick();
-    // Writing the table to a card: filled in with the card writer.
-    void B_recClick() {}
-    // Writing a ready image file to a card: filled in with the card writer.
-    void B_binClick() {}
+    void B_recClick();
+    void B_binClick();
     void SaveBinBtnClick();
     // Listening on and off.
     void B_playClick();
@@ -115,6 +115,7 @@ private:
     Loader core_;
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
+    std::unique_ptr<CardWindow> cards_;
     bool showingSelection_ = false;
     // Goes first: it stops the sound and lets go of the loader's hooks.
     std::unique_ptr<Listening> listening_;

@@ -1,0 +1,150 @@
+#include "loader/card/card_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "loader/card/card_discovery.h"
+
+namespace loader::card {
+
+bool MakePrivateFolder(const std::string& folder, std::string* reason) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    // Whatever is there now, it must be our own folder and nobody else's:
+    // opened without following a link, checked on the open handle.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!ok) *reason = "папка принадлежит другому пользователю или доступна другим";
+    return ok;
+}
+
+CardCommands::CardCommands(Loader& loader, platform::BlockDevices& devices, platform::MessageBox& box,
+                           platform::FileDialogs& dialogs)
+    : loader_(loader), devices_(devices), box_(box), dialogs_(dialogs) {}
+
+void CardCommands::InstallHooks() {
+    loader_.hooks.CountPhysicalDrives = [this] { return CountPhysicalDrives(); };
+    loader_.hooks.FillDeviceLists = [this](int count) { FillDeviceLists(count); };
+}
+
+int CardCommands::CountPhysicalDrives() {
+    found_ = DiscoverCards(devices_);
+    return int(found_.size());
+}
+
+void CardCommands::FillDeviceLists(int count) {
+    auto& c = loader_.controls;
+    const int remembered = c.DevSelectIndex;
+    c.DevSelect.clear();
+    c.RealDevNames.clear();
+    listed_.clear();
+    for (int i = 0; i < count && i < int(found_.size()); ++i) {
+        c.DevSelect.push_back(DevSelectText(found_[i]));
+        c.RealDevNames.push_back(found_[i].path);
+        listed_.push_back(found_[i]);
+    }
+    // Kept by position, not by card: when cards come or go, the same
+    // position may name another card. An empty list selects nothing, and
+    // the write commands follow the list either way.
+    c.DevSelectIndex = remembered >= 0 && remembered < int(listed_.size()) ? remembered : -1;
+    loader_.UpdateControls();
+}
+
+void CardCommands::RescanCards() { FillDeviceLists(CountPhysicalDrives()); }
+
+void CardCommands::DevSelectDropDown() {
+    RescanCards();
+    loader_.UpdateControls();
+}
+
+std::optional<platform::BlockDevice> CardCommands::SelectedCard() const {
+    const int i = loader_.controls.DevSelectIndex;
+    if (i < 0 || i >= int(listed_.size())) return std::nullopt;
+    return listed_[i];
+}
+
+void CardCommands::ReadCardGeometry() {
+    if (const auto card = SelectedCard()) {
+        // The card as it is now; one that is gone or has lost its media
+        // leaves the figures as they were.
+        for (const auto& d : devices_.list()) {
+            if (d.name != card->name || !d.mediaPresent()) continue;
+            const uint64_t sectors = std::min<uint64_t>(d.sectors, std::numeric_limits<uint32_t>::max());
+            loader_.SetCardSectors(uint32_t(sectors));
+        }
+    }
+    loader_.UpdateControls();
+    loader_.ShowVolumes();
+}
+
+std::string CardCommands::TemporaryImagePath() {
+    std::string folder = loader_.TempDir;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += "sndload-" + std::to_string(::geteuid());
+    std::string reason;
+    if (!MakePrivateFolder(folder, &reason)) {
+        box_.show("Ошибка создания файла образа: " + folder + ": " + reason, "Ошибка", platform::Buttons::Ok,
+                  platform::Icon::Error);
+        return {};
+    }
+    return folder + "/romsound.bix";
+}
+
+void CardCommands::B_recClick() {
+    if (loader_.BuildRunning()) return;
+    if (!loader_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
+    const std::string path = TemporaryImagePath();
+    if (path.empty()) return;
+    if (loader_.BuildCardImage(path)) WriteImageToCard(path);
+}
+
+void CardCommands::B_binClick() {
+    if (loader_.BuildRunning()) return;
+    LoadReadyImage();
+}
+
+void CardCommands::LoadReadyImage() {
+    if (loader_.hooks.StopListening) loader_.hooks.StopListening();
+    platform::FileDialogOptions options;
+    options.filter = "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix";
+    options.initialDir = "C:\\";
+    const auto chosen = dialogs_.openFiles(options);
+    if (!chosen || chosen->empty()) return;
+    if (CheckImageFile(chosen->front()) != 0)
+        WriteImageToCard(chosen->front());
+    else
+        box_.show(kBadImageFile, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+}
+
+bool CardCommands::WriteImageToCard(const std::string& imagePath) {
+    CardWriter writer(devices_, box_, observer);
+    writer.verify = verify;
+    // Every command but Esc is held off while the card is written.
+    loader_.CardWriteInProgress = true;
+    loader_.CancelRequested = false;
+    loader_.UpdateControls();
+    auto& c = loader_.controls;
+    c.commandsFree = false;
+    c.B_playEnabled = c.B_recEnabled = c.SaveBinBtnEnabled = c.SaveListBtnEnabled = false;
+    c.B_delEnabled = c.B_delallEnabled = c.LoadBinBtnEnabled = false;
+    const bool attempted = writer.WriteImageToCard(imagePath, SelectedCard());
+    loader_.CardWriteInProgress = false;
+    loader_.UpdateControls();
+    return attempted;
+}
+
+}  // namespace loader::card

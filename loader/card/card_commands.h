@@ -1,0 +1,69 @@
+#pragma once
+// The loader's card commands: the card list (DevSelect / RealDevNames) and
+// the card figures it sets, "Записать" and "Залить образ". The window calls
+// these from its events; they work on the loader's state and run headless.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loader/card/card_writer.h"
+#include "loader/loader.h"
+#include "platform/block_devices.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+
+namespace loader::card {
+
+class CardCommands {
+public:
+    CardCommands(Loader& loader, platform::BlockDevices& devices, platform::MessageBox& box,
+                 platform::FileDialogs& dialogs);
+
+    // Sets the loader's CountPhysicalDrives and FillDeviceLists hooks, which
+    // start-up runs.
+    void InstallHooks();
+
+    // Looks for cards; the number found.
+    int CountPhysicalDrives();
+    // Rebuilds both lists from the cards last found; the selection stays at
+    // its position.
+    void FillDeviceLists(int count);
+    // Discovery as start-up, a device change and the list's drop-down run it.
+    void RescanCards();
+    // The list drops down: rebuilt just before it opens.
+    void DevSelectDropDown();
+    // The list closed: the chosen card's size becomes the card figures.
+    void ReadCardGeometry();
+
+    // "Записать": the build checks, the image of the table built into the
+    // private temporary folder, then the write.
+    void B_recClick();
+    // "Залить образ": a ready image file chosen by the user.
+    void B_binClick();
+    void LoadReadyImage();
+    bool WriteImageToCard(const std::string& imagePath);
+
+    // The card at the selected position, as listed.
+    std::optional<platform::BlockDevice> SelectedCard() const;
+    // "romsound.bix" in a folder only the user can enter; empty (the user
+    // told why) when that folder cannot be had safely.
+    std::string TemporaryImagePath();
+
+    // The window shows the busy panel and runs the copy off its thread.
+    WriteObserver* observer = nullptr;
+    bool verify = true;
+
+private:
+    Loader& loader_;
+    platform::BlockDevices& devices_;
+    platform::MessageBox& box_;
+    platform::FileDialogs& dialogs_;
+    std::vector<platform::BlockDevice> found_;
+    std::vector<platform::BlockDevice> listed_;
+};
+
+// Makes (or checks) folder as one only this user can enter: created with
+// mode 0700, never through a link, owned by the user. False with a reason.
+bool MakePrivateFolder(const std::string& folder, std::string* reason);
+
+}  // namespace loader::card

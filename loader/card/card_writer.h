@@ -1,0 +1,94 @@
+#pragma once
+// Writes a card image file onto a memory card, byte for byte from sector 0:
+// the questions before a card is overwritten, the card's filesystems
+// unmounted and the card opened exclusively, the copy flushed and read back
+// past the system's cache before "Готово".
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/block_devices.h"
+#include "platform/message_box.h"
+
+namespace loader::card {
+
+constexpr std::size_t kChunkBytes = 16384;
+// The bar moves every this many chunks.
+constexpr uint64_t kProgressEvery = 10;
+// What the system holds back is flushed at least this often, so the bar
+// shows what reached the card.
+constexpr uint64_t kSyncEveryBytes = 8ull << 20;
+constexpr std::size_t kVerifyBytes = 4 << 20;
+
+extern const char* const kDeviceUnavailable;  // "Устройство недоступно"
+extern const char* const kWriteProtected;     // "Карта защищена от записи"
+extern const char* const kReadError;          // "Ошибка чтения файла"
+extern const char* const kWriteError;         // "Ошибка записи в устройство"
+extern const char* const kVerifyError;        // "Ошибка проверки: ..."
+extern const char* const kWriteCancelled;     // "Запись прервана: ..."
+extern const char* const kBadImageFile;       // "Файл неправильный"
+
+// The image file's size in sectors, rounded up, when it is a regular file
+// whose first four bytes are "TRVL"; otherwise 0. Reads 512 bytes at most.
+uint64_t CheckImageFile(const std::string& path);
+
+// What a write shows and asks of whoever started it. The progress calls and
+// cancelRequested come from the thread the copy runs on.
+class WriteObserver {
+public:
+    virtual ~WriteObserver() = default;
+    // The busy panel "Заливка голосов..." over the table.
+    virtual void showBusyPanel(bool /*visible*/) {}
+    virtual void setProgressMax(uint64_t /*max*/) {}
+    virtual void setProgress(uint64_t /*position*/) {}
+    virtual bool cancelRequested() { return false; }
+    // Runs the copy. The window runs it off its own thread and keeps
+    // painting meanwhile; everything else runs it in place.
+    virtual void runCopy(const std::function<void()>& copy) { copy(); }
+};
+
+// Result of a copy: sectors copied (0 after a failure) and what went wrong.
+struct CopyResult {
+    uint64_t sectors = 0;
+    std::string error;  // the message for the user; empty after a complete copy
+};
+
+class CardWriter {
+public:
+    CardWriter(platform::BlockDevices& devices, platform::MessageBox& box, WriteObserver* observer = nullptr);
+
+    // Read the card back and compare it with the image after the copy.
+    bool verify = true;
+
+    // Writes the image onto card (the card as it was listed; nullopt with no
+    // card chosen). True when the write was attempted, whatever its outcome;
+    // false when the user or a check stopped it first.
+    bool WriteImageToCard(const std::string& imagePath, const std::optional<platform::BlockDevice>& card);
+
+    // The checks and questions before the card is touched; the card as it is
+    // now when the write may go on.
+    std::optional<platform::BlockDevice> PrepareCard(const std::optional<platform::BlockDevice>& card);
+    // Tells the user when the image does not fit on the card.
+    bool ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card);
+    // Unmounts the card's filesystems and opens it exclusively; tells the
+    // user why not. Null when the write cannot go on.
+    std::unique_ptr<platform::DeviceFile> OpenCard(const platform::BlockDevice& card);
+
+    // Copies the image onto disk from sector 0 in 16 KiB chunks, the last
+    // one padded to a whole sector with 0xFF; flushes, and reads back when
+    // verifying. Shows nothing: the result says what went wrong.
+    CopyResult CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk);
+
+private:
+    bool verifyCopy(int image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk, CopyResult* result);
+    void error(const std::string& text);
+
+    platform::BlockDevices& devices_;
+    platform::MessageBox& box_;
+    WriteObserver* observer_;
+    WriteObserver noObserver_;
+};
+
+}  // namespace loader::card

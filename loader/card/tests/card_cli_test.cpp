@@ -1,0 +1,82 @@
+// `sndload devices` and `sndload write` on a prepared machine, where no
+// device is touched: usage, refusals and questions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "loader/card/card_cli.h"
+#include "loader/card/tests/fake_sysroot.h"
+
+namespace loader::card {
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest()
+        : tree(testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        tree.addDisk({.name = "sda", .removable = false, .bus = testing::kSataBus, .devNumber = "8:0"});
+        tree.addDisk({.name = "sdb", .sectors = 99 * 2048, .devNumber = "8:16", .vendor = "Kingston",
+                      .model = "Card"});
+        tree.addPartition("sdb", "sdb1", "8:17");
+        tree.mount("8:17", "/media/user/CARD", "/dev/sdb1");
+        imagePath = tree.root() + "/card.bix";
+        std::ofstream(imagePath, std::ios::binary) << "TRVL" << std::string(2000, 'v');
+    }
+    int write(QStringList arguments, const std::string& answers = "") {
+        out.str("");
+        err.str("");
+        std::istringstream in(answers);
+        return RunWriteCommand(QStringList{"--sysroot", QString::fromStdString(tree.root())} + arguments, out, err,
+                               in, false);
+    }
+
+    testing::FakeSysroot tree;
+    std::string imagePath;
+    std::ostringstream out, err;
+};
+
+TEST_F(CliTest, DevicesListsWhatTheWindowOffers) {
+    std::ostringstream listing;
+    EXPECT_EQ(RunDevicesCommand({"--sysroot", QString::fromStdString(tree.root())}, listing, err), 0);
+    EXPECT_EQ(listing.str(), "sdb\t/dev/sdb\t99 Мбайт\tKingston Card\t/media/user/CARD\n");
+    EXPECT_EQ(RunDevicesCommand({"--bogus"}, listing, err), 2);
+}
+
+TEST_F(CliTest, BadUsage) {
+    const auto image = QString::fromStdString(imagePath);
+    EXPECT_EQ(write({image}), 2);                                            // no device
+    EXPECT_EQ(write({"--device", "/dev/sdb"}), 2);                           // no image
+    EXPECT_EQ(write({"--device", "/dev/sdb", image, image}), 2);             // two images
+    EXPECT_EQ(write({"--device", "/dev/sdb", "--frobnicate", image}), 2);    // unknown option
+    EXPECT_EQ(write({"--device", "/dev/sdb", "--device", "/dev/sdb", image}), 2);
+    EXPECT_NE(err.str().find("usage:"), std::string::npos);
+}
+
+TEST_F(CliTest, DevicesTheWindowWouldNotOfferAreRefused) {
+    EXPECT_EQ(write({"--device", "/dev/sda", "--yes", QString::fromStdString(imagePath)}), 1);
+    EXPECT_EQ(out.str(), "/dev/sda: не карта памяти (sndload devices показывает карты)\n");
+}
+
+TEST_F(CliTest, BadImageIsRefused) {
+    const std::string bad = tree.root() + "/bad.bix";
+    std::ofstream(bad) << "TRV";
+    EXPECT_EQ(write({"--device", "/dev/sdb", "--yes", QString::fromStdString(bad)}), 1);
+    EXPECT_NE(err.str().find("Файл неправильный"), std::string::npos);
+}
+
+TEST_F(CliTest, QuestionsAreAskedOnTheTerminal) {
+    // The files question answered yes, the size question no: nothing written.
+    std::filesystem::create_directories(tree.at("/media/user/CARD"));
+    std::ofstream(tree.at("/media/user/CARD") / "song.mp3") << "x";
+    EXPECT_EQ(write({"--device", "sdb", QString::fromStdString(imagePath)}, "y\nn\n"), 1);
+    EXPECT_NE(err.str().find("/dev/sdb: Предупреждение: Устройство sdb содержит файлы на диске /media/user/CARD: "
+                             "Продолжить? [y/N] "),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Нестандартный объем памяти: 99 Мб [y/N]"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "/dev/sdb: не записано\n");
+}
+
+}  // namespace
+}  // namespace loader::card

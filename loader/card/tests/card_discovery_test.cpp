@@ -1,0 +1,213 @@
+// Discovery on a prepared machine: which devices are offered, how both
+// lists read, the selection across rebuilds and the card figures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "loader/card/card_commands.h"
+#include "loader/card/card_discovery.h"
+#include "loader/card/tests/fake_sysroot.h"
+#include "platform/sysfs_block_devices.h"
+#include "platform/testing/fixed_temp_folder.h"
+#include "platform/testing/scripted_file_dialogs.h"
+#include "platform/testing/scripted_message_box.h"
+
+namespace loader::card {
+namespace {
+
+using testing::FakeSysroot;
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    DiscoveryTest()
+        : tree(testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          devices(tree.root()),
+          loader(box, dialogs, temp),
+          cards(loader, devices, box, dialogs) {
+        cards.InstallHooks();
+        loader.settingsPath = tree.root() + "/sndload.inf";
+    }
+    std::vector<std::string> offered() {
+        std::vector<std::string> names;
+        for (const auto& d : DiscoverCards(devices)) names.push_back(d.name);
+        return names;
+    }
+
+    FakeSysroot tree;
+    platform::SysfsBlockDevices devices;
+    platform::testing::ScriptedMessageBox box;
+    platform::testing::ScriptedFileDialogs dialogs;
+    platform::testing::FixedTempFolder temp;
+    Loader loader;
+    CardCommands cards;
+};
+
+TEST_F(DiscoveryTest, CardTextGivesTheSizeInMebibytesRoundedDown) {
+    tree.addDisk({.name = "sdb", .sectors = 4096000, .devNumber = "8:16"});
+    tree.addDisk({.name = "sdc", .sectors = 4095999, .devNumber = "8:32"});
+    loader.FormCreate();
+    EXPECT_EQ(loader.controls.DevSelect,
+              (std::vector<std::string>{"Устройство sdb (2000 Мбайт)", "Устройство sdc (1999 Мбайт)"}));
+    EXPECT_EQ(loader.controls.RealDevNames, (std::vector<std::string>{"/dev/sdb", "/dev/sdc"}));
+    EXPECT_EQ(loader.controls.DevSelectIndex, -1);
+    EXPECT_FALSE(loader.controls.LoadBinBtnEnabled);
+}
+
+TEST_F(DiscoveryTest, OnlyCardsAreOffered) {
+    struct Case {
+        FakeSysroot::Disk disk;
+        bool offered;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{.name = "sdb", .devNumber = "8:16"}, true, "removable card on USB"},
+        {{.name = "sdc", .sectors = 0, .devNumber = "8:32"}, false, "reader without media"},
+        {{.name = "sda", .removable = false, .bus = testing::kSataBus, .devNumber = "8:0"}, false, "fixed SATA disk"},
+        {{.name = "sdd", .removable = true, .bus = testing::kSataBus, .devNumber = "8:48"}, true,
+         "removable on SATA"},
+        {{.name = "mmcblk0", .removable = false, .bus = testing::kMmcBus, .devNumber = "179:0"}, true,
+         "SD card not flagged removable"},
+        {{.name = "sde", .removable = false, .devNumber = "8:64"}, true, "USB disk without the flag"},
+        {{.name = "loop0", .removable = true, .bus = testing::kVirtual, .devNumber = "7:0"}, false, "loop"},
+        {{.name = "dm-0", .removable = true, .bus = testing::kVirtual, .devNumber = "253:0"}, false, "mapper"},
+        {{.name = "zram0", .removable = true, .bus = testing::kVirtual, .devNumber = "252:0"}, false, "zram"},
+        {{.name = "ram0", .removable = true, .bus = testing::kVirtual, .devNumber = "1:0"}, false, "RAM"},
+    };
+    for (const auto& c : cases) tree.addDisk(c.disk);
+    const auto names = offered();
+    for (const auto& c : cases)
+        EXPECT_EQ(std::count(names.begin(), names.end(), c.disk.name), c.offered ? 1 : 0) << c.why;
+}
+
+TEST_F(DiscoveryTest, DevicesCarryingTheSystemAreNeverOffered) {
+    // A USB disk holding the root filesystem on a partition.
+    tree.addDisk({.name = "sdb", .devNumber = "8:16"});
+    tree.addPartition("sdb", "sdb1", "8:17");
+    tree.mount("8:17", "/", "/dev/sdb1");
+    // A card whose partition carries an encrypted /home.
+    tree.addDisk({.name = "sdc", .devNumber = "8:32"});
+    tree.addPartition("sdc", "sdc2", "8:34");
+    tree.addHolder("sdc/sdc2", "dm-0", "253:0");
+    tree.mount("253:0", "/home", "/dev/mapper/home");
+    // A card with active swap.
+    tree.addDisk({.name = "sdd", .devNumber = "8:48"});
+    tree.addPartition("sdd", "sdd1", "8:49");
+    tree.swap("/dev/sdd1");
+    // A card with /boot/efi mounted from the whole device.
+    tree.addDisk({.name = "sde", .devNumber = "8:64"});
+    tree.mount("8:64", "/boot/efi", "/dev/sde");
+    // A card whose partition holds / on btrfs, which the mount table lists
+    // under a number of its own: known by the mounted device's name.
+    tree.addDisk({.name = "sdg", .devNumber = "8:96"});
+    tree.addPartition("sdg", "sdg2", "8:98");
+    tree.mount("0:40", "/", "/dev/sdg2");
+    // An ordinary card, mounted where the desktop mounts cards.
+    tree.addDisk({.name = "sdf", .devNumber = "8:80"});
+    tree.addPartition("sdf", "sdf1", "8:81");
+    tree.mount("8:81", "/media/user/CARD", "/dev/sdf1");
+    EXPECT_EQ(offered(), std::vector<std::string>{"sdf"});
+}
+
+TEST_F(DiscoveryTest, BothListsAreInNaturalOrder) {
+    int minor = 0;
+    for (const char* name : {"sdaa", "sdc", "mmcblk10", "sdb", "mmcblk2"})
+        tree.addDisk({.name = name, .devNumber = "8:" + std::to_string(minor += 16)});
+    loader.FormCreate();
+    EXPECT_EQ(loader.controls.RealDevNames,
+              (std::vector<std::string>{"/dev/mmcblk2", "/dev/mmcblk10", "/dev/sdb", "/dev/sdc", "/dev/sdaa"}));
+    ASSERT_EQ(loader.controls.DevSelect.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::string name = loader.controls.RealDevNames[i].substr(5);
+        EXPECT_EQ(loader.controls.DevSelect[i], "Устройство " + name + " (2000 Мбайт)");
+    }
+}
+
+TEST_F(DiscoveryTest, SelectionIsKeptByPosition) {
+    tree.addDisk({.name = "sdb", .devNumber = "8:16"});
+    tree.addDisk({.name = "sdc", .devNumber = "8:32"});
+    tree.addDisk({.name = "sdd", .devNumber = "8:48"});
+    loader.FormCreate();
+    loader.controls.DevSelectIndex = 1;
+    tree.removeDisk("sdb");
+    cards.DevSelectDropDown();
+    EXPECT_EQ(loader.controls.DevSelectIndex, 1);
+    EXPECT_EQ(loader.controls.RealDevNames[1], "/dev/sdd");  // another card at the same place
+    EXPECT_TRUE(loader.controls.LoadBinBtnEnabled);
+    tree.removeDisk("sdd");
+    cards.RescanCards();
+    EXPECT_EQ(loader.controls.DevSelectIndex, -1);
+    EXPECT_FALSE(loader.controls.LoadBinBtnEnabled);
+    tree.removeDisk("sdc");
+    cards.RescanCards();
+    EXPECT_TRUE(loader.controls.DevSelect.empty());
+    EXPECT_TRUE(loader.controls.RealDevNames.empty());
+}
+
+TEST_F(DiscoveryTest, ClosingTheListSetsTheCardFiguresFromTheCard) {
+    tree.addDisk({.name = "sdb", .sectors = 1000000, .devNumber = "8:16"});
+    tree.addDisk({.name = "sdc", .sectors = 16777216, .devNumber = "8:32"});  // 8 GiB
+    loader.FormCreate();
+    loader.controls.DevSelectIndex = 0;
+    cards.ReadCardGeometry();
+    EXPECT_EQ(loader.CardSectors, 1000000u);
+    EXPECT_EQ(loader.CardCapacity, (1000000ull - 10) * 512);
+    EXPECT_EQ(loader.controls.L_max2, std::to_string((1000000ull - 10) * 512));
+    loader.controls.DevSelectIndex = 1;
+    cards.ReadCardGeometry();
+    EXPECT_EQ(loader.CardCapacity, (16777216ull - 10) * 512);
+
+    // A card whose size cannot be read now leaves the figures as they were.
+    loader.controls.DevSelectIndex = 0;
+    tree.setSectors("sdb", 0);
+    cards.ReadCardGeometry();
+    EXPECT_EQ(loader.CardCapacity, (16777216ull - 10) * 512);
+    tree.removeDisk("sdb");
+    cards.ReadCardGeometry();
+    EXPECT_EQ(loader.CardCapacity, (16777216ull - 10) * 512);
+}
+
+TEST_F(DiscoveryTest, FilesQuestionNamesTheMountPointOfTheFirstPartitionWithFiles) {
+    tree.addDisk({.name = "sdb", .devNumber = "8:16"});
+    tree.addPartition("sdb", "sdb1", "8:17");
+    tree.addPartition("sdb", "sdb2", "8:18");
+    // The mount table lists the second partition first; the first is empty.
+    tree.mount("8:18", "/media/user/DATA", "/dev/sdb2");
+    tree.mount("8:17", "/media/user/EMPTY", "/dev/sdb1");
+    std::filesystem::create_directories(tree.at("/media/user/EMPTY"));
+    std::filesystem::create_directories(tree.at("/media/user/DATA"));
+    std::ofstream(tree.at("/media/user/DATA/song.mp3")) << "x";
+    loader.FormCreate();
+    loader.controls.DevSelectIndex = 0;
+    box.answers = {platform::IDNO};
+    CardWriter writer(devices, box);
+    EXPECT_FALSE(writer.PrepareCard(cards.SelectedCard()).has_value());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Устройство sdb содержит файлы на диске /media/user/DATA:\n Продолжить?");
+    EXPECT_EQ(box.shown[0].caption, "Предупреждение");
+    EXPECT_EQ(box.shown[0].buttons, platform::Buttons::YesNo);
+}
+
+TEST(DeviceNames, NaturalOrder) {
+    const std::pair<const char*, const char*> less[] = {
+        {"sdb", "sdc"}, {"sdc", "sdaa"}, {"sdz", "sdaa"}, {"mmcblk2", "mmcblk10"},
+        {"sdb1", "sdb2"}, {"sdb2", "sdb10"}, {"mmcblk0p1", "mmcblk0p2"}, {"mmcblk9", "mmcblk10"},
+    };
+    for (const auto& [a, b] : less) {
+        EXPECT_TRUE(platform::DeviceNameLess(a, b)) << a << " < " << b;
+        EXPECT_FALSE(platform::DeviceNameLess(b, a)) << b << " < " << a;
+    }
+    EXPECT_FALSE(platform::DeviceNameLess("sdb", "sdb"));
+}
+
+TEST(MountTable, EscapedMountPointsAndSources) {
+    const auto mounts = platform::ParseMountInfo(
+        "36 25 8:17 / /media/user/MY\\040CARD rw,relatime shared:1 - vfat /dev/sdb1 rw\n"
+        "37 25 0:40 / /mnt/pool rw - btrfs /dev/sdc2 rw\n");
+    ASSERT_EQ(mounts.size(), 2u);
+    EXPECT_EQ(mounts[0].mountPoint, "/media/user/MY CARD");
+    EXPECT_EQ(mounts[0].devNumber, "8:17");
+    EXPECT_EQ(mounts[1].source, "/dev/sdc2");
+}
+
+}  // namespace
+}  // namespace loader::card

@@ -1,0 +1,294 @@
+// The writer with files standing in for cards: the copy, its questions and
+// errors, the flush and the read-back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "loader/card/card_writer.h"
+#include "loader/card/tests/fake_sysroot.h"
+#include "platform/testing/fake_block_devices.h"
+#include "platform/testing/scripted_message_box.h"
+
+namespace loader::card {
+namespace {
+
+using platform::testing::FakeBlockDevices;
+using platform::testing::ScriptedMessageBox;
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Records the bar; cancels when told to at the n-th move.
+class RecordingObserver : public WriteObserver {
+public:
+    std::vector<uint64_t> positions;
+    uint64_t max = 0;
+    int cancelAfterMoves = -1;
+    std::vector<bool> busy;
+    void setProgressMax(uint64_t m) override { max = m; }
+    void setProgress(uint64_t p) override { positions.push_back(p); }
+    bool cancelRequested() override { return cancelAfterMoves >= 0 && int(positions.size()) >= cancelAfterMoves; }
+    void showBusyPanel(bool visible) override { busy.push_back(visible); }
+};
+
+class WriterTest : public ::testing::Test {
+public:
+    WriterTest() : dir(testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        card.name = "sdb";
+        card.path = "/dev/sdb";
+        card.sectors = 4096000;
+        card.removable = true;
+        card.transport = "usb";
+        card.vendor = "Generic";
+        card.model = "SD";
+        card.serial = "1";
+        devices.devices = {card};
+        devices.backingFiles["sdb"] = cardFile();
+        std::ofstream(cardFile(), std::ios::binary);
+    }
+    ~WriterTest() override { std::filesystem::remove_all(dir); }
+
+    std::string cardFile() const { return (dir / "card").string(); }
+    // An image of `bytes` bytes starting with the magic.
+    std::string image(std::size_t bytes) {
+        std::string data(bytes, '\0');
+        for (std::size_t i = 0; i < bytes; ++i) data[i] = char(i * 7 + i / 512);
+        data.replace(0, std::min<std::size_t>(4, bytes), std::string("TRVL").substr(0, std::min<std::size_t>(4, bytes)));
+        const auto path = (dir / "card.bix").string();
+        std::ofstream(path, std::ios::binary) << data;
+        return path;
+    }
+    bool write(const std::string& path) {
+        CardWriter writer(devices, box, &observer);
+        writer.verify = verify;
+        return writer.WriteImageToCard(path, card);
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& b : box.shown) out.push_back(b.text);
+        return out;
+    }
+    long count(const std::string& event) const {
+        return std::count(devices.events.begin(), devices.events.end(), event);
+    }
+    bool opened() const { return count("open sdb") > 0; }
+
+    std::filesystem::path dir;
+    platform::BlockDevice card;
+    FakeBlockDevices devices;
+    ScriptedMessageBox box;
+    RecordingObserver observer;
+    bool verify = true;
+};
+
+TEST_F(WriterTest, ImageOf33SectorsIsCopiedInTwoChunks) {
+    verify = false;
+    const auto path = image(33 * 512);
+    EXPECT_TRUE(write(path));
+    EXPECT_EQ(observer.max, 2u);
+    EXPECT_EQ(observer.positions, (std::vector<uint64_t>{0, 2, 0}));  // the last: the bar reset
+    EXPECT_EQ(count("write 16384"), 1);
+    EXPECT_EQ(count("write 512"), 1);
+    EXPECT_EQ(readAll(cardFile()), readAll(path));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].caption, "");
+    EXPECT_EQ(box.shown[0].icon, platform::Icon::Information);
+    EXPECT_EQ(observer.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(devices.events.back(), "reread");
+}
+
+TEST_F(WriterTest, LastPartialChunkIsPaddedToAWholeSectorWithFF) {
+    const auto path = image(16384 + 100);
+    EXPECT_TRUE(write(path));
+    const std::string written = readAll(cardFile());
+    ASSERT_EQ(written.size(), 16384u + 512);
+    EXPECT_EQ(written.substr(0, 16484), readAll(path));
+    EXPECT_EQ(written.substr(16484), std::string(412, '\xFF'));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
+}
+
+TEST_F(WriterTest, UnusualSizesAsk) {
+    const auto path = image(1024);
+    const std::pair<uint64_t, bool> cases[] = {{99, true}, {100, false}, {2048, false}, {2049, true}};
+    for (const auto& [mb, asks] : cases) {
+        box.shown.clear();
+        devices.events.clear();
+        card.sectors = mb * 2048;
+        devices.devices = {card};
+        box.answers = {platform::IDCANCEL};
+        write(path);
+        const bool asked = !box.shown.empty() && box.shown[0].text == "Нестандартный объем памяти: " +
+                                                                          std::to_string(mb) + " Мб";
+        EXPECT_EQ(asked, asks) << mb;
+        if (asked) {
+            EXPECT_EQ(box.shown[0].buttons, platform::Buttons::OkCancel);
+            EXPECT_EQ(box.shown[0].caption, "Предупреждение");
+        }
+        EXPECT_EQ(opened(), !asks) << mb;  // Cancel writes nothing
+    }
+}
+
+TEST_F(WriterTest, FilesOnTheCardAskAndNoWritesNothing) {
+    card.mounts = {{"sdb1", "/media/user/CARD"}};
+    devices.devices = {card};
+    devices.mountPointsWithFiles = {"/media/user/CARD"};
+    const auto path = image(1024);
+    box.answers = {platform::IDNO};
+    EXPECT_FALSE(write(path));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файлы на диске /media/user/CARD:\n Продолжить?"});
+    EXPECT_FALSE(opened());
+    EXPECT_EQ(count("unmount /media/user/CARD"), 0);
+
+    box.shown.clear();
+    box.answers = {platform::IDYES};
+    EXPECT_TRUE(write(path));
+    // Unmounted before the card is opened, so nothing writes over the image.
+    const auto unmounted = std::find(devices.events.begin(), devices.events.end(), "unmount /media/user/CARD");
+    const auto open = std::find(devices.events.begin(), devices.events.end(), "open sdb");
+    EXPECT_LT(unmounted, open);
+    EXPECT_EQ(box.shown.back().text, "Готово");
+}
+
+TEST_F(WriterTest, BusyPartitionStopsTheWriteNamingIt) {
+    card.mounts = {{"sdb1", "/media/user/CARD"}};
+    devices.devices = {card};
+    devices.busyMountPoints = {"/media/user/CARD"};
+    EXPECT_FALSE(write(image(1024)));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("/dev/sdb1 (/media/user/CARD)"), std::string::npos) << box.shown[0].text;
+    EXPECT_FALSE(opened());
+}
+
+TEST_F(WriterTest, RefusalsBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(WriterTest&)> arrange;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"write-protected", [](WriterTest& t) { t.devices.devices[0].readOnly = true; }, "Карта защищена от записи"},
+        {"card gone", [](WriterTest& t) { t.devices.devices.clear(); }, "Устройство недоступно"},
+        {"another card now", [](WriterTest& t) { t.devices.devices[0].serial = "2"; }, "Устройство недоступно"},
+        {"open refused", [](WriterTest& t) { t.devices.openErrors["sdb"] = platform::OpenError::Busy; },
+         "Устройство недоступно"},
+        {"read-only on open", [](WriterTest& t) { t.devices.openErrors["sdb"] = platform::OpenError::ReadOnly; },
+         "Карта защищена от записи"},
+        {"image larger than the card", [](WriterTest& t) { t.devices.devices[0].sectors = t.card.sectors = 1; },
+         "Образ (0 Мб) больше карты (0 Мб)"},
+    };
+    const auto path = image(1024);
+    for (const auto& c : cases) {
+        devices.devices = {card};
+        devices.openErrors.clear();
+        devices.events.clear();
+        box.shown.clear();
+        box.answers = {platform::IDOK};  // the size question, where asked
+        c.arrange(*this);
+        write(path);
+        EXPECT_EQ(count("write 1024"), 0) << c.what;
+        ASSERT_FALSE(box.shown.empty()) << c.what;
+        EXPECT_EQ(box.shown.back().text, c.message) << c.what;
+        EXPECT_EQ(box.shown.back().caption, "Ошибка") << c.what;
+        card.sectors = 4096000;
+    }
+}
+
+TEST_F(WriterTest, NoCardChosenIsUnavailable) {
+    CardWriter writer(devices, box, &observer);
+    EXPECT_FALSE(writer.WriteImageToCard(image(1024), std::nullopt));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство недоступно"});
+}
+
+TEST_F(WriterTest, UserWithoutRightsIsToldWhatToDo) {
+    devices.openErrors["sdb"] = platform::OpenError::NotPermitted;
+    EXPECT_FALSE(write(image(1024)));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("Нет прав на запись в устройство /dev/sdb"), std::string::npos);
+    EXPECT_NE(box.shown[0].text.find("udisks2"), std::string::npos);
+}
+
+TEST_F(WriterTest, CardSwappedWhileTheQuestionsWereOpenIsNotWritten) {
+    devices.beforeOpen = [this] { devices.devices[0].sectors = 8192000; };
+    EXPECT_FALSE(write(image(1024)));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство недоступно"});
+    EXPECT_EQ(count("write 1024"), 0);
+}
+
+TEST_F(WriterTest, WriteErrorStopsWithoutDone) {
+    devices.backingFiles["sdb"] = "/dev/full";
+    EXPECT_TRUE(write(image(3 * 16384)));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Ошибка записи в устройство"});
+    EXPECT_EQ(count("write 16384"), 1);  // stopped at the first failing chunk
+    EXPECT_EQ(devices.events.back(), "reread");  // the system still reads the card afresh
+}
+
+TEST_F(WriterTest, DoneComesOnlyAfterTheDataWasFlushedAndReadBack) {
+    const auto path = image(40000);
+    box.onShow = [this](const platform::testing::ShownBox& shown) {
+        if (shown.text != "Готово") return;
+        const auto lastWrite = std::find_if(devices.events.rbegin(), devices.events.rend(),
+                                            [](const std::string& e) { return e.rfind("write", 0) == 0; });
+        const auto lastSync = std::find(devices.events.rbegin(), devices.events.rend(), "sync");
+        const auto lastRead = std::find_if(devices.events.rbegin(), devices.events.rend(),
+                                           [](const std::string& e) { return e.rfind("read ", 0) == 0; });
+        EXPECT_LT(lastSync, lastWrite);  // reverse iterators: the sync came after the last write
+        EXPECT_LT(lastRead, lastSync);   // and the read-back after the sync
+    };
+    EXPECT_TRUE(write(path));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
+}
+
+TEST_F(WriterTest, DataIsFlushedAtLeastEvery8MiB) {
+    verify = false;
+    EXPECT_TRUE(write(image(20 << 20)));
+    EXPECT_EQ(count("sync"), 3);  // after 8 MiB, after 16 MiB, at the end
+}
+
+TEST_F(WriterTest, ReadBackThatDiffersInOneByteIsAVerifyError) {
+    const auto path = image(40000);
+    devices.afterSync = [this] {
+        const int fd = ::open(cardFile().c_str(), O_WRONLY);
+        const char bad = 0x55;
+        ASSERT_EQ(::pwrite(fd, &bad, 1, 20001), 1);
+        ::close(fd);
+    };
+    EXPECT_TRUE(write(path));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Ошибка проверки: данные на карте отличаются от образа\n"
+                                                "первое отличие в байте 20001"});
+}
+
+TEST_F(WriterTest, EscStopsTheWrite) {
+    observer.cancelAfterMoves = 1;  // Esc while the first chunks go out
+    EXPECT_TRUE(write(image(40 * 16384)));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Запись прервана: карта записана не полностью"});
+    EXPECT_LT(count("write 16384"), 40);
+    EXPECT_EQ(devices.events.back(), "reread");
+}
+
+TEST_F(WriterTest, ImageFileCheck) {
+    EXPECT_EQ(CheckImageFile(image(3)), 0u);
+    EXPECT_EQ(CheckImageFile(image(33 * 512)), 33u);
+    EXPECT_EQ(CheckImageFile(image(33 * 512 + 1)), 34u);
+    const auto noMagic = (dir / "plain.bin").string();
+    std::ofstream(noMagic) << std::string(2048, 'x');
+    EXPECT_EQ(CheckImageFile(noMagic), 0u);
+    EXPECT_EQ(CheckImageFile((dir / "missing.bix").string()), 0u);
+    EXPECT_EQ(CheckImageFile(dir.string()), 0u);
+    const auto fifo = (dir / "fifo.bix").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(CheckImageFile(fifo), 0u);  // refused at once, not waited on
+}
+
+}  // namespace
+}  // namespace loader::card

@@ -1,0 +1,147 @@
+// The udisks2 path for real over D-Bus: a private bus daemon, a stand-in
+// udisks2 service handing out a file as the card, and the loader's own
+// D-Bus code unmounting, opening, writing, verifying and rescanning.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QThread>
+#include <fstream>
+
+#include "loader/card/card_writer.h"
+#include "loader/card/tests/fake_sysroot.h"
+#include "platform/testing/scripted_message_box.h"
+#include "platform/udisks_block_devices.h"
+
+namespace loader::card {
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One bus daemon and one service for the whole test program: the system
+// bus connection of a process is made once.
+class PrivateBus {
+public:
+    static PrivateBus& instance() {
+        static PrivateBus bus;
+        return bus;
+    }
+    bool ready = false;
+    std::string why;
+    std::string log;
+    std::string cardFile;
+
+    ~PrivateBus() {
+        service_.kill();
+        service_.waitForFinished(2000);
+        daemon_.kill();
+        daemon_.waitForFinished(2000);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    PrivateBus() : dir_(testing::ScratchFolder("bus")) {
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const auto config = dir_ / "bus.conf";
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>custom</type><listen>unix:path="
+                              << (dir_ / "socket").string()
+                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                 "<allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n";
+        daemon_.start("dbus-daemon", {"--nofork", "--print-address=1",
+                                      "--config-file=" + QString::fromStdString(config.string())});
+        if (!daemon_.waitForStarted(5000) || !daemon_.waitForReadyRead(10000)) {
+            why = "dbus-daemon does not start";
+            return;
+        }
+        const QByteArray address = daemon_.readLine().trimmed();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+
+        log = (dir_ / "calls.log").string();
+        cardFile = (dir_ / "card").string();
+        std::ofstream(cardFile, std::ios::binary);
+        service_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service_.start(FAKE_UDISKS2, {QString::fromStdString(log), "sdx=" + QString::fromStdString(cardFile),
+                                      "busy:sdw1"});
+        if (!service_.waitForStarted(5000)) {
+            why = "the stand-in udisks2 does not start";
+            return;
+        }
+        for (int i = 0; i < 200 && !ready; ++i) {
+            QThread::msleep(50);
+            ready = QDBusConnection::systemBus().interface()->isServiceRegistered("org.freedesktop.UDisks2");
+        }
+        if (!ready) why = "the stand-in udisks2 did not appear on the bus";
+    }
+
+    std::filesystem::path dir_;
+    QProcess daemon_;
+    QProcess service_;
+};
+
+class UDisksTest : public ::testing::Test {
+protected:
+    UDisksTest() : tree(testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+    testing::FakeSysroot tree;
+    platform::testing::ScriptedMessageBox box;
+};
+
+TEST_F(UDisksTest, CardIsUnmountedOpenedWrittenVerifiedAndRescannedThroughUDisks) {
+    auto& bus = PrivateBus::instance();
+    if (!bus.ready) GTEST_SKIP() << bus.why;
+    // The service outlives one test: start from an empty log and card.
+    std::ofstream(bus.log, std::ios::trunc);
+    std::ofstream(bus.cardFile, std::ios::trunc);
+    tree.addDisk({.name = "sdx", .devNumber = "8:80"});
+    tree.addPartition("sdx", "sdx1", "8:81");
+    tree.mount("8:81", "/media/user/CARD", "/dev/sdx1");
+    platform::UDisksBlockDevices devices(tree.root());
+    platform::BlockDevice listed;
+    for (const auto& d : devices.list())
+        if (d.name == "sdx") listed = d;
+    const std::string image = tree.root() + "/card.bix";
+    std::string data = "TRVL" + std::string(50000, 'u');
+    std::ofstream(image, std::ios::binary) << data;
+
+    CardWriter writer(devices, box);
+    EXPECT_TRUE(writer.WriteImageToCard(image, listed));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Готово");
+    data.resize((data.size() + 511) / 512 * 512, '\xFF');
+    EXPECT_EQ(readAll(bus.cardFile), data);
+    EXPECT_EQ(readAll(bus.log), "Unmount sdx1\nOpenDevice sdx rw excl=1\nRescan sdx\n");
+}
+
+TEST_F(UDisksTest, BusyPartitionAndUnknownDevice) {
+    auto& bus = PrivateBus::instance();
+    if (!bus.ready) GTEST_SKIP() << bus.why;
+    tree.addDisk({.name = "sdw", .devNumber = "8:96"});
+    tree.addPartition("sdw", "sdw1", "8:97");
+    tree.mount("8:97", "/media/user/BUSY", "/dev/sdw1");
+    tree.addDisk({.name = "sdv", .devNumber = "8:112"});
+    platform::UDisksBlockDevices devices(tree.root());
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image, std::ios::binary) << "TRVL" << std::string(1000, 'u');
+    for (const auto& d : devices.list()) {
+        box.shown.clear();
+        CardWriter writer(devices, box);
+        EXPECT_FALSE(writer.WriteImageToCard(image, d)) << d.name;
+        ASSERT_EQ(box.shown.size(), 1u);
+        if (d.name == "sdw")
+            EXPECT_NE(box.shown[0].text.find("/dev/sdw1 (/media/user/BUSY)"), std::string::npos) << box.shown[0].text;
+        else
+            EXPECT_NE(box.shown[0].text.find("Нет прав на запись в устройство /dev/sdv"), std::string::npos)
+                << box.shown[0].text;
+    }
+}
+
+}  // namespace
+}  // namespace loader::card

@@ -1,0 +1,180 @@
+#include "loader/window/card_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+#include <thread>
+
+#include "loader/card/device_watcher.h"
+#include "loader/window/device_list_box.h"
+#include "loader/window/tfmain.h"
+#include "platform/udisks_block_devices.h"
+
+namespace loader {
+
+namespace {
+
+// How often the window looks at the copy's progress and at Esc.
+constexpr int kProgressLookMs = 50;
+
+}  // namespace
+
+CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs)
+    : window_(window), messages_(messages), dialogs_(dialogs) {
+    const std::string sysroot = qEnvironmentVariable("SNDLOAD_SYSROOT").toStdString();
+    ownDevices_ = std::make_unique<platform::SystemBlockDevices>(sysroot);
+    devices_ = ownDevices_.get();
+    makeCommands();
+    watcher_ = std::make_unique<card::DeviceWatcher>(sysroot);
+    connect(watcher_.get(), &card::DeviceWatcher::devicesChanged, this, &CardWindow::devicesChanged);
+
+    if (auto* list = dynamic_cast<DeviceListBox*>(window_.DevSelect)) {
+        list->DropDown = [this] {
+            if (window_.core().BuildRunning()) return;
+            commands_->DevSelectDropDown();
+            showDeviceLists();
+            window_.syncCommands();
+        };
+        list->CloseUp = [this] {
+            if (window_.core().BuildRunning()) return;
+            window_.core().controls.DevSelectIndex = window_.DevSelect->currentIndex();
+            commands_->ReadCardGeometry();
+            window_.syncControls();
+        };
+    }
+    // A card chosen with the keys while the list is closed is read as well.
+    connect(window_.DevSelect, &QComboBox::activated, this, [this] {
+        if (window_.DevSelect->view()->isVisible() || window_.core().BuildRunning()) return;
+        window_.core().controls.DevSelectIndex = window_.DevSelect->currentIndex();
+        commands_->ReadCardGeometry();
+        window_.syncControls();
+    });
+}
+
+CardWindow::~CardWindow() {
+    if (auto* list = dynamic_cast<DeviceListBox*>(window_.DevSelect)) {
+        list->DropDown = nullptr;
+        list->CloseUp = nullptr;
+    }
+    // The loader outlives this: its hooks must not call in here any more.
+    window_.core().hooks.CountPhysicalDrives = nullptr;
+    window_.core().hooks.FillDeviceLists = nullptr;
+}
+
+void CardWindow::useDevices(platform::BlockDevices& devices) {
+    devices_ = &devices;
+    makeCommands();
+}
+
+void CardWindow::makeCommands() {
+    commands_ = std::make_unique<card::CardCommands>(window_.core(), *devices_, messages_, dialogs_);
+    commands_->observer = this;
+    commands_->InstallHooks();
+    // Start-up fills the lists through the hooks; the window shows them.
+    auto& hooks = window_.core().hooks;
+    hooks.FillDeviceLists = [this](int count) {
+        commands_->FillDeviceLists(count);
+        showDeviceLists();
+    };
+}
+
+void CardWindow::showDeviceLists() {
+    const auto& c = window_.core().controls;
+    QStringList items, paths;
+    for (const auto& text : c.DevSelect) items << QString::fromStdString(text);
+    for (const auto& path : c.RealDevNames) paths << QString::fromStdString(path);
+    QSignalBlocker blockSelect(window_.DevSelect), blockNames(window_.RealDevNames);
+    QStringList shown;
+    for (int i = 0; i < window_.DevSelect->count(); ++i) shown << window_.DevSelect->itemText(i);
+    if (shown != items) {
+        window_.DevSelect->clear();
+        window_.DevSelect->addItems(items);
+        window_.RealDevNames->clear();
+        window_.RealDevNames->addItems(paths);
+    }
+    window_.DevSelect->setCurrentIndex(c.DevSelectIndex);
+    window_.RealDevNames->setCurrentIndex(c.DevSelectIndex);
+}
+
+void CardWindow::devicesChanged() {
+    // The lists stay as they are while a build or a write holds the window.
+    if (window_.core().BuildRunning()) {
+        changedWhileBusy_ = true;
+        return;
+    }
+    changedWhileBusy_ = false;
+    commands_->RescanCards();
+    showDeviceLists();
+    window_.syncCommands();
+}
+
+void CardWindow::B_recClick() {
+    commands_->B_recClick();
+    window_.syncControls();
+    if (changedWhileBusy_) devicesChanged();
+}
+
+void CardWindow::B_binClick() {
+    // The table is hidden while the user picks a ready image.
+    window_.sgrid->hide();
+    commands_->B_binClick();
+    window_.sgrid->show();
+    window_.syncControls();
+    if (changedWhileBusy_) devicesChanged();
+}
+
+void CardWindow::showBusyPanel(bool visible) {
+    if (visible) {
+        window_.syncCommands();
+        window_.StaticT2->setText(QString::fromUtf8("Заливка голосов..."));
+        window_.StaticT1->raise();
+        window_.StaticT2->raise();
+    }
+    window_.StaticT1->setVisible(visible);
+    window_.StaticT2->setVisible(visible);
+    if (!visible) window_.progressb1->setValue(0);
+}
+
+void CardWindow::setProgressMax(uint64_t max) { max_ = max; }
+
+void CardWindow::setProgress(uint64_t position) { position_ = position; }
+
+void CardWindow::showProgress() {
+    // The bar counts chunks; a card of several GiB exceeds what it holds.
+    const uint64_t max = max_.load(), position = std::min(position_.load(), max);
+    const int scale = max > 1000000 ? int(max / 1000000 + 1) : 1;
+    window_.progressb1->setMaximum(int(max / scale));
+    window_.progressb1->setValue(int(position / scale));
+}
+
+void CardWindow::runCopy(const std::function<void()>& copy) {
+    cancel_ = false;
+    max_ = 0;
+    position_ = 0;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(kProgressLookMs);
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        // Esc reaches the loader's flag through the window; the copy reads
+        // its own.
+        if (window_.core().CancelRequested) cancel_ = true;
+        showProgress();
+        if (done) loop.quit();
+    });
+    look.start();
+    std::thread worker([&] {
+        copy();
+        done = true;
+    });
+    loop.exec();
+    worker.join();
+    showProgress();
+}
+
+}  // namespace loader

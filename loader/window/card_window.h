@@ -1,0 +1,67 @@
+#pragma once
+// The main window's side of the card commands: the card list DevSelect kept
+// with the loader's lists, device changes, "Записать" and "Залить образ"
+// with the busy panel "Заливка голосов...", the bar and Esc. The copy runs
+// off the window's thread, so the window keeps painting while a card is
+// written; every command but Esc is held off meanwhile.
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+#include "loader/card/card_commands.h"
+#include "loader/card/card_writer.h"
+
+namespace platform {
+class BlockDevices;
+}
+
+namespace loader {
+
+namespace card {
+class DeviceWatcher;
+}
+
+class TFmain;
+
+class CardWindow : public QObject, public card::WriteObserver {
+public:
+    // Cards are looked for on the machine, or below $SNDLOAD_SYSROOT when set
+    // (a prepared tree, as `sndload devices --sysroot` reads).
+    CardWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs);
+    ~CardWindow() override;
+
+    // Looks for cards through devices instead (tests).
+    void useDevices(platform::BlockDevices& devices);
+    card::CardCommands& commands() { return *commands_; }
+
+    void B_recClick();
+    void B_binClick();
+    // DevSelect shows the loader's lists and selection.
+    void showDeviceLists();
+
+    // WriteObserver, called during a write.
+    void showBusyPanel(bool visible) override;
+    void setProgressMax(uint64_t max) override;
+    void setProgress(uint64_t position) override;
+    bool cancelRequested() override { return cancel_.load(); }
+    void runCopy(const std::function<void()>& copy) override;
+
+private:
+    void makeCommands();
+    void devicesChanged();
+    void showProgress();
+
+    TFmain& window_;
+    platform::MessageBox& messages_;
+    platform::FileDialogs& dialogs_;
+    std::unique_ptr<platform::BlockDevices> ownDevices_;
+    platform::BlockDevices* devices_;
+    std::unique_ptr<card::CardCommands> commands_;
+    std::unique_ptr<card::DeviceWatcher> watcher_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<uint64_t> max_{0};
+    std::atomic<uint64_t> position_{0};
+    bool changedWhileBusy_ = false;
+};
+
+}  // namespace loader

@@ -1,0 +1,209 @@
+// The card list and card writing in the real main window, offscreen, with
+// files standing in for the cards.
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <fstream>
+#include <thread>
+
+#include "loader/window/card_window.h"
+#include "loader/window/tfmain.h"
+#include "platform/testing/fake_block_devices.h"
+#include "platform/testing/fixed_temp_folder.h"
+#include "platform/testing/scripted_file_dialogs.h"
+#include "platform/testing/scripted_message_box.h"
+#include "voice/voice_file.h"
+
+using loader::TFmain;
+
+namespace {
+
+platform::BlockDevice cardNamed(const std::string& name, uint64_t sectors) {
+    platform::BlockDevice d;
+    d.name = name;
+    d.path = "/dev/" + name;
+    d.sectors = sectors;
+    d.removable = true;
+    d.transport = "usb";
+    return d;
+}
+
+}  // namespace
+
+class CardWindowTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        platform::testing::ScriptedMessageBox messages;
+        platform::testing::ScriptedFileDialogs dialogs;
+        platform::testing::FixedTempFolder temp;
+        platform::testing::FakeBlockDevices devices;
+        QTemporaryDir dir;
+        TFmain window{messages, dialogs, temp};
+
+        Fixture() {
+            temp = platform::testing::FixedTempFolder((dir.path() + "/").toStdString());
+            devices.devices = {cardNamed("sdc", 4096000), cardNamed("sdb", 1000000)};
+            devices.backingFiles["sdb"] = (dir.path() + "/sdb").toStdString();
+            devices.backingFiles["sdc"] = (dir.path() + "/sdc").toStdString();
+            std::ofstream(devices.backingFiles["sdb"]);
+            std::ofstream(devices.backingFiles["sdc"]);
+            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.cards().useDevices(devices);
+            window.FormCreate();
+            window.show();
+        }
+        QStringList items() const {
+            QStringList out;
+            for (int i = 0; i < window.DevSelect->count(); ++i) out << window.DevSelect->itemText(i);
+            return out;
+        }
+        void choose(int index) {
+            window.DevSelect->showPopup();
+            window.DevSelect->setCurrentIndex(index);
+            window.DevSelect->hidePopup();
+            QCoreApplication::processEvents();
+        }
+        std::string image(std::size_t bytes) {
+            const auto path = (dir.path() + "/ready.bix").toStdString();
+            std::ofstream(path, std::ios::binary) << "TRVL" << std::string(bytes - 4, 'v');
+            return path;
+        }
+    };
+
+private slots:
+    void cardListFollowsTheCards() {
+        Fixture f;
+        auto& w = f.window;
+        QCOMPARE(w.DevSelect->toolTip(), QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
+        QCOMPARE(f.items(), QStringList({QString::fromUtf8("Устройство sdb (488 Мбайт)"),
+                                         QString::fromUtf8("Устройство sdc (2000 Мбайт)")}));
+        QCOMPARE(w.RealDevNames->itemText(1), QString("/dev/sdc"));
+        QVERIFY(!w.LoadBinBtn->isEnabled());
+
+        f.choose(1);
+        QVERIFY(w.LoadBinBtn->isEnabled());
+        QCOMPARE(w.L_max2->text(), QString::number((4096000ull - 10) * 512));
+
+        // A card comes in: the list is rebuilt as it drops down; the choice
+        // stays at its position.
+        f.devices.devices.push_back(cardNamed("sda", 2048000));
+        w.DevSelect->showPopup();
+        QCOMPARE(f.items().size(), 3);
+        QCOMPARE(w.DevSelect->currentIndex(), 1);
+        QCOMPARE(w.RealDevNames->itemText(1), QString("/dev/sdb"));
+        w.DevSelect->hidePopup();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.L_max2->text(), QString::number((1000000ull - 10) * 512));
+    }
+
+    void readyImageIsWrittenOffTheWindowsThread() {
+        Fixture f;
+        auto& w = f.window;
+        f.choose(0);
+        const auto path = f.image(2 << 20);
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{path});
+        // Each chunk takes a while, as on a slow card.
+        const auto windowThread = std::this_thread::get_id();
+        bool copiedElsewhere = true;
+        f.devices.beforeWrite = [&] {
+            if (std::this_thread::get_id() == windowThread) copiedElsewhere = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        // What the window shows while the card is written.
+        bool busyShown = false, barMoved = false, commandsHeld = true;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, [&] {
+            if (!w.core().BuildRunning()) return;
+            busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Заливка голосов..."));
+            barMoved = barMoved || w.progressb1->value() > 0;
+            commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.LoadBinBtn->isEnabled();
+            QTest::mouseClick(w.B_add, Qt::LeftButton);  // held off: no dialog opens
+        });
+        look.start();
+        QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QVERIFY(copiedElsewhere);
+        QVERIFY(busyShown);
+        QVERIFY(barMoved);
+        QVERIFY(commandsHeld);
+        QCOMPARE(f.dialogs.shown.size(), size_t(1));  // only OD_bin
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QVERIFY(!w.StaticT2->isVisible());
+        QCOMPARE(w.progressb1->value(), 0);
+        QVERIFY(w.LoadBinBtn->isEnabled() && w.B_add->isEnabled());
+    }
+
+    void escStopsTheWrite() {
+        Fixture f;
+        auto& w = f.window;
+        f.choose(0);
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(4 << 20)});
+        f.devices.beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        QTimer::singleShot(150, [&] { QTest::keyClick(w.sgrid, Qt::Key_Escape); });
+        QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Запись прервана: карта записана не полностью"));
+        QVERIFY(!w.core().BuildRunning());
+    }
+
+    void recordWritesTheTable() {
+        Fixture f;
+        auto& w = f.window;
+        const auto voicePath = (f.dir.path() + "/a.trv").toStdString();
+        voice::WriteVoiceFile(voicePath, voice::VoiceFileHeader::ForSamples(22050, voice::VoiceEncoding::Adpcm4), {});
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{voicePath});
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        f.choose(1);
+        QVERIFY(w.B_rec->isEnabled());
+        QTest::mouseClick(w.B_rec, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QVERIFY(std::count(f.devices.events.begin(), f.devices.events.end(), "open sdc") == 1);
+    }
+
+    // Pictures for the documentation, when a folder for them is given.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("CARD_SCREENSHOT_DIR");
+        if (folder.isEmpty()) QSKIP("CARD_SCREENSHOT_DIR not set");
+        Fixture f;
+        auto& w = f.window;
+        f.devices.devices = {cardNamed("sdb", 3997696), cardNamed("mmcblk0", 1984512)};
+        std::vector<std::string> voices;
+        for (const char* name : {"чайка.trv", "кукушка.trv", "соловей.trv", "дятел.trv", "ворона.trv"}) {
+            const auto path = (f.dir.path() + "/" + QString::fromUtf8(name)).toStdString();
+            voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(44100, voice::VoiceEncoding::Adpcm4),
+                                  std::vector<uint8_t>(22050, 0x11));
+            voices.push_back(path);
+        }
+        f.dialogs.openAnswers.push_back(voices);
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        f.choose(1);
+        QVERIFY(w.grab().save(folder + "/loader-card.png"));
+
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(8 << 20)});
+        f.devices.beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+        bool saved = false;
+        QTimer look;
+        look.setInterval(20);
+        connect(&look, &QTimer::timeout, [&] {
+            if (saved || !w.core().BuildRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
+            saved = w.grab().save(folder + "/loader-card-writing.png");
+        });
+        look.start();
+        QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QVERIFY(saved);
+    }
+};
+
+QTEST_MAIN(CardWindowTest)
+#include "card_window_test.moc"

@@ -1,0 +1,106 @@
+#pragma once
+// Test double: block devices described by the test, with files standing in
+// for the cards. Records what was done to them, in order.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/block_devices.h"
+#include "platform/fd_device_file.h"
+
+namespace platform::testing {
+
+class FakeBlockDevices : public BlockDevices {
+public:
+    std::vector<BlockDevice> devices;
+    std::set<std::string> mountPointsWithFiles;
+    std::set<std::string> busyMountPoints;
+    // Device name -> the file that stands in for it.
+    std::map<std::string, std::string> backingFiles;
+    std::map<std::string, OpenError> openErrors;
+    // "list", "unmount <mount point>", "open <name>", "write <bytes>", "sync",
+    // "read <offset> <bytes>", "reread". Flushes may come from another
+    // thread than the writes; read it once the write is over.
+    std::vector<std::string> events;
+    void record(std::string event) {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        events.push_back(std::move(event));
+    }
+    // Runs after each successful sync: a test changes the card here.
+    std::function<void()> afterSync;
+    // Runs just before a device is opened: a test swaps the card here.
+    std::function<void()> beforeOpen;
+    // Runs before each write, on the thread that writes.
+    std::function<void()> beforeWrite;
+
+    std::vector<BlockDevice> list() override {
+        record("list");
+        return devices;
+    }
+    bool rootHoldsEntries(const std::string& mountPoint) override {
+        return mountPointsWithFiles.count(mountPoint) > 0;
+    }
+    bool unmount(const MountedFilesystem& filesystem, std::string* reason) override {
+        record("unmount " + filesystem.mountPoint);
+        if (busyMountPoints.count(filesystem.mountPoint)) {
+            if (reason) *reason = "занят";
+            return false;
+        }
+        for (auto& d : devices)
+            std::erase_if(d.mounts, [&](const MountedFilesystem& m) { return m.mountPoint == filesystem.mountPoint; });
+        return true;
+    }
+    std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
+                                               std::string* reason) override {
+        if (beforeOpen) beforeOpen();
+        record("open " + device.name);
+        if (auto e = openErrors.find(device.name); e != openErrors.end()) {
+            *error = e->second;
+            if (reason) *reason = "refused by the test";
+            return nullptr;
+        }
+        const auto file = backingFiles.find(device.name);
+        const int fd = file == backingFiles.end() ? -1 : ::open(file->second.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            *error = OpenError::NotFound;
+            return nullptr;
+        }
+        *error = OpenError::None;
+        return std::make_unique<Recording>(*this, fd);
+    }
+
+private:
+    std::mutex eventsMutex_;
+
+    class Recording : public FdDeviceFile {
+    public:
+        Recording(FakeBlockDevices& owner, int fd) : FdDeviceFile(fd), owner_(owner) {}
+        bool write(const void* data, std::size_t size, int* error) override {
+            if (owner_.beforeWrite) owner_.beforeWrite();
+            owner_.record("write " + std::to_string(size));
+            return FdDeviceFile::write(data, size, error);
+        }
+        bool sync(int* error) override {
+            owner_.record("sync");
+            const bool ok = FdDeviceFile::sync(error);
+            if (ok && owner_.afterSync) owner_.afterSync();
+            return ok;
+        }
+        bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) override {
+            owner_.record("read " + std::to_string(offset) + " " + std::to_string(size));
+            return FdDeviceFile::readUncached(offset, data, size, error);
+        }
+        void rereadPartitions() override { owner_.record("reread"); }
+
+    private:
+        FakeBlockDevices& owner_;
+    };
+};
+
+}  // namespace platform::testing

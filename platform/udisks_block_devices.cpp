@@ -1,0 +1,114 @@
+#include "platform/udisks_block_devices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <cctype>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QVariantMap>
+#include <cstdio>
+
+#include "platform/fd_device_file.h"
+
+namespace platform {
+
+namespace {
+
+const char* const kService = "org.freedesktop.UDisks2";
+const char* const kBlock = "org.freedesktop.UDisks2.Block";
+const char* const kFilesystem = "org.freedesktop.UDisks2.Filesystem";
+// The authorization agent may wait for the user to type a password.
+constexpr int kCallTimeoutMs = 5 * 60 * 1000;
+
+QDBusMessage call(const std::string& object, const char* interface, const char* method,
+                  const QList<QVariant>& arguments) {
+    QDBusMessage m = QDBusMessage::createMethodCall(kService, QString::fromStdString(UDisksObjectPath(object)),
+                                                    interface, method);
+    m.setArguments(arguments);
+    m.setInteractiveAuthorizationAllowed(true);
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return m.createErrorReply(QDBusError::Disconnected, QStringLiteral("no system bus"));
+    return bus.call(m, QDBus::Block, kCallTimeoutMs);
+}
+
+bool isError(const QDBusMessage& reply, const char* suffix) {
+    return reply.type() == QDBusMessage::ErrorMessage && reply.errorName().endsWith(QLatin1String(suffix));
+}
+
+std::string errorText(const QDBusMessage& reply) {
+    return (reply.errorName() + QStringLiteral(": ") + reply.errorMessage()).toStdString();
+}
+
+void rescan(const std::string& name) {
+    call(name, kBlock, "Rescan", {QVariantMap()});
+}
+
+}  // namespace
+
+std::string UDisksObjectPath(const std::string& name) {
+    std::string path = "/org/freedesktop/UDisks2/block_devices/";
+    for (unsigned char c : name) {
+        if (std::isalnum(c)) {
+            path += char(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "_%02x", c);
+            path += escaped;
+        }
+    }
+    return path;
+}
+
+UDisksBlockDevices::UDisksBlockDevices(std::string sysroot) : sysfs_(std::move(sysroot)) {}
+
+bool UDisksBlockDevices::unmount(const MountedFilesystem& filesystem, std::string* reason) {
+    const QDBusMessage reply = call(filesystem.device, kFilesystem, "Unmount", {QVariantMap()});
+    if (reply.type() != QDBusMessage::ErrorMessage || isError(reply, ".NotMounted")) return true;
+    if (reason) *reason = isError(reply, ".DeviceBusy") ? "занят" : errorText(reply);
+    return false;
+}
+
+std::unique_ptr<DeviceFile> UDisksBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
+                                                               std::string* reason) {
+    QVariantMap options;
+    options.insert(QStringLiteral("flags"), int(O_EXCL));
+    const QDBusMessage reply = call(device.name, kBlock, "OpenDevice", {QStringLiteral("rw"), options});
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reason) *reason = errorText(reply);
+        *error = isError(reply, ".DeviceBusy") || reply.errorMessage().contains(QLatin1String("busy"))
+                     ? OpenError::Busy
+                     : OpenError::NotPermitted;
+        return nullptr;
+    }
+    const QList<QVariant> arguments = reply.arguments();
+    const auto handed = arguments.isEmpty() ? QDBusUnixFileDescriptor()
+                                            : qvariant_cast<QDBusUnixFileDescriptor>(arguments.first());
+    const int fd = handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        if (reason) *reason = "udisks2 не передал дескриптор устройства";
+        *error = OpenError::Failed;
+        return nullptr;
+    }
+    *error = OpenError::None;
+    const std::string name = device.name;
+    return std::make_unique<FdDeviceFile>(fd, [name](int) { rescan(name); });
+}
+
+SystemBlockDevices::SystemBlockDevices(std::string sysroot) : direct_(sysroot), udisks_(sysroot) {}
+
+bool SystemBlockDevices::unmount(const MountedFilesystem& filesystem, std::string* reason) {
+    if (::geteuid() == 0) return direct_.unmount(filesystem, reason);
+    return udisks_.unmount(filesystem, reason);
+}
+
+std::unique_ptr<DeviceFile> SystemBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
+                                                               std::string* reason) {
+    if (::geteuid() == 0 || ::access(direct_.underRoot(device.path).c_str(), R_OK | W_OK) == 0)
+        return direct_.openForWriting(device, error, reason);
+    return udisks_.openForWriting(device, error, reason);
+}
+
+}  // namespace platform
