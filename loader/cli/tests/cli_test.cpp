@@ -72,7 +72,7 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
         {{"inspect", out, out}, 2, "more than one image"},
         {{"inspect", out, "--png"}, 2, "--png needs a folder"},
         {{"inspect", "-x", out}, 2, "unknown option -x"},
-        {{"play"}, 2, "unknown command 'play'"},
+        {{"play"}, 2, "usage: sndload play"},
         {{"--frobnicate"}, 2, "unknown command '--frobnicate'"},
     };
     for (const Case& c : cases) {
