@@ -112,10 +112,21 @@ public:
     }
 };
 
-bool parse(QCommandLineParser& parser, const QStringList& arguments, std::ostream& err, int* status) {
+// False when the command is done already: bad usage (2), or --help (0, the
+// usage on out).
+bool parse(QCommandLineParser& parser, const QStringList& arguments, std::ostream& out,
+           std::ostream& err, int* status) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    parser.addOption(help);
     if (!parser.parse(QStringList{QStringLiteral("sndload")} + arguments)) {
         *status = usage(err, parser.errorText().toStdString());
+        return false;
+    }
+    if (parser.isSet(help)) {
+        out << kUsage;
+        out.flush();
+        *status = kExitDone;
         return false;
     }
     return true;
@@ -140,7 +151,7 @@ int RunDevicesCommand(const QStringList& arguments, std::ostream& out, std::ostr
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("sysroot"), QString(), QStringLiteral("DIR")});
     int status = kExitDone;
-    if (!parse(parser, arguments, err, &status)) return status;
+    if (!parse(parser, arguments, out, err, &status)) return status;
     if (!parser.positionalArguments().isEmpty())
         return usage(err, "unexpected argument " + parser.positionalArguments().first().toStdString());
     platform::SysfsBlockDevices devices(parser.value(QStringLiteral("sysroot")).toStdString());
@@ -161,7 +172,7 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
     parser.addOption({QStringLiteral("yes"), QString()});
     parser.addOption({QStringLiteral("no-verify"), QString()});
     int status = kExitDone;
-    if (!parse(parser, arguments, err, &status)) return status;
+    if (!parse(parser, arguments, out, err, &status)) return status;
     const QStringList paths = parser.values(QStringLiteral("device"));
     const QStringList positional = parser.positionalArguments();
     if (paths.isEmpty()) return usage(err, "no --device given");

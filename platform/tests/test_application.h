@@ -15,8 +15,10 @@ inline Application& testApplication() {
     static int argc = 1;
     static char name[] = "sndconv";
     static char* argv[] = {name, nullptr};
-    static Application app(argc, argv, applicationBox());
-    return app;
+    // Never destroyed: torn down among the exit handlers, after Qt's own
+    // statics, the application would take the input devices with it twice.
+    static Application* app = new Application(argc, argv, applicationBox());
+    return *app;
 }
 
 }  // namespace platform::testing

@@ -49,7 +49,9 @@ struct Window {
         const auto& core = window.core();
         for (int r = 1; r < core.table.RowCount(); ++r) {
             QStringList row;
-            for (const auto& cell : core.table.row(r)) row << QString::fromStdString(cell);
+            for (int c = 0; c < loader::kColumnCount; ++c)
+                row << QString::fromStdString(
+                    loader::VoiceRowText(core.table.voice(r), c, core.table.decimalSeparator));
             out << row.join('|');
         }
         out << QString("row %1").arg(core.Row());
