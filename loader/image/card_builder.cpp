@@ -56,25 +56,6 @@ std::string formatError(const std::string& path) {
 }
 std::string writeError() { return "Ошибка записи файла образа"; }
 
-// A header the builder can trust: the magic is there and neither length is
-// negative (a negative length would make the record's size meaningless).
-std::optional<std::string> headerProblem(const voice::VoiceFileHeader& header,
-                                         const std::string& path) {
-    if (!header.magicOk) return formatError(path);
-    if (header.dataLength < 0 || header.sampleCount < 0)
-        return formatError(path) + ": отрицательная длина данных";
-    // The directory keeps the sample count in 24 bits; more would be stored
-    // as a different voice length than the record holds.
-    if (header.sampleCount > int32_t{kMaxSampleCount})
-        return formatError(path) + ": слишком много отсчётов для карты (не более 16777215)";
-    // Data shorter than its samples need would give a record the device
-    // plays past its end. An unknown encoding has no rule to check against.
-    if (const auto need = RecordDataLength(uint32_t(header.sampleCount), header.encoding);
-        need && uint64_t(header.dataLength) < *need)
-        return formatError(path) + ": данных меньше, чем нужно для числа отсчётов";
-    return std::nullopt;
-}
-
 // Reads the 512-byte header of an open voice file.
 std::optional<voice::VoiceFileHeader> readHeader(std::FILE* file, const std::string& path,
                                                  std::string* error) {
@@ -90,7 +71,7 @@ std::optional<voice::VoiceFileHeader> readHeader(std::FILE* file, const std::str
         return std::nullopt;
     }
     const auto header = voice::VoiceFileHeader::fromBytes(bytes);
-    if (auto problem = headerProblem(header, path)) {
+    if (auto problem = VoiceHeaderProblem(header, path)) {
         *error = *problem;
         return std::nullopt;
     }
@@ -125,7 +106,7 @@ std::optional<voice::VoiceFileHeader> resourceHeader(const std::string& name, st
         *error = formatError(name);
         return std::nullopt;
     }
-    if (auto problem = headerProblem(header, name)) {
+    if (auto problem = VoiceHeaderProblem(header, name)) {
         *error = *problem;
         return std::nullopt;
     }
