@@ -4,7 +4,10 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test test-fast test-sanitize fuzz fuzz-build fuzz-long bench screenshots clean
+.PHONY: all deps build run test test-fast test-sanitize fuzz fuzz-build fuzz-long bench screenshots clean
+
+# `make` alone builds the programs and their tests.
+all: build
 
 deps:
 	@bash scripts/install-deps.sh

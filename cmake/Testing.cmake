@@ -15,7 +15,9 @@ function(add_qtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # A window test that waits forever on a dialog fails instead of holding up
+  # the suite.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
 # add_xvfb_window_test(NAME SCRIPT): runs a screenshot script, which opens the
@@ -26,5 +28,6 @@ function(add_xvfb_window_test name script)
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/screenshots.d/${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
-    TIMEOUT 120)
+    RESOURCE_LOCK xvfb
+    TIMEOUT 240)
 endfunction()

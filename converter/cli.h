@@ -1,7 +1,7 @@
 #pragma once
 // The converter's command line:
 //   sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]
-//           [--stop-on-error] FILE...
+//           [--stop-on-error] [--any-input [--normalize] [--trim]] FILE...
 // Converts like the window's batch, without a window.
 #include <ostream>
 #include <string>
@@ -18,5 +18,10 @@ void PrintCliUsage(std::ostream& out);
 // args without the program name. Failures go to err, one line each; the last
 // line on out is the batch summary. Returns one of the kCli* codes.
 int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// True when the arguments ask for the window rather than a conversion: none
+// at all, or only Qt's own options ("-style fusion", "-platform xcb", ...),
+// which then reach QApplication.
+bool WantsConverterWindow(const std::vector<std::string>& args);
 
 }  // namespace converter

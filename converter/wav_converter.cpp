@@ -10,6 +10,8 @@
 
 #include "converter/buffered_file.h"
 #include "converter/noise_gate.h"
+#include "converter/recording_reader.h"
+#include "converter/sample_source.h"
 #include "voice/adpcm.h"
 
 namespace converter {
@@ -36,20 +38,33 @@ uint32_t le32(const uint8_t* p) {
 }
 bool idIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
+// The samples of a WAV data chunk, little-endian 16-bit, read as needed.
+class WavSamples : public SampleSource {
+public:
+    explicit WavSamples(InputFile& in) : in_(in) {}
+    std::size_t read(int16_t* to, std::size_t count) override {
+        raw_.resize(count * 2);
+        const std::size_t got = in_.read(raw_.data(), count * 2) / 2;
+        for (std::size_t i = 0; i < got; ++i) to[i] = static_cast<int16_t>(le16(&raw_[2 * i]));
+        return got;
+    }
+
+private:
+    InputFile& in_;
+    std::vector<uint8_t> raw_;
+};
+
 // Reads `count` samples, gates them and writes them in the encoding. False
 // when the recording ends early; what was read before stays written.
-bool ConvertSamples(InputFile& in, OutputFile& out, uint32_t count,
+bool ConvertSamples(SampleSource& in, OutputFile& out, uint32_t count,
                     voice::VoiceEncoding encoding, NoiseGate gate, bool gateActive) {
-    std::vector<uint8_t> raw(kBlockSamples * 2);
     std::vector<int16_t> samples(kBlockSamples);
     std::vector<uint8_t> encoded(kBlockSamples * 2);
     voice::AdpcmState state;
     uint32_t left = count;
     while (left > 0 && !out.failed()) {
         const std::size_t want = std::min<std::size_t>(left, kBlockSamples);
-        const std::size_t got = in.read(raw.data(), want * 2) / 2;
-        for (std::size_t i = 0; i < got; ++i)
-            samples[i] = static_cast<int16_t>(le16(&raw[2 * i]));
+        const std::size_t got = in.read(samples.data(), want);
         if (gateActive)
             for (std::size_t i = 0; i < got; ++i) samples[i] = gate.apply(samples[i]);
 
@@ -84,16 +99,28 @@ bool ConvertSamples(InputFile& in, OutputFile& out, uint32_t count,
 
 }  // namespace
 
+std::size_t HeldSamples::read(int16_t* to, std::size_t count) {
+    const std::size_t n = std::min(count, samples_.size() - next_);
+    std::copy_n(samples_.begin() + std::ptrdiff_t(next_), n, to);
+    next_ += n;
+    return n;
+}
+
+int64_t MaxVoiceSamples(voice::VoiceEncoding encoding) {
+    return encoding == voice::VoiceEncoding::Pcm16 ? INT32_MAX / 2 : INT32_MAX;
+}
+
 std::string VoiceFilePathFor(const std::string& wavPath) {
     const auto dot = wavPath.rfind('.');
     return (dot == std::string::npos ? wavPath : wavPath.substr(0, dot)) + ".TRV";
 }
 
+int WavConverter::fail(const char* message, const std::string& where) {
+    return prompt_.show(where, message, platform::Buttons::AbortRetryIgnore, platform::Icon::None);
+}
+
 int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding encoding) {
-    const auto fail = [&](const char* message, const std::string& where) {
-        return prompt_.show(where, message, platform::Buttons::AbortRetryIgnore,
-                            platform::Icon::None);
-    };
+    if (AnyInput.enabled) return convertAnyRecording(path, encoding);
 
     InputFile in;
     // A folder is simply no recording; a FIFO or a device is named for what it is.
@@ -138,7 +165,12 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
         in.read(first, sizeof first);
         --count;
     }
+    WavSamples samples(in);
+    return writeVoice(path, samples, count, encoding);
+}
 
+int WavConverter::writeVoice(const std::string& path, SampleSource& samples, uint32_t count,
+                             voice::VoiceEncoding encoding) {
     // The voice file stores its data length and sample count as signed 32-bit
     // numbers: a longer voice is refused before anything is written.
     const uint64_t dataLength =
@@ -168,9 +200,8 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
     out.write(header.data(), header.size());
 
     const bool gateActive = !(NoiseGateThreshold <= 0 && NoiseGateDelay >= 0);
-    const bool complete = ConvertSamples(in, out, count, encoding,
+    const bool complete = ConvertSamples(samples, out, count, encoding,
                                          NoiseGate(NoiseGateThreshold, NoiseGateDelay), gateActive);
-    in.close();
     // What was converted of a recording that ends early is kept, as a voice.
     if (!out.commit()) {
         // A voice file cut short by a full disk would load as a voice with
@@ -179,6 +210,27 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
     }
     if (!complete) return fail(kUnexpectedEnd, path);
     return 0;
+}
+
+int WavConverter::convertAnyRecording(const std::string& path, voice::VoiceEncoding encoding) {
+    const auto bytes = FileRecordingBytes::Open(path);
+    if (!bytes) return fail(kFileNotFound, path);
+    RecordingSettings settings;
+    settings.normalize = AnyInput.normalize;
+    settings.trim = AnyInput.trim;
+    settings.trimThreshold = NoiseGateThreshold;
+    settings.maxSamples = MaxVoiceSamples(encoding);
+    // Decoded whole before the voice file is created: a recording that cannot
+    // be read to its end, or would not fit, leaves nothing behind.
+    const RecordingRead read = ReadAnyRecording(*bytes, settings);
+    switch (read.status) {
+        case RecordingRead::Status::Read: break;
+        case RecordingRead::Status::Unreadable: return fail(read.reason.c_str(), path);
+        case RecordingRead::Status::BadFormat: return fail(kBadFormat, path);
+        case RecordingRead::Status::TooLong: return fail(kTooLong, path);
+    }
+    HeldSamples samples(read.samples);
+    return writeVoice(path, samples, uint32_t(read.samples.size()), encoding);
 }
 
 }  // namespace converter

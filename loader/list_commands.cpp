@@ -16,8 +16,6 @@ namespace loader {
 
 namespace {
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 void showError(platform::MessageBox& messages, const std::string& text) {
     messages.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
 }
@@ -25,7 +23,7 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 }  // namespace
 
 void Loader::GetListBtnClick() {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
     stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
@@ -35,23 +33,21 @@ void Loader::GetListBtnClick() {
 }
 
 void Loader::LoadListFile(const std::string& listPath) {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
+    const std::string listFile = ResolvePath(startFolder, listPath);
     std::vector<std::string> entries;
     std::string error;
-    const ListReadStatus read = ReadListFile(listPath, &entries, &error);
+    const ListReadStatus read = ReadListFile(listFile, &entries, &error);
     if (read != ListReadStatus::Ok) {
         showError(messages_, read == ListReadStatus::Refused ? error
                                                              : "Не удалось открыть список " + listPath);
         return;
     }
-    // Entries without a folder name voices lying beside the list, and stay
-    // relative to that folder for listening and building later on.
-    std::error_code ec;
-    const auto folder = std::filesystem::absolute(listPath, ec).parent_path();
-    if (!ec && !folder.empty()) std::filesystem::current_path(folder, ec);
-
+    // Entries name voices lying in the list's folder unless they hold a full
+    // path; the rows keep where they were found, whatever is loaded later.
+    const std::string folder = ListFolder(listFile, startFolder);
     for (const std::string& entry : entries) {
-        if (AddVoiceFile(entry) == kAddStop) break;
+        if (AddVoiceFile(entry, folder) == kAddStop) break;
         repaintTable();
     }
     RefreshTable();
@@ -59,28 +55,26 @@ void Loader::LoadListFile(const std::string& listPath) {
 }
 
 void Loader::SaveListBtnClick() {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
     stopListening();
-    std::error_code ec;
-    const auto workingFolder = std::filesystem::current_path(ec);
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";
     options.filter = "*.txt;*.pls|*.txt;*.pls";
     options.defaultExt = "txt";
     options.overwritePrompt = false;
     const auto chosen = dialogs_.saveFile(options);
-    // The dialog may have moved the process; relative voice paths in the table
-    // keep their meaning only in the folder they were added from.
-    if (!ec) std::filesystem::current_path(workingFolder, ec);
     if (!chosen) return;
     WriteList(*chosen);
 }
 
 bool Loader::WriteList(const std::string& path) {
+    const std::string target = ResolvePath(startFolder, path);
+    const std::string folder = ListFolder(target, startFolder);
     platform::AtomicFile file;
-    bool ok = file.open(path);
-    for (int r = 1; r < table.RowCount() && ok; ++r) {
-        const std::string line = table.cell(r, ColFileName) + "\r\n";
+    bool ok = file.open(target);
+    for (const VoiceRow& row : table.voices()) {
+        if (!ok) break;
+        const std::string line = ListEntryFor(folder, row.path) + "\r\n";
         ok = file.write(line.data(), line.size());
     }
     ok = ok && file.commit();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 namespace loader {
@@ -122,6 +123,25 @@ std::optional<std::string> ReadListLine(std::FILE* file) {
         return entry;
     }
     return std::nullopt;
+}
+
+std::string ResolvePath(const std::string& folder, const std::string& path) {
+    const std::filesystem::path p(path);
+    if (p.is_absolute() || folder.empty()) return path;
+    return (std::filesystem::path(folder) / p).lexically_normal().string();
+}
+
+std::string ListFolder(const std::string& listPath, const std::string& startFolder) {
+    const std::filesystem::path list(ResolvePath(startFolder, listPath));
+    return list.lexically_normal().parent_path().string();
+}
+
+std::string ListEntryFor(const std::string& listFolder, const std::string& voicePath) {
+    namespace fs = std::filesystem;
+    const fs::path voice = fs::path(voicePath).lexically_normal();
+    const fs::path relative = voice.lexically_relative(fs::path(listFolder).lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return voicePath;
+    return relative.string();
 }
 
 }  // namespace loader

@@ -1,6 +1,10 @@
 #include "loader/loader.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "loader/file_version.h"
+#include "loader/list_file.h"
 #include "loader/settings.h"
 #include "platform/temp_folder.h"
 
@@ -8,25 +12,23 @@ namespace loader {
 
 Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
                platform::TempFolder& tempFolder)
-    : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {}
+    : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {
+    std::error_code ec;
+    startFolder = std::filesystem::current_path(ec).string();
+}
 
 void Loader::FormCreate() {
     static const char* const kHeaders[kColumnCount] = {"№", "Код", "Имя файла", "Секунды", "Размер", "",
                                                        "Тип"};
-    for (int c = 0; c < kColumnCount; ++c) {
-        table.setCell(0, c, kHeaders[c] ? kHeaders[c] : "");
-        if (c == ColPath || c >= 7) table.ColWidths[c] = kHiddenColumn;
-    }
+    for (int c = 0; c < kColumnCount; ++c) table.setHeader(c, kHeaders[c] ? kHeaders[c] : "");
     BlockSize = 512;
     ReservedSectors = 10;
     MaxVoices = 99;
     SetCardSectors(4096000);
     UpdateControls();
     TempDir = tempFolder_.path();
-    DebugMode = ReadDebugSetting(settingsPath);
+    DebugMode = ReadDebugSetting(ResolvePath(startFolder, settingsPath));
     controls.caption = "Заливка звукоимитатора. Версия " + FileVersionText();
-    controls.windowHeight = DebugMode != 0 ? kDebugWindowHeight : kWindowHeight;
-    controls.clientHeight = DebugMode != 0 ? kDebugClientHeight : kClientHeight;
     const int drives = hooks.CountPhysicalDrives ? hooks.CountPhysicalDrives() : 0;
     if (hooks.FillDeviceLists) hooks.FillDeviceLists(drives);
     BuildInProgress = false;
@@ -49,13 +51,13 @@ void Loader::SelectRow(int row) {
 void Loader::sgridClick() {
     if (hooks.Listening && hooks.Listening()) {
         stopListening();
-        if (row_ >= 1 && hooks.PlayVoice) hooks.PlayVoice(table.cell(row_, ColPath));
+        if (row_ >= 1 && hooks.PlayVoice) hooks.PlayVoice(table.voice(row_).path);
     }
     RefreshScreenPreview();
 }
 
 void Loader::RadioGroup1Click() {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
     if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
     if (Model == DeviceModel::TarvelB) {
         controls.oledscreenVisible = true;
@@ -75,7 +77,7 @@ void Loader::stopListening() {
 void Loader::RefreshScreenPreview() {
     std::vector<std::string> fileNames;
     if (Model == DeviceModel::TarvelB) {
-        for (int r = 1; r < table.RowCount(); ++r) fileNames.push_back(table.cell(r, ColFileName));
+        for (const VoiceRow& row : table.voices()) fileNames.push_back(row.fileName);
     }
     preview.RefreshScreenPreview(fileNames, row_, Model);
     if (hooks.RefreshScreenPreview) hooks.RefreshScreenPreview();

@@ -17,11 +17,9 @@ class FileDialogs;
 class TempFolder;
 }  // namespace platform
 
-namespace loader::image {
-class BuildObserver;
-}
-
 namespace loader {
+
+class BuildProgress;
 
 // Result of AddVoiceFile.
 constexpr int kAddAdded = 1;
@@ -65,10 +63,6 @@ struct LoaderControls {
     std::string freelabel = "Свободно";
     bool volumesRed = false;  // L_list2 and L_free in red
     int progress = 0;
-    int gridWidth = 0;
-    int gridHeight = 0;
-    int windowHeight = 0;     // outer height of the classic window, frame included
-    int clientHeight = 0;
     std::string caption;
     bool oledscreenVisible = false;
     // The card list: DevSelect shows the cards, RealDevNames their device
@@ -77,16 +71,6 @@ struct LoaderControls {
     std::vector<std::string> RealDevNames;
     int DevSelectIndex = -1;
 };
-
-constexpr int kDefaultRowHeight = 17;
-constexpr int kGridLineWidth = 1;
-constexpr int kVisibleRows = 33;
-constexpr int kGridWidth = 529;
-constexpr int kClientWidth = 775;
-constexpr int kClientHeight = 677;
-constexpr int kDebugClientHeight = 833;
-constexpr int kWindowHeight = 704;
-constexpr int kDebugWindowHeight = 860;
 
 class Loader {
 public:
@@ -106,6 +90,9 @@ public:
     uint32_t MaxVoices = 99;
     uint64_t RequiredBytes = 0;
     uint32_t VoiceCount = 0;
+    // True while a card image build walks the rows. A build lets window
+    // messages through, so every command but Esc is held off meanwhile;
+    // the build clears it on every way out, an exception included.
     bool BuildInProgress = false;
 
     std::string TempDir;
@@ -117,12 +104,14 @@ public:
     image::ScreenPreview preview;
     // Told about the build's progress; the window sets its own. Without one
     // the loader's own reactions (BuildProgress) are used.
-    image::BuildObserver* buildObserver = nullptr;
+    BuildProgress* buildObserver = nullptr;
 
-    // Read in FormCreate; relative to the current folder at start-up.
+    // The folder the program started in, taken once: relative paths given
+    // at start-up (the command line, the settings file) are taken from
+    // here. Nothing later depends on the process's current folder.
+    std::string startFolder;
+    // Read in FormCreate; relative to the start folder.
     std::string settingsPath = "sndload.inf";
-    // The user's locale decides how seconds are written.
-    char decimalSeparator = '.';
 
     // Start-up of the main window.
     void FormCreate();
@@ -135,7 +124,11 @@ public:
     void SelectRow(int row);
     void sgridClick();
 
-    int AddVoiceFile(const std::string& path);
+    // Checks one voice file and appends it as the last row. A relative path
+    // is taken from folder (the folder of the list naming it), or from the
+    // start folder when folder is empty; the row keeps the resolved path.
+    // Messages name the file as given.
+    int AddVoiceFile(const std::string& path, const std::string& folder = {});
     void RefreshTable();
     void UpdateControls();
     void ShowVolumes();
@@ -153,8 +146,8 @@ public:
     bool sgridKeyDown(Key key, bool ctrl);
 
     void GetListBtnClick();
-    // Appends the voices of a list file; the current folder moves to the
-    // list's folder, where entries without a folder are looked up.
+    // Appends the voices of a list file; entries without a folder, or with a
+    // relative one, are the voices lying in the list's folder.
     void LoadListFile(const std::string& listPath);
     void SaveListBtnClick();
 
@@ -169,15 +162,13 @@ public:
     bool CheckBeforeBuild(platform::Buttons buttons);
     // Builds the image of the table for the chosen model into path.
     bool BuildCardImage(const std::string& path);
-    // True from the start to the end of a build: every command but Esc is
-    // held off meanwhile, since the build lets window messages through.
-    bool BuildRunning() const { return buildRunning_; }
     // Esc (27) asks a running card image build to stop.
     void FormKeyPress(int key);
 
-    // Writes the file name of every voice, one a line. An existing list is
-    // replaced only once the new one is completely written; on failure the
-    // user is told and false returned.
+    // Writes every voice, one a line: its path relative to the list's folder
+    // where it lies in it or below, its full path otherwise. An existing list
+    // is replaced only once the new one is completely written; on failure
+    // the user is told and false returned.
     bool WriteList(const std::string& path);
 
 private:
@@ -188,7 +179,6 @@ private:
     platform::FileDialogs& dialogs_;
     platform::TempFolder& tempFolder_;
     int row_ = 0;
-    bool buildRunning_ = false;
 };
 
 }  // namespace loader

@@ -1,14 +1,13 @@
-// sndload: with no arguments the loader window; with arguments the card
-// image commands, which run without a display.
+// sndload: with no arguments (or only Qt's own window options) the loader
+// window; with a verb the command line, which runs without a display.
 #include <QLocale>
 #include <QRadioButton>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <iostream>
 
+#include "loader/cli/command_line.h"
 #include "loader/file_version.h"
-#include "loader/image/image_cli.h"
 #include "loader/window/tfmain.h"
 #include "platform/application.h"
 #include "platform/console_output.h"
@@ -17,15 +16,6 @@
 #include "platform/temp_folder.h"
 
 namespace {
-
-int usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: sndload                 open the loader window\n"
-                 "       sndload build ...       build a card image file\n"
-                 "       sndload inspect ...     show what a card image holds\n"
-                 "       sndload --version       print the version\n");
-    return 2;
-}
 
 int runWindow(int argc, char** argv) {
     platform::QtMessageBox messages;
@@ -54,15 +44,8 @@ int runWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return runWindow(argc, argv);
-    if (std::strcmp(argv[1], "--version") == 0) {
-        std::printf("sndload %s\n", loader::FileVersionText().c_str());
-        return platform::FinishStdout(0, "sndload");
-    }
-    const int status = loader::image::RunCardImageCli(argc, argv);
+    const QStringList args = loader::cli::Arguments(argc, argv);
+    if (loader::cli::OpensWindow(args)) return runWindow(argc, argv);
     // A report or image name lost on a full disk or a closed pipe is a failure.
-    if (status != -1) return platform::FinishStdout(status, "sndload");
-    const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-    if (!help) std::fprintf(stderr, "sndload: unknown command '%s'\n", argv[1]);
-    return usage(help ? stdout : stderr);
+    return platform::FinishStdout(loader::cli::RunCommandLine(args, std::cout, std::cerr), "sndload");
 }

@@ -1,7 +1,4 @@
 // Building a card image file from the voice table ("Сохранить образ").
-#include <filesystem>
-#include <system_error>
-
 #include "loader/build_progress.h"
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
@@ -9,6 +6,7 @@
 #include "platform/file_dialog.h"
 #include "platform/file_filter.h"
 #include "platform/message_box.h"
+#include "platform/scope_guard.h"
 
 namespace loader {
 
@@ -19,34 +17,31 @@ bool Loader::CheckBeforeBuild(platform::Buttons buttons) {
 }
 
 bool Loader::BuildCardImage(const std::string& path) {
-    if (buildRunning_) return false;
+    if (BuildInProgress) return false;
     std::vector<image::VoiceSource> voices;
-    for (int r = 1; r < table.RowCount(); ++r)
-        voices.push_back({table.cell(r, ColFileName), table.cell(r, ColPath)});
+    for (const VoiceRow& row : table.voices()) voices.push_back({row.fileName, row.path, {}});
 
     BuildProgress ownProgress(*this);
-    image::CardImageBuilder builder(messages_, buildObserver ? buildObserver : &ownProgress);
+    BuildProgress& progress = buildObserver ? *buildObserver : ownProgress;
+    // Whatever ends the build, an exception included, the commands are free
+    // again afterwards.
+    platform::ScopeGuard freeCommands([&] {
+        if (BuildInProgress) progress.setBuildInProgress(false);
+    });
+    image::CardImageBuilder builder(messages_, &progress);
     builder.debugView = &preview.Image1();
-    buildRunning_ = true;
-    const bool built = builder.BuildCardImage(path, voices, Model);
-    buildRunning_ = false;
-    return built;
+    return builder.BuildCardImage(path, voices, Model);
 }
 
 void Loader::SaveBinBtnClick() {
-    if (buildRunning_) return;
+    if (BuildInProgress) return;
     if (!CheckBeforeBuild(platform::Buttons::Ok)) return;
 
-    // Voices added from a list keep paths relative to the folder they were
-    // added from; the dialog must not move the process elsewhere.
-    std::error_code ec;
-    const auto workingFolder = std::filesystem::current_path(ec);
     platform::FileDialogOptions options;
     options.filter = "*.bix|*.bix";
     options.defaultExt = "bix";
     options.overwritePrompt = true;
     const auto chosen = dialogs_.saveFile(options);
-    if (!ec) std::filesystem::current_path(workingFolder, ec);
     if (!chosen || chosen->empty()) return;
 
     if (BuildCardImage(platform::WithDefaultExtension(*chosen, options.defaultExt)))

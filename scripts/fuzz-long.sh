@@ -11,7 +11,7 @@ artifacts=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-long-XXXXXX")
 shopt -s nullglob
 failed=0
 found=0
-for target in "$build"/fuzz/*/fuzz_*; do
+for target in "$build"/fuzz/bin/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   found=1
   name=$(basename "$target")

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 #include "platform/atomic_file.h"
-#include "platform/input_file.h"
 #include "voice/adpcm.h"
+#include "voice/voice_reader.h"
 
 namespace voice {
 namespace {
@@ -99,26 +99,9 @@ std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t samp
 }
 
 std::optional<VoiceFile> ReadVoiceFile(const std::string& path) {
-    // Only a regular file: a FIFO or a device would block or never end.
-    platform::InputFile input = platform::InputFile::Open(path);
-    std::FILE* const f = input.stream();
-    if (!f) return std::nullopt;
-    std::array<uint8_t, kVoiceHeaderSize> head{};
-    const std::size_t got = std::fread(head.data(), 1, head.size(), f);
-    VoiceFile vf;
-    vf.header = VoiceFileHeader::fromBytes(std::span(head.data(), got));
-    if (!vf.header.magicOk || got < kVoiceHeaderSize) return std::nullopt;
-    const std::size_t want = vf.header.dataLength > 0 ? std::size_t(vf.header.dataLength) : 0;
-    // Read in pieces so a header that lies about its length cannot make us
-    // allocate far more than the file holds.
-    uint8_t chunk[64 * 1024];
-    while (vf.data.size() < want) {
-        const std::size_t ask = std::min(sizeof chunk, want - vf.data.size());
-        const std::size_t n = std::fread(chunk, 1, ask, f);
-        vf.data.insert(vf.data.end(), chunk, chunk + n);
-        if (n < ask) break;
-    }
-    return vf;
+    VoiceRead read = ReadWholeVoice(path);
+    if (read.problem != VoiceProblem::None) return std::nullopt;
+    return VoiceFile{read.header, std::move(read.data)};
 }
 
 bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,

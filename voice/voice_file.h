@@ -51,7 +51,8 @@ struct VoiceFile {
     std::vector<uint8_t> data;
 };
 
-// Reads a whole voice file; nullopt if it cannot be opened or has no magic.
+// Reads a whole voice file (voice_reader.h); nullopt for any problem the
+// reader finds.
 std::optional<VoiceFile> ReadVoiceFile(const std::string& path);
 // Writes header and data; false on any I/O error.
 bool WriteVoiceFile(const std::string& path, const VoiceFileHeader& header,

@@ -35,6 +35,11 @@ Control* place(QWidget* parent, const char* name, int left, int top, int width, 
     return control;
 }
 
+constexpr const char* kWavFilter = "wav|*.wav";
+constexpr const char* kAnyRecordingFilter =
+    "Звуковые файлы|*.wav;*.mp3;*.flac;*.ogg;*.oga;*.opus;*.aif;*.aiff;*.aifc"
+    "|Все файлы|*.*";
+
 }  // namespace
 
 TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidget* parent)
@@ -73,6 +78,13 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     Edit2 = place<QLineEdit>(GroupBox1, "Edit2", 64, 64, 89, 21, "20");
     Edit2->setEnabled(false);
 
+    // Below the encodings, in the room above the status line: the window
+    // keeps its size.
+    CheckBox2 = place<QCheckBox>(this, "CheckBox2", 16, 136, 105, 17, "Любой формат");
+    CheckBox3 = place<QCheckBox>(this, "CheckBox3", 152, 136, 161, 17, "Нормализовать");
+    CheckBox3->setToolTip(QString::fromUtf8("Самый громкий отсчёт на уровне -1 дБ"));
+    CheckBox3->setEnabled(false);
+
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
     setTabOrder(RadioButton3, Button1);
@@ -81,13 +93,14 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setTabOrder(Edit1, Edit2);
 
     OpenDialog1.title = "Задайте файлы для преобразования";
-    OpenDialog1.filter = "wav|*.wav";
+    OpenDialog1.filter = kWavFilter;
     OpenDialog1.defaultExt = "wav";
     OpenDialog1.multiSelect = true;
 
     connect(Button1, &QPushButton::clicked, this, [this] { errors_.run([this] { Button1Click(); }); });
     // The edit boxes follow the check box however it changes.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox1Click(); }); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox2Click(); }); });
 }
 
 voice::VoiceEncoding TForm1::selectedEncoding() const {
@@ -106,6 +119,8 @@ void TForm1::Button1Click() {
     }
     converter_.NoiseGateThreshold = threshold;
     converter_.NoiseGateDelay = delay;
+    converter_.AnyInput.enabled = CheckBox2->isChecked();
+    converter_.AnyInput.normalize = CheckBox2->isChecked() && CheckBox3->isChecked();
 
     const auto files = dialogs_.openFiles(OpenDialog1);
     if (!files) return;
@@ -130,6 +145,12 @@ void TForm1::CheckBox1Click() {
     const bool on = CheckBox1->isChecked();
     Edit1->setEnabled(on);
     Edit2->setEnabled(on);
+}
+
+void TForm1::CheckBox2Click() {
+    const bool any = CheckBox2->isChecked();
+    CheckBox3->setEnabled(any);
+    OpenDialog1.filter = any ? kAnyRecordingFilter : kWavFilter;
 }
 
 void TForm1::setBatchControlsEnabled(bool enabled) {

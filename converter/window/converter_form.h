@@ -36,11 +36,15 @@ public:
     QLineEdit* Edit2;
     QLabel* Label2;
     QLabel* Label3;
+    // Recordings of any format (off at start) and, with it, normalizing.
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
 
     // The batch run; an unreadable gate setting raises platform::Error
     // before the dialog opens.
     void Button1Click();
     void CheckBox1Click();
+    void CheckBox2Click();
 
     // The encoding the radio buttons select.
     voice::VoiceEncoding selectedEncoding() const;

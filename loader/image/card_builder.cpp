@@ -16,9 +16,11 @@
 #include "loader/image/card_image_report.h"
 #include "loader/image/screen_bitmap.h"
 #include "platform/atomic_file.h"
-#include "platform/input_file.h"
 #include "loader/resources/voices/builtin_voices.h"
+#include "platform/file_handle.h"
+#include "platform/scope_guard.h"
 #include "voice/voice_file.h"
+#include "voice/voice_reader.h"
 
 namespace loader::image {
 
@@ -29,7 +31,6 @@ namespace {
 constexpr std::size_t kCopyChunk = 256 * 1024;
 constexpr std::size_t kImageWriteBuffer = 64 * 1024;
 constexpr const char* kSoundNames[2] = {"ALARMSOUND", "TIMERSOUND"};
-
 
 bool writeAll(std::FILE* file, const void* data, std::size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file) == size;
@@ -50,64 +51,46 @@ bool seekBlock(std::FILE* file, uint32_t block) {
     return fseeko(file, static_cast<off_t>(block) * BlockSize, SEEK_SET) == 0;
 }
 
-std::string readError(const std::string& path) { return "Ошибка чтения файла " + path; }
-std::string formatError(const std::string& path) {
-    return "Файл " + path + " - неверный формат";
+std::string readError(const std::string& path) {
+    return voice::VoiceProblemText(voice::VoiceProblem::Unreadable, path);
 }
 std::string writeError() { return "Ошибка записи файла образа"; }
 
-// Reads the 512-byte header of an open voice file.
-std::optional<voice::VoiceFileHeader> readHeader(std::FILE* file, const std::string& path,
-                                                 std::string* error) {
-    std::array<uint8_t, voice::kVoiceHeaderSize> bytes{};
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-    if (got < bytes.size() && std::ferror(file)) {
-        *error = readError(path);
+// What the builder says about a voice file it cannot use. A file of the
+// table that is gone by now is one the build could not read.
+std::string voiceError(voice::VoiceProblem problem, const std::string& name) {
+    if (problem == voice::VoiceProblem::NotFound) problem = voice::VoiceProblem::Unreadable;
+    return voice::VoiceProblemText(problem, name);
+}
+
+// What a readable voice must also meet to go onto the card as its own
+// inspection would accept it (VoiceHeaderProblem, shared with the fuzzer).
+std::optional<std::string> cardProblem(const voice::VoiceFileHeader& header,
+                                       const std::string& name) {
+    return VoiceHeaderProblem(header, name);
+}
+
+std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, const std::string& name,
+                                                   std::string* error) {
+    const voice::VoiceHeaderRead read = voice::ReadVoiceHeader(path);
+    if (read.problem != voice::VoiceProblem::None) {
+        *error = voiceError(read.problem, name);
         return std::nullopt;
     }
-    // A header cut short has no defined lengths: such a file is no voice.
-    if (got < bytes.size()) {
-        *error = formatError(path);
-        return std::nullopt;
-    }
-    const auto header = voice::VoiceFileHeader::fromBytes(bytes);
-    if (auto problem = VoiceHeaderProblem(header, path)) {
+    if (auto problem = cardProblem(read.header, name)) {
         *error = *problem;
         return std::nullopt;
     }
-    return header;
-}
-
-// Voice files must be regular files: a FIFO or a device would block the
-// build or never end.
-std::optional<platform::InputFile> openVoice(const std::string& path, std::string* error) {
-    platform::InputFile file = platform::InputFile::Open(path);
-    if (file.problem() == platform::InputFile::Problem::NotAccepted) {
-        *error = platform::NotRegularFileText(path);
-        return std::nullopt;
-    }
-    if (!file || !file.stream()) {
-        *error = readError(path);
-        return std::nullopt;
-    }
-    return file;
-}
-
-std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, std::string* error) {
-    auto file = openVoice(path, error);
-    if (!file) return std::nullopt;
-    return readHeader(file->stream(), path, error);
+    return read.header;
 }
 
 std::optional<voice::VoiceFileHeader> resourceHeader(const std::string& name, std::string* error) {
     const auto bytes = resources::voices::EmbeddedFile(name);
-    const auto header = voice::VoiceFileHeader::fromBytes(bytes);
-    if (bytes.size() < voice::kVoiceHeaderSize) {
-        *error = formatError(name);
-        return std::nullopt;
-    }
-    if (auto problem = VoiceHeaderProblem(header, name)) {
-        *error = *problem;
+    voice::VoiceFileHeader header;
+    const voice::VoiceProblem problem =
+        voice::JudgeHeader(bytes.first(std::min(bytes.size(), voice::kVoiceHeaderSize)), &header);
+    if (problem != voice::VoiceProblem::None) {
+        *error = voiceError(problem, name);
         return std::nullopt;
     }
     return header;
@@ -174,26 +157,32 @@ KernelCopy copyInKernel(std::FILE* voiceFile, std::FILE* image, uint64_t* left) 
 }  // namespace
 
 int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* entry,
-                        std::FILE* image, std::string* error) {
-    auto opened = openVoice(path, error);
-    if (!opened) return -1;
-    std::FILE* const voiceFile = opened->stream();
-    const auto header = readHeader(voiceFile, path, error);
-    if (!header) return -1;
+                        std::FILE* image, std::string* error, const std::string& shownAs) {
+    const std::string& name = shownAs.empty() ? path : shownAs;
+    voice::VoiceFileReader reader(path);
+    if (reader.problem() != voice::VoiceProblem::None) {
+        *error = voiceError(reader.problem(), name);
+        return -1;
+    }
+    if (auto problem = cardProblem(reader.header(), name)) {
+        *error = *problem;
+        return -1;
+    }
     auto copy = [&]() {
-        uint64_t left = static_cast<uint64_t>(header->dataLength);
-        switch (copyInKernel(voiceFile, image, &left)) {
-        case KernelCopy::ReadFailed: *error = readError(path); return false;
+        uint64_t left = static_cast<uint64_t>(reader.header().dataLength);
+        switch (copyInKernel(reader.stream(), image, &left)) {
+        case KernelCopy::ReadFailed: *error = readError(name); return false;
         case KernelCopy::WriteFailed: *error = writeError(); return false;
         case KernelCopy::Done: break;
         }
+        reader.skipped(reader.dataLeft() - left);
         std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min<uint64_t>(left, kCopyChunk)));
         while (left > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(left, chunk.size()));
-            std::size_t got = std::fread(chunk.data(), 1, want, voiceFile);
+            const std::size_t got = reader.readData(std::span(chunk.data(), want));
             if (got < want) {
-                if (std::ferror(voiceFile)) {
-                    *error = readError(path);
+                if (reader.readFailed()) {
+                    *error = readError(name);
                     return false;
                 }
                 // A file shorter than its header says: the device still
@@ -209,7 +198,7 @@ int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* e
         }
         return true;
     };
-    return appendRecord(startBlock, *header, entry, image, copy, error);
+    return appendRecord(startBlock, reader.header(), entry, image, copy, error);
 }
 
 int64_t AppendResourceVoice(uint32_t startBlock, const std::string& resourceName,
@@ -263,7 +252,8 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         std::string error;
         uint64_t next = FirstDataBlock(model, v), lastStart = next;
         for (const VoiceSource& voice : voices) {
-            const auto header = readHeaderAt(voice.path, &error);
+            const auto header =
+                readHeaderAt(voice.path, voice.shownAs.empty() ? voice.path : voice.shownAs, &error);
             if (!header) {
                 box_.show(error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
                 return false;
@@ -323,10 +313,12 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         if (!uiStarted) return;
         uiStarted = false;
         observer_->showBusyPanel(false);
-        buildInProgress_ = false;
         observer_->setBuildInProgress(false);
         observer_->buildEnded();
     };
+    // An exception out of the row walk (no memory, a failing window) must
+    // not leave the window covered and its commands held off.
+    platform::ScopeGuard endUiOnException(endUi);
     auto fail = [&](const std::string& message) {
         imageFile.discard();
         endUi();
@@ -339,7 +331,6 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
     if (!writeFill(image, 0xFF, uint64_t{firstData} * BlockSize)) return fail(writeError());
     WriteCardImageHeader(directory.data(), v, e);
 
-    buildInProgress_ = true;
     observer_->setBuildInProgress(true);
     std::string error;
     int64_t next = firstData;
@@ -347,7 +338,8 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         if (observer_->processPendingAndCheckCancel()) return fail({});
         observer_->voiceStarted(static_cast<int>(k));
         next = AppendVoiceFile(static_cast<uint32_t>(next), voices[k - 1].path,
-                               directory.data() + kEntrySize * k, image, &error);
+                               directory.data() + kEntrySize * k, image, &error,
+                               voices[k - 1].shownAs);
         if (next < 0) return fail(error);
     }
 

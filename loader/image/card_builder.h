@@ -20,6 +20,7 @@ namespace loader::image {
 struct VoiceSource {
     std::string fileName;  // the name shown in the table; the menu item's name
     std::string path;      // where the voice file is read from
+    std::string shownAs{};  // how messages name the file; the path when empty
 };
 
 // What the window does while a build runs. Every call has a no-op default so
@@ -51,8 +52,6 @@ public:
     bool BuildCardImage(const std::string& path, const std::vector<VoiceSource>& voices,
                         DeviceModel model);
 
-    bool BuildInProgress() const { return buildInProgress_; }
-
     // Receives the last glyph or resource canvas (the debug view), if set.
     DebugView* debugView = nullptr;
 
@@ -60,7 +59,6 @@ private:
     platform::MessageBox& box_;
     BuildObserver* observer_;
     BuildObserver noObserver_;
-    bool buildInProgress_ = false;
 };
 
 // Why the builder cannot use a voice file with this header, as the message
@@ -73,9 +71,10 @@ std::optional<std::string> VoiceHeaderProblem(const voice::VoiceFileHeader& head
 // Appends the voice file at path as a voice record at the image's current
 // end (block startBlock), fills the 16-byte entry, and returns startBlock
 // plus the record's blocks; -1 with *error set when the voice file cannot be
-// read or its header is unusable, or the image cannot be written.
+// read or its header is unusable, or the image cannot be written. Messages
+// name the file shownAs, or path when it is empty.
 int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* entry,
-                        std::FILE* image, std::string* error);
+                        std::FILE* image, std::string* error, const std::string& shownAs = {});
 // The same for a voice carried inside the loader ("ALARMSOUND", "TIMERSOUND").
 int64_t AppendResourceVoice(uint32_t startBlock, const std::string& resourceName,
                             uint8_t* entry, std::FILE* image, std::string* error);

@@ -1,6 +1,7 @@
 #pragma once
 // An image file (or a card's block device) opened for inspection.
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "loader/image/card_image_report.h"

@@ -1,7 +1,10 @@
 #include "loader/image/screen_graphics.h"
 
+#include <QByteArray>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QStringList>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
@@ -9,6 +12,7 @@
 
 #include "loader/image/card_layout.h"
 #include "loader/image/screen_bitmap.h"
+#include "loader/resources/fonts/screen_font.h"
 #include "loader/resources/screen/screen_pictures.h"
 
 namespace loader::image {
@@ -23,13 +27,28 @@ constexpr int kLabelLineTwoTop = 17;
 constexpr int kLabelTextLeft = 2;
 constexpr int kLabelLineOneBottom = 15;
 
+// The device's texts are drawn in the typeface built into the loader, so a
+// card image does not change with the fonts a machine has installed.
+QString screenFontFamily() {
+    static const QString family = [] {
+        const auto file = resources::fonts::EmbeddedFile("LiberationSans-Regular");
+        const int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("Liberation Sans") : families.first();
+    }();
+    return family;
+}
+
 // Points to pixels at a fixed 96 dpi, so pictures are the same on every
-// machine whatever its display says.
+// machine whatever its display says. No font merging: a character the
+// typeface lacks is drawn as its empty box rather than taken from whatever
+// font the machine has.
 QFont screenFont(int points) {
     QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setFamilies({screenFontFamily()});
     font.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
-    font.setStyleStrategy(QFont::NoAntialias);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
     font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

@@ -29,10 +29,11 @@ TEST_F(ListCommandsTest, LoadAppendsEntriesFoundBesideTheList) {
 
     EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "b.trv", "near.trv", "near.trv", "far.trv",
                                                  "чайка.trv"}));
-    EXPECT_EQ(loader.table.cell(3, ColPath), "near.trv");
+    EXPECT_EQ(loader.table.cell(3, ColPath), (dir / "lists" / "near.trv").string());
+    EXPECT_EQ(loader.table.cell(5, ColPath), elsewhere);
     EXPECT_EQ(loader.table.cell(6, ColNumber), "06");
     EXPECT_EQ(repaints, 4);
-    EXPECT_EQ(std::filesystem::current_path(), dir / "lists");
+    EXPECT_EQ(std::filesystem::current_path(), "/") << "the process stays where it started";
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(dialogs.shown[1].filter, "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*");
     EXPECT_FALSE(dialogs.shown[1].multiSelect);
@@ -118,6 +119,34 @@ TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
     dialogs.openAnswers.push_back(std::vector<std::string>{target});
     loader.GetListBtnClick();
     EXPECT_EQ(loader.table.RowCount(), 7) << "the saved list loads again";
+}
+
+TEST_F(ListCommandsTest, SavedEntriesAreRelativeToTheNewListWhereTheVoiceLiesBelowIt) {
+    std::filesystem::create_directories(dir / "set" / "birds");
+    std::filesystem::create_directories(dir / "other");
+    voice::VoiceFileHeader h;
+    const std::string inside = (dir / "set" / "owl.trv").string();
+    const std::string below = (dir / "set" / "birds" / "чайка.trv").string();
+    const std::string beside = (dir / "other" / "owl.trv").string();
+    for (const auto& path : {inside, below, beside}) voice::WriteVoiceFile(path, h, {});
+    dialogs.openAnswers.push_back(std::vector<std::string>{inside, below, beside});
+    loader.B_addClick();
+    const auto target = (dir / "set" / "list.txt").string();
+    dialogs.saveAnswers.push_back(target);
+
+    loader.SaveListBtnClick();
+
+    EXPECT_EQ(readFile(target), "owl.trv\r\nbirds/чайка.trv\r\n" + beside + "\r\n");
+    // Loaded again from elsewhere, the list names the same voices.
+    loader.B_delallClick();
+    std::filesystem::current_path(dir / "other");
+    dialogs.openAnswers.push_back(std::vector<std::string>{target});
+    loader.GetListBtnClick();
+    ASSERT_EQ(loader.table.RowCount(), 4);
+    EXPECT_EQ(loader.table.cell(1, ColPath), inside);
+    EXPECT_EQ(loader.table.cell(2, ColPath), below);
+    EXPECT_EQ(loader.table.cell(3, ColPath), beside);
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {

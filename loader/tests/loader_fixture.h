@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "loader/loader.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -20,7 +22,8 @@ protected:
     LoaderTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
-              ("loader_tests_" + std::string(info->test_suite_name()) + "_" + info->name());
+              ("loader_tests_" + std::to_string(::getpid()) + "_" +
+               std::string(info->test_suite_name()) + "_" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         startFolder = std::filesystem::current_path();

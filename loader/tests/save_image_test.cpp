@@ -1,6 +1,7 @@
 // "Сохранить образ" and the screen preview, driven through the loader with
 // scripted dialogs and message boxes.
 #include <functional>
+#include <stdexcept>
 
 #include "loader/build_progress.h"
 #include "loader/image/screen_preview.h"
@@ -113,7 +114,7 @@ public:
     }
 };
 
-TEST_F(SaveImageTest, WorkingFolderIsKeptForVoicesAddedFromAList) {
+TEST_F(SaveImageTest, VoicesFromAListDoNotFollowTheCurrentFolder) {
     std::filesystem::create_directories(dir / "voices");
     std::filesystem::create_directories(dir / "images");
     voice::WriteVoiceFile((dir / "voices" / "near.trv").string(), voice::VoiceFileHeader{}, {});
@@ -124,12 +125,12 @@ TEST_F(SaveImageTest, WorkingFolderIsKeptForVoicesAddedFromAList) {
     local.settingsPath = loader.settingsPath;
     local.FormCreate();
     local.LoadListFile(list);
-    ASSERT_EQ(local.table.cell(1, ColPath), "near.trv");
+    ASSERT_EQ(local.table.cell(1, ColPath), (dir / "voices" / "near.trv").string());
     moving.saveAnswers = {(dir / "images" / "card.bix").string()};
 
     local.SaveBinBtnClick();
 
-    EXPECT_EQ(std::filesystem::current_path(), dir / "voices");
+    EXPECT_EQ(std::filesystem::current_path(), dir / "images");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Готово");
     EXPECT_TRUE(std::filesystem::exists(dir / "images" / "card.bix"));
@@ -177,11 +178,34 @@ TEST_F(SaveImageTest, EscCancelsOnlyTheRunningBuild) {
         EXPECT_EQ(progress.rows, (c.built ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2}));
         EXPECT_EQ(loader.Row(), 1);
         EXPECT_FALSE(loader.BuildInProgress);
-        EXPECT_FALSE(loader.BuildRunning());
         EXPECT_TRUE(loader.controls.commandsFree);
         EXPECT_TRUE(loader.controls.SaveBinBtnEnabled);
         std::filesystem::remove(image);
     }
+}
+
+TEST_F(SaveImageTest, AnExceptionDuringTheBuildFreesTheCommands) {
+    addVoices(3);
+    ScriptedProgress progress(loader);
+    loader.buildObserver = &progress;
+    progress.atRow = 2;
+    progress.during = [] { throw std::runtime_error("out of memory"); };
+    const auto image = (dir / "card.bix").string();
+    dialogs.saveAnswers = {image};
+
+    EXPECT_THROW(loader.SaveBinBtnClick(), std::runtime_error);
+
+    EXPECT_FALSE(loader.BuildInProgress);
+    EXPECT_TRUE(loader.controls.commandsFree);
+    EXPECT_TRUE(loader.controls.SaveBinBtnEnabled && loader.controls.B_delEnabled);
+    EXPECT_EQ(loader.Row(), 1) << "the build's end selects the first voice";
+    EXPECT_FALSE(std::filesystem::exists(image));
+
+    progress.during = nullptr;
+    dialogs.saveAnswers = {image};
+    loader.SaveBinBtnClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Готово") << "the next build runs";
 }
 
 TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {

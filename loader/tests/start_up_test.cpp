@@ -21,8 +21,6 @@ TEST_F(StartUpTest, EmptyTableAndCommands) {
     EXPECT_EQ(loader.table.cell(0, ColNumber), "№");
     EXPECT_EQ(loader.table.cell(0, ColFileName), "Имя файла");
     EXPECT_EQ(loader.table.cell(0, ColType), "Тип");
-    for (int c : {1, 5, 7, 8, 9, 10, 11, 12, 13, 14}) EXPECT_EQ(loader.table.ColWidths[c], kHiddenColumn) << c;
-    EXPECT_EQ(loader.table.ColWidths[ColFileName], 270);
 
     const auto& c = loader.controls;
     EXPECT_EQ(loader.CardCapacity, 2097146880u);
@@ -37,10 +35,6 @@ TEST_F(StartUpTest, EmptyTableAndCommands) {
 
     EXPECT_EQ(c.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
     EXPECT_EQ(FileVersionText(), "7.1.0.1");
-    EXPECT_EQ(c.windowHeight, 704);
-    EXPECT_EQ(c.clientHeight, 677);
-    EXPECT_EQ(c.gridWidth, 529);
-    EXPECT_EQ(c.gridHeight, 33 * 17 + 34);
     EXPECT_EQ(loader.TempDir, "/scratch/tmp/");
     EXPECT_EQ(listsFilled, 1);
     EXPECT_EQ(loader.MaxVoices, 99u);
@@ -90,8 +84,6 @@ TEST_F(StartUpTest, DebugWindowIsTaller) {
     textFile("sndload.inf", "DEBUG 1\n");
     loader.FormCreate();
     EXPECT_EQ(loader.DebugMode, 1);
-    EXPECT_EQ(loader.controls.windowHeight, 860);
-    EXPECT_EQ(loader.controls.clientHeight, 833);
     EXPECT_EQ(loader.controls.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
 }
 
@@ -100,7 +92,7 @@ TEST_F(StartUpTest, ModelSwitchShowsPreviewAndRefreshes) {
     loader.hooks.RefreshScreenPreview = [&] { ++previews; };
     loader.FormCreate();
     addVoices(2);
-    loader.table.setCell(1, ColNumber, "");
+    loader.table.voice(1).number = 0;
     previews = 0;
 
     loader.Model = DeviceModel::TarvelB;

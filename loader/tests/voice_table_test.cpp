@@ -58,7 +58,7 @@ TEST_F(VoiceTableTest, RowFromHeader) {
 
 TEST_F(VoiceTableTest, SecondsUseTheLocaleSeparator) {
     EXPECT_EQ(SecondsText(12340, ','), "12,3");
-    loader.decimalSeparator = ',';
+    loader.table.decimalSeparator = ',';
     loader.AddVoiceFile(voiceFile("x.trv", 10, 1500));
     EXPECT_EQ(loader.table.cell(1, ColSeconds), "1,5");
 }

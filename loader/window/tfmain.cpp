@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <array>
 
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
@@ -24,6 +25,22 @@
 namespace loader {
 
 namespace {
+
+// Pixel sizes of the window and its grid.
+constexpr int kDefaultRowHeight = 17;
+constexpr int kGridLineWidth = 1;
+constexpr int kVisibleRows = 33;
+constexpr int kGridWidth = 529;
+constexpr int kGridHeight = kVisibleRows * kDefaultRowHeight + (kVisibleRows + 1) * kGridLineWidth;
+constexpr int kClientWidth = 775;
+constexpr int kClientHeight = 677;
+// The debug window uncovers the picture scratch area below the table.
+constexpr int kDebugClientHeight = 833;
+
+// Widths of the grid's columns; hidden columns are not drawn.
+constexpr int kHidden = -1;
+constexpr std::array<int, kColumnCount> kColumnWidths = {
+    25, kHidden, 270, 75, 75, kHidden, 85, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -77,8 +94,8 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
       core_(messages, dialogs, tempFolder) {
     setObjectName("Fmain");
     setFont(arialPixels(11));
-    core_.decimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
-    if (core_.decimalSeparator == 0) core_.decimalSeparator = '.';
+    core_.table.decimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
+    if (core_.table.decimalSeparator == 0) core_.table.decimalSeparator = '.';
     buildControls();
     buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
     core_.buildObserver = buildObserver_.get();
@@ -248,7 +265,7 @@ void TFmain::FormCreate() {
 void TFmain::syncControls() {
     const auto& c = core_.controls;
     setWindowTitle(qs(c.caption));
-    if (c.clientHeight > 0) setFixedSize(kClientWidth, c.clientHeight);
+    setFixedSize(kClientWidth, core_.DebugMode != 0 ? kDebugClientHeight : kClientHeight);
     Image1->setVisible(core_.DebugMode != 0);
 
     syncCommands();
@@ -264,12 +281,11 @@ void TFmain::syncControls() {
     }
     oledscreen->setVisible(c.oledscreenVisible);
 
-    const auto& widths = core_.table.ColWidths;
     for (int col = 0; col < kColumnCount; ++col) {
-        sgrid->setColumnHidden(col, widths[col] < 0);
-        if (widths[col] >= 0) sgrid->setColumnWidth(col, widths[col] + kGridLineWidth);
+        sgrid->setColumnHidden(col, kColumnWidths[col] == kHidden);
+        if (kColumnWidths[col] != kHidden) sgrid->setColumnWidth(col, kColumnWidths[col] + kGridLineWidth);
     }
-    if (c.gridWidth > 0) sgrid->resize(c.gridWidth, c.gridHeight);
+    sgrid->resize(kGridWidth, kGridHeight);
     model_->reload();
     showSelection();
 }
@@ -342,7 +358,7 @@ void TFmain::SaveListBtnClick() {
 }
 
 void TFmain::RadioGroup1Click() {
-    if (core_.BuildRunning()) return;
+    if (core_.BuildInProgress) return;
     core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
     core_.RadioGroup1Click();
     syncControls();
@@ -372,7 +388,7 @@ void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
 
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
     // While a build lets messages through, Esc is the only input that acts.
-    if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    if (core_.BuildInProgress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) FormKeyPress(27);
@@ -398,7 +414,7 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFmain::closeEvent(QCloseEvent* event) {
     // The build owns its image file until it returns; Esc is the way out.
-    if (core_.BuildRunning()) {
+    if (core_.BuildInProgress) {
         event->ignore();
         return;
     }

@@ -37,3 +37,12 @@ screenshot_dir() {
   mkdir -p "$dir"
   realpath "$dir"
 }
+
+# Runs a command under its own bare X server. xvfb-run -a picks a free display
+# number, but two runs starting together can pick the same one; the lock
+# makes the window checks of parallel test runs take turns.
+under_xvfb() {
+  local screen=$1
+  shift
+  exec flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
+}

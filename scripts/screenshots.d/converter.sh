@@ -10,7 +10,7 @@ source scripts/lib/x11_window.sh
 out=$(screenshot_dir)/converter.png
 
 if [ -z "${CONVERTER_SHOT_INNER:-}" ]; then
-  exec env CONVERTER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$self" "$build"
+  CONVERTER_SHOT_INNER=1 under_xvfb 1024x768x24 bash "$self" "$build"
 fi
 
 export QT_QPA_PLATFORM=xcb

@@ -13,7 +13,7 @@ out=$(screenshot_dir)/loader.png
 out_b=$(screenshot_dir)/loader-tarvel-b.png
 
 if [ -z "${LOADER_SHOT_INNER:-}" ]; then
-  exec env LOADER_SHOT_INNER=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$self" "$build"
+  LOADER_SHOT_INNER=1 under_xvfb 1280x1024x24 bash "$self" "$build"
 fi
 
 export QT_QPA_PLATFORM=xcb

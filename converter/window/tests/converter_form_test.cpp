@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstdint>
 #include <memory>
@@ -321,6 +322,59 @@ private slots:
         for (std::size_t i = 0; i < voice->data.size(); i += 2)
             zeros += voice->data[i] == 0 && voice->data[i + 1] == 0;
         QCOMPARE(zeros, silenced);
+    }
+
+    void anyFormatBoxTakesOtherRecordings() {
+        // Off at start, below the encodings; the window keeps its size.
+        QCOMPARE(form_->CheckBox2->text(), QString::fromUtf8("Любой формат"));
+        QCOMPARE(form_->CheckBox2->parentWidget(), form_.get());
+        QVERIFY(form_->CheckBox2->geometry().top() >= form_->RadioGroup1->geometry().bottom());
+        QVERIFY(form_->CheckBox2->geometry().bottom() < form_->Label1->geometry().top());
+        QVERIFY(!form_->CheckBox3->geometry().intersects(form_->CheckBox2->geometry()));
+        QVERIFY(form_->rect().contains(form_->CheckBox3->geometry()));
+        QVERIFY(!form_->CheckBox2->isChecked());
+        QVERIFY(!form_->CheckBox3->isChecked());
+        QVERIFY(!form_->CheckBox3->isEnabled());
+        QCOMPARE(form_->size(), QSize(361, 225));
+
+        // A stereo recording at 44.1 kHz is refused as ever...
+        QByteArray stereo = wavBytes({1000, 3000, -50, -70});
+        stereo[22] = 2;
+        qToLittleEndian<uint32_t>(44100, stereo.data() + 24);
+        const std::string owl = write("owl.wav", stereo);
+        dialogs_.openAnswers.push_back(std::vector{owl});
+        box_.answers = {IDIGNORE};
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        QCOMPARE(box_.shown[0].caption, "Неверный формат файла");
+        QVERIFY(!converted("owl"));
+
+        // ...and taken with the box checked; the dialog offers every audio
+        // type, and the normalize box comes alive.
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QVERIFY(form_->CheckBox3->isEnabled());
+        QTest::mouseClick(form_->CheckBox3, Qt::LeftButton);
+        dialogs_.openAnswers.push_back(std::vector{owl});
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        for (const char* type : {"*.wav", "*.mp3", "*.flac", "*.ogg", "*.opus", "*.aiff"})
+            QVERIFY2(dialogs_.shown.back().filter.find(type) != std::string::npos, type);
+        QVERIFY(form_->wavConverter().AnyInput.enabled);
+        QVERIFY(form_->wavConverter().AnyInput.normalize);
+        const auto voice = voice::ReadVoiceFile(path("owl.TRV").toStdString());
+        QVERIFY(voice);
+        // Two stereo frames at 44.1 kHz: about one sample at 22050 Hz.
+        QVERIFY(voice->header.sampleCount >= 1 && voice->header.sampleCount <= 3);
+        QCOMPARE(form_->Label1->text(), summary(1, 1));
+
+        // Unchecked again: the WAV filter, no normalizing.
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QVERIFY(!form_->CheckBox3->isEnabled());
+        QCOMPARE(form_->OpenDialog1.filter, "wav|*.wav");
+        dialogs_.openAnswers.push_back(std::nullopt);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(!form_->wavConverter().AnyInput.enabled);
+        QVERIFY(!form_->wavConverter().AnyInput.normalize);
     }
 };
 

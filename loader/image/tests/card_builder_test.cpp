@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -325,7 +326,9 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
             EXPECT_FALSE(builder.BuildCardImage(path, voices, DeviceModel::TarvelB));
         }
         const bool opened = !observer.calls.empty();
-        EXPECT_FALSE(builder.BuildInProgress());
+        // Whatever stops the build, the commands it held off are free again.
+        EXPECT_LE(std::count(observer.calls.begin(), observer.calls.end(), "building"),
+                  std::count(observer.calls.begin(), observer.calls.end(), "built"));
         EXPECT_EQ(ReadAll(path), older);
         EXPECT_EQ(platform::testing::FolderEntries(dir).count("card.bix"), 1u);
         for (const auto& name : platform::testing::FolderEntries(dir))
@@ -354,12 +357,17 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
 
 TEST(CardImageBuilder, ReplacesAnOlderImageOnSuccess) {
     const std::string dir = FreshFolder("replace");
-    const std::string path = dir + "/card.bix";
-    WriteTestVoice(path, 1, 1, 5000);
+    // The older file at the target is larger than the new image: whatever
+    // of it stayed would show.
+    const std::string path = dir + "/out.bix";
+    WriteTestVoice(path, 1, 1, 50000);
     const Built b = build(dir, {{"a.trv", WriteAdpcmVoice(dir + "/a.trv", 10)}}, DeviceModel::TarvelA);
     ASSERT_TRUE(b.ok);
-    EXPECT_EQ(ReadAll(dir + "/out.bix").size(), 65u * 512);
-    EXPECT_FALSE(Exists(dir + "/out.bix.part"));
+    const auto image = ReadAll(path);
+    ASSERT_EQ(image.size(), 65u * 512);
+    EXPECT_EQ(GetUint16(&image[4]), 1u);
+    EXPECT_EQ(GetUint24(&image[16]), 64u);
+    EXPECT_FALSE(Exists(path + ".part"));
 }
 
 TEST(CardImageBuilder, HundredVoicesForTheScreenModel) {

@@ -4,13 +4,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "voice/voice_file.h"
 
 namespace loader::image::testing {
 
 std::string FreshFolder(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(SNDLOAD_IMAGE_TEST_TMP) / name;
+    // The process id keeps two runs of the suite (plain and sanitizer builds,
+    // or ctest -j) out of each other's files.
+    const std::filesystem::path dir = std::filesystem::path(SNDLOAD_IMAGE_TEST_TMP) /
+                                      (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

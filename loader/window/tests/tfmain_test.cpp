@@ -1,6 +1,7 @@
 // Drives the real main window offscreen; dialogs and boxes answer by script.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -124,8 +125,14 @@ private slots:
         QCOMPARE(w.sgrid->geometry().topLeft(), QPoint(4, 53));
         QCOMPARE(w.sgrid->width(), 529);
         QCOMPARE(w.sgrid->model()->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Имя файла"));
-        QVERIFY(w.sgrid->isColumnHidden(loader::ColPath));
-        QVERIFY(!w.sgrid->isColumnHidden(loader::ColType));
+        QCOMPARE(w.sgrid->height(), 33 * 17 + 34);
+        for (int col : {1, 5, 7, 8, 9, 10, 11, 12, 13, 14}) QVERIFY2(w.sgrid->isColumnHidden(col), qPrintable(QString::number(col)));
+        // Each shown column is as wide as its text area plus the grid line.
+        const std::pair<int, int> widths[] = {{0, 25}, {2, 270}, {3, 75}, {4, 75}, {6, 85}};
+        for (const auto& [col, width] : widths) {
+            QVERIFY(!w.sgrid->isColumnHidden(col));
+            QCOMPARE(w.sgrid->columnWidth(col), width + 1);
+        }
     }
 
     void debugWindowIsTaller() {
@@ -288,6 +295,52 @@ private slots:
         }
         // The debug view keeps the last picture the build made.
         QCOMPARE(w.Image1->pixmap().size(), QSize(37, 43));
+    }
+
+    // Two lists in two folders, each naming a voice "owl.trv" of its own
+    // length: the image holds the voices the rows show, whatever folder the
+    // second list or the dialogs went to.
+    void twoListsInTwoFoldersBuildTheirOwnVoices() {
+        Fixture f;
+        auto& w = f.window;
+        const QString first = f.dir.path() + "/first", second = f.dir.path() + "/second";
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+        const std::pair<QString, int> folders[] = {{first, 1000}, {second, 3000}};
+        for (const auto& [folder, samples] : folders) {
+            voice::WriteVoiceFile((folder + "/owl.trv").toStdString(),
+                                  voice::VoiceFileHeader::ForSamples(samples, voice::VoiceEncoding::Adpcm4),
+                                  std::vector<uint8_t>(std::size_t(samples + 1) / 2, 0x11));
+            QFile list(folder + "/set.txt");
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write("owl.trv\r\n");
+            list.close();
+            f.dialogs.openAnswers.push_back(std::vector<std::string>{(folder + "/set.txt").toStdString()});
+            QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        }
+        QCOMPARE(f.names(), (std::vector<std::string>{"owl.trv", "owl.trv"}));
+        QCOMPARE(f.cell(1, loader::ColSize), QString("500"));
+        QCOMPARE(f.cell(2, loader::ColSize), QString("1500"));
+        const QString image = f.dir.path() + "/card.bix";
+        f.dialogs.saveAnswers.push_back(image.toStdString());
+        QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // 64 blocks of directory, then one block and three blocks of voice.
+        QCOMPARE(bytes.size(), (64 + 1 + 3) * 512);
+        const auto entry = [&](int k, int at) {
+            const auto b = [&](int i) { return uint32_t(uint8_t(bytes[16 * k + at + i])); };
+            return b(0) | b(1) << 8 | b(2) << 16;
+        };
+        const uint32_t samples[] = {1000, 3000};
+        const uint32_t starts[] = {64, 65};
+        for (int k = 1; k <= 2; ++k) {
+            QCOMPARE(entry(k, 0), starts[k - 1]);
+            QCOMPARE((0x1000000 - entry(k, 3)) & 0xFFFFFF, samples[k - 1]);
+        }
     }
 
     void clickReactsOncePerClick() {

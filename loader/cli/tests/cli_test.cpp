@@ -3,35 +3,32 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "loader/cli/command_line.h"
 #include "loader/image/card_layout.h"
-#include "loader/image/image_cli.h"
 #include "loader/image/tests/test_voices.h"
 
-namespace loader::image {
+namespace loader::cli {
 namespace {
 
 using namespace loader::image::testing;
+using image::GetUint16;
+using image::GetUint24;
 
 struct CliRun {
     int status;
     std::string out, err;
 };
 
-CliRun sndload(std::vector<std::string> args) {
-    args.insert(args.begin(), "sndload");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = RunCardImageCli(static_cast<int>(args.size()), argv.data());
-    fflush(stdout);
-    fflush(stderr);
-    CliRun r{status, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
-    return r;
+CliRun sndload(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& a : args) list.push_back(QString::fromStdString(a));
+    std::ostringstream out, err;
+    const int status = RunCommandLine(list, out, err);
+    return {status, out.str(), err.str()};
 }
 
 TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
@@ -51,12 +48,14 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* err;  // part of stderr
+        std::string text;  // a success: all of stdout; a failure: part of stderr
     };
+    const std::string twoVoices = out + ": 2 voices, Тарвел-Б\n";
     const Case cases[] = {
-        {{"build", "--model", "B", a, b, "--output", out}, 0, ""},
-        {{"build", "--model", "Б", "--list", dir + "/set.txt", "--output", out}, 0, ""},
-        {{"build", "--model", "А", a, "--output", out}, 0, ""},
+        {{"build", "--model", "B", a, b, "--output", out}, 0, twoVoices},
+        {{"build", "--model", "Б", "--list", dir + "/set.txt", "--output", out}, 0, twoVoices},
+        {{"build", "--model=b", a, b, "-o", out}, 0, twoVoices},
+        {{"build", "--model", "А", a, "--output=" + out}, 0, out + ": 1 voices, Тарвел-А\n"},
         {{"build", "--model", "A", a, dir + "/none.trv", "--output", out}, 1, "не найден"},
         {{"build", "--model", "A", dir + "/bad.trv", "--output", out}, 1, "неверный формат"},
         {{"build", "--model", "A", dir + "/cut.trv", "--output", out}, 1, "неверный формат"},
@@ -65,8 +64,16 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
         {{"build", a, "--output", out}, 2, "--model"},
         {{"build", "--model", "A", a}, 2, "--output"},
         {{"build", "--model", "A", "--output", out}, 2, "no voices"},
-        {{"build", "--model", "A", "--frobnicate", a, "--output", out}, 2, "unknown option"},
+        {{"build", "--model", "A", "--frobnicate", a, "--output", out}, 2, "unknown option --frobnicate"},
+        {{"build", "--model", "A", a, "--output"}, 2, "--output needs a file name"},
+        {{"build", "--model"}, 2, "--model needs A or B"},
+        {{"build", "--model", "A", "--list"}, 2, "--list needs a list file"},
         {{"inspect"}, 2, "no image"},
+        {{"inspect", out, out}, 2, "more than one image"},
+        {{"inspect", out, "--png"}, 2, "--png needs a folder"},
+        {{"inspect", "-x", out}, 2, "unknown option -x"},
+        {{"play"}, 2, "unknown command 'play'"},
+        {{"--frobnicate"}, 2, "unknown command '--frobnicate'"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(out);
@@ -75,11 +82,19 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
         for (const std::string& a : c.args) line += a + " ";
         SCOPED_TRACE(line + "-> " + r.err);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_NE(r.err.find(c.err), std::string::npos);
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, c.text);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_NE(r.err.find(c.text), std::string::npos);
+            EXPECT_EQ(r.out, "");
+        }
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("usage: sndload"), std::string::npos) << "bad usage shows the usage";
+        }
         EXPECT_EQ(Exists(out), c.status == 0);
         EXPECT_FALSE(Exists(out + ".part"));
     }
-    EXPECT_EQ(sndload({"play"}).status, -1);
 }
 
 TEST(CardImageCli, ListEntriesInOrderBesideTheList) {
@@ -147,5 +162,78 @@ TEST(CardImageCli, InspectReportsAndChecksTheImage) {
     EXPECT_EQ(sndload({"inspect", dir + "/missing.bix"}).status, 1);
 }
 
+TEST(CardImageCli, TwoListsInTwoFoldersBuildTheirOwnVoices) {
+    // Each folder holds a voice "owl.trv" of its own length and a list
+    // naming it: each list's entry is the voice beside that list.
+    const std::string dir = FreshFolder("cli_two_folders");
+    const std::pair<std::string, int32_t> folders[] = {{dir + "/first", 1000}, {dir + "/second", 3000}};
+    for (const auto& [folder, samples] : folders) {
+        std::filesystem::create_directories(folder);
+        WriteAdpcmVoice(folder + "/owl.trv", samples);
+        std::ofstream(folder + "/set.txt") << "owl.trv\r\n";
+    }
+    const std::string out = dir + "/card.bix";
+    const CliRun r = sndload({"build", "--model", "A", "--list", dir + "/first/set.txt", "--list",
+                              dir + "/second/set.txt", "--output", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto img = ReadAll(out);
+    ASSERT_EQ(img.size(), (64u + 1 + 3) * 512);
+    const uint32_t samples[] = {1000, 3000};
+    const uint32_t starts[] = {64, 65};
+    for (int k = 1; k <= 2; ++k) {
+        EXPECT_EQ(GetUint24(&img[16 * k]), starts[k - 1]);
+        EXPECT_EQ((0x1000000 - GetUint24(&img[16 * k + 3])) & 0xFFFFFF, samples[k - 1]);
+    }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* start;  // how stdout starts
+        const char* part;   // and something it holds
+    };
+    const Case cases[] = {
+        {{"--help"}, "usage: sndload                 open the loader window\n", "sndload inspect ...     "},
+        {{"-h"}, "usage: sndload ", "sndload --version       print the version\n"},
+        {{"build", "--help"}, "Usage: sndload build [options] [VOICE.trv]...", "--model <A|B>"},
+        {{"build", "--model", "Z", "-h"}, "Usage: sndload build", "--output <IMAGE.bix>"},
+        {{"inspect", "--help"}, "Usage: sndload inspect [options] IMAGE.bix", "--png <DIR>"},
+        {{"--version"}, "sndload 7.1.0.1\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const CliRun r = sndload(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind(c.start, 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.part), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, OnlyQtWindowOptionsOpenTheWindow) {
+    struct Case {
+        std::vector<const char*> args;
+        bool window;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"-style", "fusion"}, true},
+        {{"-platform", "offscreen", "-reverse"}, true},
+        {{"--style=fusion"}, true},
+        {{"-style"}, false},
+        {{"build"}, false},
+        {{"--help"}, false},
+        {{"--version"}, false},
+        {{"--frobnicate"}, false},
+        {{"owl.trv"}, false},
+        {{"-style", "fusion", "build"}, false},
+    };
+    for (const Case& c : cases) {
+        QStringList args;
+        for (const char* a : c.args) args.push_back(QString::fromUtf8(a));
+        EXPECT_EQ(OpensWindow(args), c.window) << args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 }  // namespace
-}  // namespace loader::image
+}  // namespace loader::cli

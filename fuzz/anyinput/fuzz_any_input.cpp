@@ -1,0 +1,41 @@
+// Arbitrary bytes as a recording of any format, read from memory through the
+// converter's input layer, plain and with normalizing and trimming. Whatever
+// the bytes, the read must end without a crash, a hang or a leak, and what it
+// returns must fit what was asked.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "converter/recording_reader.h"
+
+// libsndfile 1.2.0 (Debian 12) leaves the Vorbis stream information of an Ogg
+// file it gives up on unfreed: a fault of the library, a few kilobytes per
+// broken file, not of the layer fuzzed here.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    converter::MemoryRecordingBytes bytes(std::span<const uint8_t>(data, size));
+    // About twelve seconds at most: a tiny file may announce a long recording.
+    constexpr int64_t kMaxSamples = 1 << 18;
+    for (const bool shaped : {false, true}) {
+        converter::RecordingSettings settings;
+        settings.normalize = shaped;
+        settings.trim = shaped;
+        settings.trimThreshold = 127;
+        settings.maxSamples = kMaxSamples;
+        const auto read = converter::ReadAnyRecording(bytes, settings);
+        using Status = converter::RecordingRead::Status;
+        if (read.status == Status::Read) {
+            if (int64_t(read.samples.size()) > kMaxSamples) std::abort();
+            if (shaped && !read.samples.empty() &&
+                (std::abs(int(read.samples.front())) < 127 || std::abs(int(read.samples.back())) < 127))
+                std::abort();
+        } else if (!read.samples.empty()) {
+            std::abort();
+        }
+        if (read.status == Status::Unreadable && read.reason.find('\n') != std::string::npos)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,129 @@
+// sndload build: a card image file from voice files and lists, with the
+// same checks and the same builder as "Сохранить образ" in the window.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "loader/cli/arguments.h"
+#include "loader/cli/commands.h"
+#include "loader/image/build_checks.h"
+#include "loader/image/card_builder.h"
+#include "loader/list_file.h"
+#include "loader/voice_table.h"
+#include "platform/console_message_box.h"
+#include "platform/console_output.h"
+
+namespace loader::cli {
+
+namespace {
+
+std::optional<image::DeviceModel> parseModel(const std::string& text) {
+    if (text == "A" || text == "a" || text == "А" || text == "а" || text == "Тарвел-А")
+        return image::DeviceModel::TarvelA;
+    if (text == "B" || text == "b" || text == "Б" || text == "б" || text == "Тарвел-Б")
+        return image::DeviceModel::TarvelB;
+    return std::nullopt;
+}
+
+// A voice named on the command line or in a list, and how the messages name it.
+struct NamedVoice {
+    VoiceRowRead read;
+    std::string shownAs;
+};
+
+// The voices of a list file, each read the way the window reads a list: an
+// entry is taken from the list's folder unless it holds a full path.
+bool readList(const std::string& listPath, const std::string& startFolder,
+              std::vector<NamedVoice>* voices, platform::MessageBox& box) {
+    std::vector<std::string> entries;
+    std::string error;
+    if (ReadListFile(ResolvePath(startFolder, listPath), &entries, &error) != ListReadStatus::Ok) {
+        box.show(error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    const std::string folder = ListFolder(listPath, startFolder);
+    const std::filesystem::path given = std::filesystem::path(listPath).parent_path();
+    for (const std::string& entry : entries) {
+        if (entry.empty()) continue;
+        const std::filesystem::path p(entry);
+        voices->push_back({ReadVoiceRow(entry, folder), p.is_absolute() ? entry : (given / p).string()});
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Builds a card image file of the voices, in the order given: voice files and the\n"
+        "voices of list files (entries without a folder lie beside their list)."));
+    const QList<QCommandLineOption> options = {
+        {QStringLiteral("model"), QStringLiteral("Device model: A (Тарвел-А) or B (Тарвел-Б)."), QStringLiteral("A|B")},
+        {QStringLiteral("list"), QStringLiteral("Adds the voices of a list file."), QStringLiteral("LISTFILE")},
+        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The image file to write."),
+         QStringLiteral("IMAGE.bix")},
+    };
+    parser.addPositionalArgument(QStringLiteral("voices"), QStringLiteral("Voice files."),
+                                 QStringLiteral("[VOICE.trv]..."));
+    if (const auto done = ParseArguments(parser, options, args, "build",
+                                         {{QStringLiteral("model"), "--model needs A or B"},
+                                          {QStringLiteral("output"), "--output needs a file name"},
+                                          {QStringLiteral("list"), "--list needs a list file"}},
+                                         out, err))
+        return *done;
+
+    std::error_code ec;
+    const std::string startFolder = std::filesystem::current_path(ec).string();
+    platform::ConsoleMessageBox box(err);
+    std::optional<image::DeviceModel> model;
+    std::string output;
+    std::vector<NamedVoice> voices;
+    for (const Argument& arg : InOrder(options, args)) {
+        const std::string value = str(arg.value);
+        if (arg.option == QLatin1String("model")) {
+            model = parseModel(value);
+            if (!model) return BadUsage(err, "unknown model '" + value + "' (A or B)");
+        } else if (arg.option == QLatin1String("output")) {
+            output = value;
+        } else if (arg.option == QLatin1String("list")) {
+            if (!readList(value, startFolder, &voices, box)) return kExitFailed;
+        } else if (arg.option.isEmpty()) {
+            voices.push_back({ReadVoiceRow(value, startFolder), value});
+        }
+    }
+    if (!model) return BadUsage(err, "no --model given");
+    if (output.empty()) return BadUsage(err, "no --output given");
+    if (voices.empty()) return BadUsage(err, "no voices given");
+
+    // Each voice is judged as adding it to the table judges it.
+    std::vector<image::VoiceSource> sources;
+    uint64_t requiredBytes = 0;
+    for (const NamedVoice& v : voices) {
+        const std::string problem = voice::VoiceProblemText(v.read.problem, v.shownAs);
+        if (v.read.problem == voice::VoiceProblem::Unreadable) {
+            box.show(problem, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+            return kExitFailed;
+        }
+        if (!v.read.usable()) {
+            box.show(problem, "Ошибка", platform::Buttons::OkCancel, platform::Icon::Warning);
+            return kExitFailed;
+        }
+        // A negative length is the builder's to report, naming the file.
+        requiredBytes += RequiredBytesOf(v.read.row);
+        sources.push_back({v.read.row.fileName, v.read.row.path, v.shownAs});
+    }
+    if (!image::CheckBeforeBuild(sources.size(), requiredBytes, image::kDefaultCardCapacity, *model, box))
+        return kExitFailed;
+
+    const auto app = EnsureGuiApplication();
+    image::CardImageBuilder builder(box);
+    if (!builder.BuildCardImage(ResolvePath(startFolder, output), sources, *model)) return kExitFailed;
+    out << platform::EscapeControlChars(output) << ": " << sources.size() << " voices, " << image::ModelName(*model) << '\n';
+    out.flush();
+    return kExitDone;
+}
+
+}  // namespace loader::cli
