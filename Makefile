@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-fast test-sanitize fuzz bench screenshots package clean
+.PHONY: all deps build run test test-fast test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
 
 # `make` alone builds the programs and their tests.
 all: build
@@ -32,11 +32,18 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
-fuzz: deps
+fuzz: fuzz-build
+	bash scripts/fuzz-smoke.sh build-fuzz
+
+fuzz-build: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON \
 	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j$(JOBS) --target fuzzers
-	bash scripts/fuzz-smoke.sh build-fuzz
+
+# Every target for FUZZ_MINUTES (default 10) each; new finds join the corpus
+# in fuzz/corpus/.
+fuzz-long: fuzz-build
+	bash scripts/fuzz-long.sh build-fuzz
 
 bench: build
 	bash scripts/bench.sh $(BUILD)

@@ -64,20 +64,10 @@ std::string voiceError(voice::VoiceProblem problem, const std::string& name) {
 }
 
 // What a readable voice must also meet to go onto the card as its own
-// inspection would accept it.
+// inspection would accept it (VoiceHeaderProblem, shared with the fuzzer).
 std::optional<std::string> cardProblem(const voice::VoiceFileHeader& header,
                                        const std::string& name) {
-    const std::string bad = voice::VoiceProblemText(voice::VoiceProblem::BadFormat, name);
-    // The directory keeps the sample count in 24 bits; more would be stored
-    // as a different voice length than the record holds.
-    if (header.sampleCount > int32_t{kMaxSampleCount})
-        return bad + ": слишком много отсчётов для карты (не более 16777215)";
-    // Data shorter than its samples need would give a record the device
-    // plays past its end. An unknown encoding has no rule to check against.
-    if (const auto need = RecordDataLength(uint32_t(header.sampleCount), header.encoding);
-        need && uint64_t(header.dataLength) < *need)
-        return bad + ": данных меньше, чем нужно для числа отсчётов";
-    return std::nullopt;
+    return VoiceHeaderProblem(header, name);
 }
 
 std::optional<voice::VoiceFileHeader> readHeaderAt(const std::string& path, const std::string& name,

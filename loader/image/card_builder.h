@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "loader/image/card_layout.h"
 #include "loader/image/screen_graphics.h"
 #include "platform/message_box.h"
+#include "voice/voice_file.h"
 
 namespace loader::image {
 
@@ -58,6 +60,13 @@ private:
     BuildObserver* observer_;
     BuildObserver noObserver_;
 };
+
+// Why the builder cannot use a voice file with this header, as the message
+// naming path; nullopt when it can: the magic is there, neither length is
+// negative, the sample count fits the directory's 24 bits and the data is
+// long enough for the samples in a known encoding.
+std::optional<std::string> VoiceHeaderProblem(const voice::VoiceFileHeader& header,
+                                              const std::string& path);
 
 // Appends the voice file at path as a voice record at the image's current
 // end (block startBlock), fills the 16-byte entry, and returns startBlock

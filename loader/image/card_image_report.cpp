@@ -99,10 +99,18 @@ InspectedImage InspectCardImage(const ImageReader& reader) {
         entry.encoding = raw[6];
         result.entries.push_back(entry);
 
-        // After a record of unknown length only the order can be checked.
-        if (chainKnown ? entry.startBlock != expected : entry.startBlock < expected) {
+        // The first record starts right after the directory. A later one may
+        // start further on: the voice before it carried more data than its
+        // samples need (the builder copies a voice file's data whole), or its
+        // encoding is unknown and so is its length.
+        const bool firstRecord = expected == FirstDataBlock(*result.model, v);
+        if (entry.startBlock < expected || (firstRecord && entry.startBlock != expected)) {
             problem(where + "start block " + std::to_string(entry.startBlock) + ", expected " +
                     std::to_string(expected));
+        } else if (entry.startBlock > expected && chainKnown) {
+            result.notes.push_back(where + "the record before is " +
+                                   std::to_string(entry.startBlock - expected) +
+                                   " blocks longer than its samples need");
         }
         const auto length = RecordDataLength(entry.sampleCount, entry.encoding);
         chainKnown = length.has_value();
@@ -122,9 +130,12 @@ InspectedImage InspectCardImage(const ImageReader& reader) {
             problem(where + "the record does not start with the entry's sample count and encoding");
         expected = uint64_t{entry.startBlock} + blocks;
     }
-    if (chainKnown ? expected != fileBlocks : expected > fileBlocks) {
+    if (expected > fileBlocks) {
         problem("the last record ends at block " + std::to_string(expected) +
                 " but the file has " + std::to_string(fileBlocks) + " blocks");
+    } else if (expected < fileBlocks && chainKnown) {
+        result.notes.push_back("the last record is " + std::to_string(fileBlocks - expected) +
+                               " blocks longer than its samples need");
     }
     return result;
 }

@@ -52,15 +52,10 @@ std::vector<PictureAt> picturesOf(const InspectedImage& image) {
 
 }  // namespace
 
-bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
-                    const std::string& dir, int scale, std::vector<std::string>* written,
-                    std::string* error) {
+bool RenderPictures(const ImageReader& reader, const InspectedImage& image, int scale,
+                    std::vector<RenderedPicture>* pictures, std::string* error) {
     if (image.model != DeviceModel::TarvelB) {
         *error = "only a Тарвел-Б image carries pictures";
-        return false;
-    }
-    if (!QDir().mkpath(QString::fromStdString(dir))) {
-        *error = "cannot create " + dir;
         return false;
     }
     std::array<uint8_t, 3 * BlockSize> blocks{};
@@ -79,14 +74,28 @@ bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
             *error = "picture " + at.name + " has no valid size";
             return false;
         }
-        const QImage big = ScreenBitmapToImage(blocks.data()).scaled(w * scale, h * scale);
-        const std::string path = dir + "/" + at.name + ".png";
+        pictures->push_back({at.name, ScreenBitmapToImage(blocks.data()).scaled(w * scale, h * scale)});
+    }
+    return true;
+}
+
+bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
+                    const std::string& dir, int scale, std::vector<std::string>* written,
+                    std::string* error) {
+    std::vector<RenderedPicture> pictures;
+    if (!RenderPictures(reader, image, scale, &pictures, error)) return false;
+    if (!QDir().mkpath(QString::fromStdString(dir))) {
+        *error = "cannot create " + dir;
+        return false;
+    }
+    for (const RenderedPicture& picture : pictures) {
+        const std::string path = dir + "/" + picture.name + ".png";
         // Encoded in memory, then committed the same way as every file the
         // loader writes: a full disk fails the export, and a link or device
         // planted at a picture's name is refused, not written through.
         QByteArray png;
         QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !big.save(&buffer, "PNG")) {
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.image.save(&buffer, "PNG")) {
             *error = "cannot encode " + path;
             return false;
         }

@@ -1,12 +1,23 @@
 #pragma once
 // Saves the pictures of a screen model image as enlarged PNG files, so a
 // person can look at what the device will show.
+#include <QImage>
 #include <string>
 #include <vector>
 
 #include "loader/image/card_image_report.h"
 
 namespace loader::image {
+
+struct RenderedPicture {
+    std::string name;  // the file name without ".png"
+    QImage image;      // enlarged scale times
+};
+
+// Every picture of the image, read and checked, in memory; false with
+// *error when a picture lies outside the file or has no valid size.
+bool RenderPictures(const ImageReader& reader, const InspectedImage& image, int scale,
+                    std::vector<RenderedPicture>* pictures, std::string* error);
 
 // Writes every picture of the image into dir (created if missing); returns
 // the names of the files written, or nullopt-like empty list plus false on

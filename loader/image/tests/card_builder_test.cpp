@@ -412,6 +412,8 @@ TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
         // The most samples the directory can hold.
         {"max.trv", WriteAdpcmVoice(dir + "/max.trv", 0xFFFFFF)},
         {"last.trv", WriteTestVoice(dir + "/last.trv", 300, 2, 600)},
+        // More data than its samples need: copied whole, the record longer.
+        {"roomy.trv", WriteTestVoice(dir + "/roomy.trv", 100, 1, 3000)},
     };
     for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
         SCOPED_TRACE(ModelName(model));
@@ -419,8 +421,12 @@ TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
         ASSERT_TRUE(b.ok);
         const InspectedImage image = InspectCardImage(BytesReader(b.image));
         EXPECT_TRUE(image.problems.empty()) << FormatInspection(image);
-        ASSERT_EQ(image.notes.size(), 1u);
+        ASSERT_EQ(image.notes.size(), 2u) << FormatInspection(image);
         EXPECT_EQ(image.notes[0], "entry 2: unknown encoding 7");
+        EXPECT_EQ(image.notes[1], model == DeviceModel::TarvelA
+                                      ? "the last record is 5 blocks longer than its samples need"
+                                      : "entry 11: the record before is 5 blocks longer than its "
+                                        "samples need");
         EXPECT_EQ(image.entries[2].sampleCount, 0xFFFFFFu);
         EXPECT_NE(FormatInspection(image).find("note: entry 2: unknown encoding 7\n"), std::string::npos);
     }

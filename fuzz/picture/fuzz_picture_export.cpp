@@ -1,0 +1,50 @@
+// Arbitrary bytes as a screen model image: inspected, then every picture
+// read and drawn the way `sndload inspect --png` does, in memory. Sizes and
+// offsets come from the bytes; nothing may be read outside them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loader/image/card_image_report.h"
+#include "loader/image/picture_export.h"
+
+namespace {
+
+class BytesReader : public loader::image::ImageReader {
+public:
+    BytesReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    uint64_t size() const override { return size_; }
+    bool read(uint64_t offset, void* out, std::size_t size) const override {
+        if (offset > size_ || size > size_ - offset) return false;
+        std::memcpy(out, data_ + offset, size);
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    using namespace loader::image;
+    const BytesReader reader(data, size);
+    InspectedImage image = InspectCardImage(reader);
+    // Pictures are drawn for every image that claims the screen model, even
+    // an inconsistent one, so the picture code sees the worst.
+    if (image.model != DeviceModel::TarvelB) return 0;
+    // Every name picture is read the same way; a thousand of them per input
+    // would only slow the search down.
+    if (image.entryCount > 16) return 0;
+    std::vector<RenderedPicture> pictures;
+    std::string error;
+    const bool ok = RenderPictures(reader, image, 1, &pictures, &error);
+    if (ok == !error.empty()) std::abort();
+    for (const RenderedPicture& p : pictures)
+        if (p.image.isNull() || p.image.width() > 255 || p.image.height() > 255) std::abort();
+    return 0;
+}
