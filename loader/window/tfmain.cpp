@@ -252,7 +252,7 @@ void TFmain::buildControls() {
 void TFmain::FormCreate() {
     if (!core_.hooks.RepaintTable) {
         core_.hooks.RepaintTable = [this] {
-            model_->reload();
+            syncControls();
             sgrid->repaint();
         };
     }

@@ -173,6 +173,50 @@ private slots:
         QVERIFY(!w.B_del->isEnabled());
     }
 
+    // The rows added before a bad file, their totals and the commands they
+    // allow are on view behind its message, from the dialog and from a list.
+    void rowsBeforeAFailingFileShowBehindItsMessage() {
+        struct Behind {
+            int rows;
+            QString total;
+            bool saveList;
+        };
+        Fixture f;
+        auto& w = f.window;
+        std::vector<Behind> seen;
+        f.messages.onShow = [&](const platform::testing::ShownBox&) {
+            seen.push_back({w.sgrid->model()->rowCount(), w.L_list2->text(), w.SaveListBtn->isEnabled()});
+        };
+        std::vector<std::string> files = {f.voice("a.trv"), f.voice("b.trv"),
+                                          (f.dir.path() + "/bad.trv").toStdString(), f.voice("d.trv"),
+                                          f.voice("e.trv")};
+        QFile bad(QString::fromStdString(files[2]));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a voice");
+        bad.close();
+        f.dialogs.openAnswers.push_back(files);
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rows, 2);
+        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QVERIFY(seen[0].saveList);
+        QCOMPARE(w.sgrid->model()->rowCount(), 4);
+
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        seen.clear();
+        QFile list(f.dir.path() + "/set.txt");
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("a.trv\r\nb.trv\r\nmissing.trv\r\nd.trv\r\n");
+        list.close();
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{(f.dir.path() + "/set.txt").toStdString()});
+        QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rows, 2);
+        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QVERIFY(seen[0].saveList);
+        QCOMPARE(w.sgrid->model()->rowCount(), 3);
+    }
+
     void ctrlArrowsMoveTheVoice() {
         Fixture f;
         f.add({"a.trv", "b.trv", "c.trv"});
