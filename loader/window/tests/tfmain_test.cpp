@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "loader/build_progress.h"
 #include "loader/image/screen_preview.h"
 #include "loader/window/tfmain.h"
 #include "loader/window/voice_cell_delegate.h"
@@ -215,6 +218,25 @@ private slots:
         QCOMPARE(seen[0].total, QString::number(2 * 11264));
         QVERIFY(seen[0].saveList);
         QCOMPARE(w.sgrid->model()->rowCount(), 3);
+    }
+
+    // Labels show file names and figures as they are, never as markup, and
+    // every text, the busy panel's too, fits its label whole.
+    void labelsArePlainAndFitTheirText() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().buildObserver->showBusyPanel(true);
+        QCOMPARE(w.StaticT2->text(), QString::fromUtf8("Обработка файлов..."));
+        const auto labels = w.findChildren<QLabel*>();
+        QVERIFY(labels.size() >= 10);
+        for (const QLabel* l : labels) {
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
+            const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            QVERIFY2(needed <= l->contentsRect().width(),
+                     qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
+        }
+        QCOMPARE(QFontInfo(w.StaticT2->font()).family(), QString("Liberation Sans"));
+        w.core().buildObserver->showBusyPanel(false);
     }
 
     void ctrlArrowsMoveTheVoice() {
