@@ -158,6 +158,11 @@ void TFmain::buildControls() {
     sgrid->horizontalHeader()->setHighlightSections(false);
     sgrid->horizontalHeader()->setFixedHeight(kDefaultRowHeight + kGridLineWidth);
     sgrid->horizontalHeader()->setMinimumSectionSize(0);
+    // The columns fill the view and stay as they are: the name column takes
+    // what the others and the scroll bar leave, so nothing scrolls sideways.
+    sgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgrid->horizontalHeader()->setSectionResizeMode(ColFileName, QHeaderView::Stretch);
+    sgrid->horizontalHeader()->setStretchLastSection(false);
     sgrid->move(4, 53);
     sgrid->installEventFilter(this);
     connect(sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,12 +132,16 @@ private slots:
         QCOMPARE(w.sgrid->model()->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Имя файла"));
         QCOMPARE(w.sgrid->height(), 33 * 17 + 34);
         for (int col : {1, 5, 7, 8, 9, 10, 11, 12, 13, 14}) QVERIFY2(w.sgrid->isColumnHidden(col), qPrintable(QString::number(col)));
-        // Each shown column is as wide as its text area plus the grid line.
-        const std::pair<int, int> widths[] = {{0, 25}, {2, 270}, {3, 75}, {4, 75}, {6, 85}};
+        // Each shown column is as wide as its text area plus the grid line;
+        // the file name takes the rest of the view.
+        const std::pair<int, int> widths[] = {{0, 25}, {3, 75}, {4, 75}, {6, 85}};
+        int others = 0;
         for (const auto& [col, width] : widths) {
             QVERIFY(!w.sgrid->isColumnHidden(col));
             QCOMPARE(w.sgrid->columnWidth(col), width + 1);
+            others += width + 1;
         }
+        QCOMPARE(w.sgrid->columnWidth(2), w.sgrid->viewport()->width() - others);
     }
 
     void debugWindowIsTaller() {
@@ -237,6 +243,40 @@ private slots:
         }
         QCOMPARE(QFontInfo(w.StaticT2->font()).family(), QString("Liberation Sans"));
         w.core().buildObserver->showBusyPanel(false);
+    }
+
+    // The grid's columns fit its view with or without the vertical scroll
+    // bar, cannot be dragged wider, and the figures' headers align with them.
+    void gridColumnsFitTheView() {
+        Fixture f;
+        auto& w = f.window;
+        auto* header = w.sgrid->horizontalHeader();
+        for (int col : {loader::ColSeconds, loader::ColSize})
+            QVERIFY(w.sgrid->model()->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                    Qt::AlignRight);
+        QVERIFY(w.sgrid->model()->headerData(loader::ColFileName, Qt::Horizontal, Qt::TextAlignmentRole)
+                    .value<Qt::Alignment>() & Qt::AlignLeft);
+        for (int rows : {3, 60}) {
+            QStringList names;
+            for (int i = 0; i < rows; ++i) names << QString("v%1.trv").arg(i);
+            f.add(names);
+            QCoreApplication::processEvents();
+            int total = 0;
+            for (int col = 0; col < loader::kColumnCount; ++col) {
+                if (w.sgrid->isColumnHidden(col)) continue;
+                total += w.sgrid->columnWidth(col);
+                QVERIFY2(header->sectionResizeMode(col) != QHeaderView::Interactive, qPrintable(QString::number(col)));
+            }
+            QVERIFY2(total <= w.sgrid->viewport()->width(),
+                     qPrintable(QString("%1 > %2").arg(total).arg(w.sgrid->viewport()->width())));
+            QVERIFY(w.sgrid->columnWidth(loader::ColFileName) >= 200);
+            QCOMPARE(w.sgrid->horizontalScrollBar()->maximum(), 0);
+            w.sgrid->setFocus();
+            for (int i = 0; i < 6; ++i) QTest::keyClick(w.sgrid, Qt::Key_Right);
+            QTest::keyClick(w.sgrid, Qt::Key_End);
+            QCOMPARE(w.sgrid->columnViewportPosition(loader::ColNumber), 0);
+            QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        }
     }
 
     void ctrlArrowsMoveTheVoice() {
