@@ -49,6 +49,25 @@ public:
     }
 };
 
+// The different pictures a label painted while it was watched.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    ~PaintWatcher() override { label_->removeEventFilter(this); }
+    std::vector<QImage> pictures;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !label_->pixmap().isNull()) {
+            const QImage now = label_->pixmap().toImage();
+            if (pictures.empty() || pictures.back() != now) pictures.push_back(now);
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
 QImage shown(const QLabel* label) { return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
 
 // The preview the screen model would show for these file names and row.
@@ -352,6 +371,25 @@ private slots:
         QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible());
         QVERIFY(!w.core().BuildInProgress);
         QVERIFY(w.SaveBinBtn->isEnabled() && w.B_add->isEnabled());
+    }
+
+    // In the debug window Image1 shows each glyph and picture of the screen
+    // model as the build makes it.
+    void debugViewFollowsThePicturesOfABuild() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().DebugMode = 1;
+        f.add({"a.trv", "b.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        QVERIFY(w.Image1->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PaintWatcher watcher(w.Image1);
+        f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
+        QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        // The ten large digits alone are ten different pictures.
+        QVERIFY2(watcher.pictures.size() >= 10, qPrintable(QString::number(watcher.pictures.size())));
     }
 
     void buildHoldsOffCommands() {
