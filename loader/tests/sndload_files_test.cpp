@@ -253,54 +253,13 @@ TEST_F(SndloadFiles, AnInterruptedBuildLeavesNoTemporary) {
         SCOPED_TRACE(signal);
         std::vector<std::string> argv = {kProgram, "build", "--model", "A", "--output", out};
         for (int i = 0; i < 90; ++i) argv.push_back(big);
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        const std::string errPath = dir + ".err";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            const int errFile = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(errFile, 2);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-        ASSERT_GT(pid, 0);
-        // Waits until the temporary image exists, then interrupts the build.
-        auto temporaries = [&] {
-            int n = 0;
-            for (const auto& name : FolderEntries(dir)) n += name.find(".part") != std::string::npos;
-            return n;
-        };
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int wstatus = 0;
-        bool ended = false;
-        while (temporaries() == 0 && std::chrono::steady_clock::now() < until) {
-            if (waitpid(pid, &wstatus, WNOHANG) == pid) {
-                ended = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(ended) << "the build ended before it could be interrupted: " << ReadText(errPath);
-        EXPECT_EQ(temporaries(), 1);
-        kill(pid, signal);
-        while (!ended && std::chrono::steady_clock::now() < until) {
-            ended = waitpid(pid, &wstatus, WNOHANG) == pid;
-            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            FAIL() << "sndload did not end on the signal";
-        }
+        const InterruptedRun r = RunAndInterrupt(argv, dir, signal);
+        ASSERT_TRUE(r.sawTemporary) << "the build ended before it could be interrupted: " << r.err;
+        ASSERT_TRUE(r.ended) << "sndload did not end on the signal";
         // It ends as the signal ends a program, and leaves no temporary behind.
-        EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal) << wstatus;
-        EXPECT_EQ(temporaries(), 0);
+        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        EXPECT_EQ(TemporariesIn(dir), 0);
         EXPECT_FALSE(fs::exists(out));
-        fs::remove(errPath);
         for (const auto& name : FolderEntries(dir))
             if (name.find(".part") != std::string::npos) fs::remove(dir + "/" + name);
     }
