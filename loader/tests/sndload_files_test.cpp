@@ -149,13 +149,22 @@ TEST_F(SndloadFiles, InputsThatWouldBlockSpinOrGrowAreRefused) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
-    // What inspect cannot read is one line naming it, never a report of nonsense.
-    for (const std::string& input : {dir + "/folder", dir + "/none.bix", std::string("/dev/zero")}) {
+    // What inspect cannot read, or what holds no card image (a blank
+    // device), is one line naming it, never a report of nonsense.
+    WriteText(dir + "/blank.bix", "");
+    fs::resize_file(dir + "/blank.bix", 1024 * 1024);
+    const std::pair<std::string, std::string> unreadable[] = {
+        {dir + "/folder", "sndload: cannot open " + dir + "/folder"},
+        {dir + "/none.bix", "sndload: cannot open " + dir + "/none.bix"},
+        {"/dev/zero", "sndload: cannot open /dev/zero"},
+        {dir + "/blank.bix", "sndload: " + dir + "/blank.bix: not a card image"},
+    };
+    for (const auto& [input, message] : unreadable) {
         SCOPED_TRACE(input);
         const RunResult r = run({"inspect", input});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind("sndload: cannot open " + input, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
