@@ -6,11 +6,14 @@
 
 #include "converter/cli.h"
 #include "platform/console_output.h"
+#include "platform/interrupt_cleanup.h"
 #include "converter/window/run_window.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (converter::WantsConverterWindow(args)) return converter::RunConverterWindow(argc, argv);
+    // A conversion stopped with Ctrl+C or a kill leaves no half-written voice file.
+    platform::InstallInterruptCleanup();
 
     const int status = converter::RunConverterCli(args, std::cout, std::cerr);
     // A summary lost on a full disk or a closed pipe is a failure.

@@ -42,7 +42,8 @@ struct LoaderHooks {
     std::function<void()> RefreshScreenPreview;
     std::function<int()> CountPhysicalDrives;
     std::function<void(int count)> FillDeviceLists;
-    // Shows the rows at once, while a long command is still adding them.
+    // Shows the rows, their totals and the commands at once, while a long
+    // command is still adding them or a message is about to cover them.
     std::function<void()> RepaintTable;
 };
 

@@ -14,6 +14,7 @@
 #include "loader/window/tfmain.h"
 #include "platform/application.h"
 #include "platform/console_output.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/qt_file_dialogs.h"
 #include "platform/qt_message_box.h"
 #include "platform/qt_sound_output.h"
@@ -59,6 +60,8 @@ int runWindow(int argc, char** argv) {
 int main(int argc, char** argv) {
     const QStringList args = loader::cli::Arguments(argc, argv);
     if (loader::cli::OpensWindow(args)) return runWindow(argc, argv);
+    // A build stopped with Ctrl+C or a kill leaves no half-written image.
+    platform::InstallInterruptCleanup();
     // A report or image name lost on a full disk or a closed pipe is a failure.
     return platform::FinishStdout(loader::cli::RunCommandLine(args, std::cout, std::cerr), "sndload");
 }

@@ -16,12 +16,15 @@ int Loader::AddVoiceFile(const std::string& path, const std::string& folder) {
     if (read.problem == voice::VoiceProblem::Unreadable) {
         // The file is there but cannot be read: nothing more of this batch is
         // likely to go better, so the adding stops.
+        // The rows added so far, their totals and commands show behind the message.
         RefreshTable();
+        repaintTable();
         messages_.show(problem, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return kAddStop;
     }
     if (!read.usable()) {
         RefreshTable();
+        repaintTable();
         const int answer = messages_.show(problem, "Ошибка", platform::Buttons::OkCancel,
                                           platform::Icon::Warning);
         return answer == platform::IDCANCEL ? kAddStop : kAddSkipped;

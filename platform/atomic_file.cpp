@@ -1,6 +1,8 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +76,11 @@ std::string NotRegularTargetText(const std::string& path) {
 
 AtomicFile::~AtomicFile() { discard(); }
 
+void AtomicFile::forgetTemporary() {
+    interrupt_.reset();
+    temp_.clear();
+}
+
 bool AtomicFile::fail(Error error, int err) {
     error_ = error;
     errno_ = err;
@@ -96,14 +103,22 @@ bool AtomicFile::open(const std::string& target) {
     std::string base = baseOf(target);
     if (base.size() > kMaxBaseInTempName) base.resize(kMaxBaseInTempName);
     int fd = -1;
+    // An interrupt between creating the temporary and registering it would
+    // leave it behind: the two happen with those signals held back.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
         temp_ = folder + "/." + base + "." + randomPart() + ".part";
         // O_EXCL never opens an existing name, link or not; O_NOFOLLOW says so twice.
         fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
+    err = errno;
+    if (fd >= 0) interrupt_.emplace(temp_);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (fd < 0) {
-        err = errno;
         temp_.clear();
         return fail(Error::CannotCreate, err);
     }
@@ -116,7 +131,7 @@ bool AtomicFile::open(const std::string& target) {
         err = errno;
         ::close(fd);
         unlink(temp_.c_str());
-        temp_.clear();
+        forgetTemporary();
         return fail(Error::CannotCreate, err);
     }
     return true;
@@ -155,16 +170,16 @@ bool AtomicFile::commit() {
     if (closed != 0) {
         err = errno;
         unlink(temp_.c_str());
-        temp_.clear();
+        forgetTemporary();
         return fail(Error::WriteFailed, err);
     }
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         err = errno;
         unlink(temp_.c_str());
-        temp_.clear();
+        forgetTemporary();
         return fail(err == EISDIR ? Error::NotRegularTarget : Error::CannotReplace, err);
     }
-    temp_.clear();
+    forgetTemporary();
     syncFolder(folderOf(target_));
     return true;
 }
@@ -178,7 +193,7 @@ void AtomicFile::discard() {
         unlink(temp_.c_str());
     std::fclose(stream_);
     stream_ = nullptr;
-    temp_.clear();
+    forgetTemporary();
 }
 
 }  // namespace platform

@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "platform/interrupt_cleanup.h"
 
 namespace platform {
 
@@ -59,10 +62,13 @@ public:
 
 private:
     bool fail(Error error, int err);
+    void forgetTemporary();
 
     std::string target_;
     std::string temp_;
     std::FILE* stream_ = nullptr;
+    // A Ctrl+C or kill while the temporary exists removes it.
+    std::optional<RemoveOnInterrupt> interrupt_;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     bool failed_ = false;

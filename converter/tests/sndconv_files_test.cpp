@@ -131,4 +131,28 @@ TEST_F(SndconvFiles, LostStandardOutputAndOddNamesAreReported) {
     EXPECT_EQ(r.err, "Файл не найден: " + dir + "/odd\\nname.wav\n");
 }
 
+TEST_F(SndconvFiles, AnInterruptedConversionLeavesNoTemporary) {
+    // A long recording of silence (a sparse file): converting it takes a while.
+    const std::string longWav = dir + "/long.wav";
+    const uint32_t samples = 150'000'000;
+    std::vector<uint8_t> head = converter::test::SimpleWav({});
+    head[40] = uint8_t(samples * 2);
+    head[41] = uint8_t((samples * 2) >> 8);
+    head[42] = uint8_t((samples * 2) >> 16);
+    head[43] = uint8_t((samples * 2) >> 24);
+    writeBytes(longWav, head);
+    fs::resize_file(longWav, head.size() + uint64_t{samples} * 2);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const InterruptedRun r = RunAndInterrupt({kProgram, longWav}, dir, signal);
+        ASSERT_TRUE(r.sawTemporary) << "the conversion ended before it could be interrupted: " << r.err;
+        ASSERT_TRUE(r.ended) << "sndconv did not end on the signal";
+        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        EXPECT_EQ(TemporariesIn(dir), 0);
+        EXPECT_FALSE(fs::exists(dir + "/long.TRV"));
+        for (const auto& name : FolderEntries(dir))
+            if (name.find(".part") != std::string::npos) fs::remove(dir + "/" + name);
+    }
+}
+
 }  // namespace

@@ -15,11 +15,10 @@
 
 namespace {
 
-// The window was laid out for "MS Sans Serif" at 11 pixels; the others come
-// close enough in width for every caption to fit.
+// The window was laid out for the classic system font at 11 pixels, which
+// Linux does not have; Liberation Sans stands in for it in both programs.
 QFont windowFont() {
-    QFont font;
-    font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arial", "DejaVu Sans"});
+    QFont font("Liberation Sans");
     font.setPixelSize(11);
     return font;
 }

@@ -118,9 +118,21 @@ int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err) {
     if (!image::CheckBeforeBuild(sources.size(), requiredBytes, image::kDefaultCardCapacity, *model, box))
         return kExitFailed;
 
+    // The image is written last, over its target: were the target one of the
+    // voices (by its own name or through a link), the voice would be lost.
+    const std::string outputPath = ResolvePath(startFolder, output);
+    for (const image::VoiceSource& source : sources) {
+        std::error_code notThere;
+        if (std::filesystem::equivalent(outputPath, source.path, notThere)) {
+            box.show("Файл образа " + output + " - это голос " + source.shownAs + ", заменить его нельзя",
+                     "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+            return kExitFailed;
+        }
+    }
+
     const auto app = EnsureGuiApplication();
     image::CardImageBuilder builder(box);
-    if (!builder.BuildCardImage(ResolvePath(startFolder, output), sources, *model)) return kExitFailed;
+    if (!builder.BuildCardImage(outputPath, sources, *model)) return kExitFailed;
     out << platform::EscapeControlChars(output) << ": " << sources.size() << " voices, " << image::ModelName(*model) << '\n';
     out.flush();
     return kExitDone;

@@ -48,6 +48,13 @@ int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err) {
         return kExitFailed;
     }
     const image::InspectedImage inspected = image::InspectCardImage(*reader);
+    // A device or file holding no card image at all gets no report of
+    // nonsense figures: one line names it.
+    if (!inspected.magicOk) {
+        err << "sndload: " << platform::EscapeControlChars(imagePath)
+            << ": not a card image (no TRVL magic at offset 0)\n";
+        return kExitFailed;
+    }
     out << image::FormatInspection(inspected);
     out.flush();
     if (!inspected.problems.empty()) return kExitFailed;

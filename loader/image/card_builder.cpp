@@ -304,6 +304,7 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
             uint8_t* pair = names.data() + std::size_t{2} * (v + j) * BlockSize;
             ConvertResourcePicture(pair, LabelResourceNames[j], debugView);
             ConvertResourcePicture(pair + BlockSize, LabelResourceNames[j], debugView);
+            if (debugView) observer_->pictureMade();
         }
     }
 
@@ -366,11 +367,13 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
         bool ok = seekBlock(image, kLargeGlyphBlock);
         auto glyph = [&](QChar ch, int w, int h, bool rotated, int size) {
             RenderGlyph(work.data(), ch, w, h, rotated, size, debugView);
+            if (debugView) observer_->pictureMade();
             ok = ok && writeAll(image, work.data(), BlockSize);
         };
         auto picture = [&](const char* name, uint32_t blocks) {
             work.fill(0);
             ConvertResourcePicture(work.data(), name, debugView);
+            if (debugView) observer_->pictureMade();
             ok = ok && writeAll(image, work.data(), std::size_t{blocks} * BlockSize);
         };
         for (char c = '0'; c <= '9'; ++c) glyph(QChar(c), 49, 28, true, 40);

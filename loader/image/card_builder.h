@@ -39,6 +39,8 @@ public:
     virtual void voiceStarted(int /*row*/) {}
     // The build ended (done, failed or cancelled): select row 1, refresh.
     virtual void buildEnded() {}
+    // A glyph or resource picture was just made on the debug view's canvas.
+    virtual void pictureMade() {}
 };
 
 class CardImageBuilder {

@@ -3,12 +3,18 @@
 // instead of hanging the suite.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/hostile_files.h"
@@ -143,6 +149,24 @@ TEST_F(SndloadFiles, InputsThatWouldBlockSpinOrGrowAreRefused) {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
+    // What inspect cannot read, or what holds no card image (a blank
+    // device), is one line naming it, never a report of nonsense.
+    WriteText(dir + "/blank.bix", "");
+    fs::resize_file(dir + "/blank.bix", 1024 * 1024);
+    const std::pair<std::string, std::string> unreadable[] = {
+        {dir + "/folder", "sndload: cannot open " + dir + "/folder"},
+        {dir + "/none.bix", "sndload: cannot open " + dir + "/none.bix"},
+        {"/dev/zero", "sndload: cannot open /dev/zero"},
+        {dir + "/blank.bix", "sndload: " + dir + "/blank.bix: not a card image"},
+    };
+    for (const auto& [input, message] : unreadable) {
+        SCOPED_TRACE(input);
+        const RunResult r = run({"inspect", input});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 TEST_F(SndloadFiles, PicturesAreCheckedAndNeverWrittenThroughPlantedLinks) {
@@ -194,6 +218,60 @@ TEST_F(SndloadFiles, LostStandardOutputAndOddNamesAreReported) {
     r = run({"build", "--model", "A", dir + "/none\n.trv", "--output", image});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Ошибка: Файл " + dir + "/none\\n.trv не найден\n");
+}
+
+TEST_F(SndloadFiles, BuildRefusesToWriteTheImageOverOneOfItsVoices) {
+    const std::string other = dir + "/w.trv";
+    fs::copy_file(voice, other);
+    ASSERT_EQ(symlink(other.c_str(), (dir + "/link.bix").c_str()), 0);
+    ASSERT_EQ(link(other.c_str(), (dir + "/hard.bix").c_str()), 0);
+    const std::string original = ReadText(other);
+    struct Case {
+        std::string output;
+        std::vector<std::string> voices;
+    };
+    const Case cases[] = {
+        {other, {voice, other}},
+        {dir + "/./w.trv", {voice, other}},
+        {dir + "/link.bix", {voice, other}},  // a link named as the output...
+        {other, {voice, dir + "/link.bix"}},  // ... or as the voice
+        {dir + "/hard.bix", {other}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {"build", "--model", "A"};
+        args.insert(args.end(), c.voices.begin(), c.voices.end());
+        args.insert(args.end(), {"--output", c.output});
+        const auto before = FolderEntries(dir);
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Файл образа " + c.output + " - это голос "), std::string::npos) << r.err;
+        EXPECT_EQ(ReadText(other), original);
+        EXPECT_EQ(FolderEntries(dir), before);
+    }
+}
+
+TEST_F(SndloadFiles, AnInterruptedBuildLeavesNoTemporary) {
+    // A voice long enough that writing many copies of it takes a while.
+    const std::string big = dir + "/big.trv";
+    ASSERT_TRUE(voice::WriteVoiceFile(
+        big, voice::VoiceFileHeader::ForSamples(4000000, voice::VoiceEncoding::Adpcm4),
+        std::vector<uint8_t>(2000000, 0x37)));
+    const std::string out = dir + "/card.bix";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> argv = {kProgram, "build", "--model", "A", "--output", out};
+        for (int i = 0; i < 90; ++i) argv.push_back(big);
+        const InterruptedRun r = RunAndInterrupt(argv, dir, signal);
+        ASSERT_TRUE(r.sawTemporary) << "the build ended before it could be interrupted: " << r.err;
+        ASSERT_TRUE(r.ended) << "sndload did not end on the signal";
+        // It ends as the signal ends a program, and leaves no temporary behind.
+        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        EXPECT_EQ(TemporariesIn(dir), 0);
+        EXPECT_FALSE(fs::exists(out));
+        for (const auto& name : FolderEntries(dir))
+            if (name.find(".part") != std::string::npos) fs::remove(dir + "/" + name);
+    }
 }
 
 }  // namespace

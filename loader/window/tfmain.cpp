@@ -67,6 +67,7 @@ W* place(W* widget, int left, int top, int width = -1, int height = -1) {
 
 QLabel* label(QWidget* parent, const char* text, int left, int top, bool bold13 = false) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setTextFormat(Qt::PlainText);
     if (bold13) l->setFont(arialPixels(13, true));
     return place(l, left, top);
 }
@@ -162,6 +163,11 @@ void TFmain::buildControls() {
     sgrid->horizontalHeader()->setHighlightSections(false);
     sgrid->horizontalHeader()->setFixedHeight(kDefaultRowHeight + kGridLineWidth);
     sgrid->horizontalHeader()->setMinimumSectionSize(0);
+    // The columns fill the view and stay as they are: the name column takes
+    // what the others and the scroll bar leave, so nothing scrolls sideways.
+    sgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgrid->horizontalHeader()->setSectionResizeMode(ColFileName, QHeaderView::Stretch);
+    sgrid->horizontalHeader()->setStretchLastSection(false);
     sgrid->move(4, 53);
     sgrid->installEventFilter(this);
     connect(sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -178,11 +184,13 @@ void TFmain::buildControls() {
     progressb1->setGeometry(2, 662, 519, 12);
 
     Image2 = new QLabel(this);
+    Image2->setTextFormat(Qt::PlainText);
     Image2->setGeometry(640, 8, 129, 161);
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setPixmap(QPixmap(":/ui/device.png").scaled(129, 161, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     oledscreen = new QLabel(this);
+    oledscreen->setTextFormat(Qt::PlainText);
     oledscreen->setObjectName("oledscreen");
     oledscreen->setGeometry(552, 16, 80, 144);
     oledscreen->hide();
@@ -229,7 +237,10 @@ void TFmain::buildControls() {
     StaticT1->setGeometry(156, 104, 189, 33);
     StaticT1->hide();
     StaticT2 = new QLabel(QString::fromUtf8("Передача данных "), this);
-    QFont busy("MS Sans Serif");
+    StaticT2->setTextFormat(Qt::PlainText);
+    // The classic system font is not on Linux; its fallback would be wider
+    // than the panel. One installed sans family stands in for it everywhere.
+    QFont busy("Liberation Sans");
     busy.setPixelSize(13);
     busy.setBold(true);
     StaticT2->setFont(busy);
@@ -241,6 +252,7 @@ void TFmain::buildControls() {
     RealDevNames->hide();
 
     Image1 = new QLabel(this);
+    Image1->setTextFormat(Qt::PlainText);
     Image1->setGeometry(8, 688, 64, 32);
 
     connect(B_add, &QToolButton::clicked, this, &TFmain::B_addClick);
@@ -274,7 +286,7 @@ void TFmain::showPlayImage() {
 void TFmain::FormCreate() {
     if (!core_.hooks.RepaintTable) {
         core_.hooks.RepaintTable = [this] {
-            model_->reload();
+            syncControls();
             sgrid->repaint();
         };
     }

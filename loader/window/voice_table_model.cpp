@@ -16,7 +16,12 @@ QVariant VoiceTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant VoiceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    // Headers over right-aligned figures align with them.
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(
+            (section == ColSeconds || section == ColSize ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    if (role != Qt::DisplayRole) return {};
     return QString::fromStdString(table_.cell(0, section));
 }
 

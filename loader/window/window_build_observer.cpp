@@ -49,4 +49,11 @@ void WindowBuildObserver::buildEnded() {
     window_.sgrid->viewport()->repaint();
 }
 
+void WindowBuildObserver::pictureMade() {
+    // The debug view follows the pictures as they are made, not only at the end.
+    if (window_.core().DebugMode == 0) return;
+    window_.showDebugView();
+    window_.Image1->repaint();
+}
+
 }  // namespace loader

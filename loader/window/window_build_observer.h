@@ -17,6 +17,7 @@ public:
     bool processPendingAndCheckCancel() override;
     void voiceStarted(int row) override;
     void buildEnded() override;
+    void pictureMade() override;
 
 private:
     TFmain& window_;

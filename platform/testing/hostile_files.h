@@ -152,4 +152,66 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const RunOptio
     return result;
 }
 
+// A program stopped by a signal while it writes: how it ended and whether its
+// temporary was there to be left behind.
+struct InterruptedRun {
+    bool sawTemporary = false;  // a "*.part" file showed in the folder before the signal
+    bool ended = false;         // it ended within the time limit
+    int waitStatus = 0;
+    std::string err;            // what it wrote to stderr
+};
+
+inline int TemporariesIn(const std::string& folder) {
+    int n = 0;
+    for (const auto& name : FolderEntries(folder)) n += name.find(".part") != std::string::npos;
+    return n;
+}
+
+// Runs argv[0], waits until a temporary appears in folder, sends it signal
+// and waits for it to end; kills it after the timeout.
+inline InterruptedRun RunAndInterrupt(const std::vector<std::string>& argv, const std::string& folder,
+                                      int signal, int timeoutSeconds = 60) {
+    InterruptedRun result;
+    const std::string dir = ScratchFolder("interrupt");
+    const std::string errPath = dir + "/err";
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null < 0 || err < 0) _exit(126);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        execve(args[0], args.data(), environ);
+        _exit(127);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (waitpid(pid, &result.waitStatus, WNOHANG) == pid) {
+            result.ended = true;
+            break;
+        }
+        if (TemporariesIn(folder) > 0) {
+            result.sawTemporary = true;
+            kill(pid, signal);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (!result.ended && std::chrono::steady_clock::now() < until) {
+        result.ended = waitpid(pid, &result.waitStatus, WNOHANG) == pid;
+        if (!result.ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!result.ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &result.waitStatus, 0);
+    }
+    result.err = ReadText(errPath);
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
 }  // namespace platform::testing

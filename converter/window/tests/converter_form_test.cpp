@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +157,16 @@ private slots:
         QCOMPARE(form_->OpenDialog1.filter, "wav|*.wav");
         QCOMPARE(form_->OpenDialog1.defaultExt, "wav");
         QVERIFY(form_->OpenDialog1.multiSelect);
+    }
+
+    // The classic system font's stand-in: every label's text fits whole.
+    void labelsFitTheirText() {
+        for (const QLabel* l : form_->findChildren<QLabel*>()) {
+            QCOMPARE(QFontInfo(l->font()).family(), QString("Liberation Sans"));
+            const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            QVERIFY2(needed <= l->contentsRect().width(),
+                     qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
+        }
     }
 
     void radioButtonsAreOneGroup() {

@@ -155,7 +155,9 @@ TEST(CardImageCli, InspectReportsAndChecksTheImage) {
                                                    static_cast<std::streamsize>(bytes.size()));
         const CliRun r = sndload({"inspect", out});
         EXPECT_EQ(r.status, 1) << d.what;
-        EXPECT_NE(r.out.find(d.problem), std::string::npos) << d.what << "\n" << r.out;
+        // Without the magic it is no card image: one error line, no report.
+        const std::string& where = d.offset == 0 ? r.err : r.out;
+        EXPECT_NE(where.find(d.problem), std::string::npos) << d.what << "\n" << r.out << r.err;
     }
     std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(original.data()), 700);
     EXPECT_EQ(sndload({"inspect", out}).status, 1);

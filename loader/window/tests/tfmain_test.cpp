@@ -2,9 +2,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +18,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "loader/build_progress.h"
 #include "loader/image/screen_preview.h"
 #include "loader/window/tfmain.h"
 #include "loader/window/voice_cell_delegate.h"
@@ -42,6 +47,25 @@ public:
         else job();
         return true;
     }
+};
+
+// The different pictures a label painted while it was watched.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    ~PaintWatcher() override { label_->removeEventFilter(this); }
+    std::vector<QImage> pictures;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !label_->pixmap().isNull()) {
+            const QImage now = label_->pixmap().toImage();
+            if (pictures.empty() || pictures.back() != now) pictures.push_back(now);
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
 };
 
 QImage shown(const QLabel* label) { return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -127,12 +151,16 @@ private slots:
         QCOMPARE(w.sgrid->model()->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Имя файла"));
         QCOMPARE(w.sgrid->height(), 33 * 17 + 34);
         for (int col : {1, 5, 7, 8, 9, 10, 11, 12, 13, 14}) QVERIFY2(w.sgrid->isColumnHidden(col), qPrintable(QString::number(col)));
-        // Each shown column is as wide as its text area plus the grid line.
-        const std::pair<int, int> widths[] = {{0, 25}, {2, 270}, {3, 75}, {4, 75}, {6, 85}};
+        // Each shown column is as wide as its text area plus the grid line;
+        // the file name takes the rest of the view.
+        const std::pair<int, int> widths[] = {{0, 25}, {3, 75}, {4, 75}, {6, 85}};
+        int others = 0;
         for (const auto& [col, width] : widths) {
             QVERIFY(!w.sgrid->isColumnHidden(col));
             QCOMPARE(w.sgrid->columnWidth(col), width + 1);
+            others += width + 1;
         }
+        QCOMPARE(w.sgrid->columnWidth(2), w.sgrid->viewport()->width() - others);
     }
 
     void debugWindowIsTaller() {
@@ -171,6 +199,103 @@ private slots:
         QTest::mouseClick(w.B_delall, Qt::LeftButton);
         QCOMPARE(w.sgrid->model()->rowCount(), 0);
         QVERIFY(!w.B_del->isEnabled());
+    }
+
+    // The rows added before a bad file, their totals and the commands they
+    // allow are on view behind its message, from the dialog and from a list.
+    void rowsBeforeAFailingFileShowBehindItsMessage() {
+        struct Behind {
+            int rows;
+            QString total;
+            bool saveList;
+        };
+        Fixture f;
+        auto& w = f.window;
+        std::vector<Behind> seen;
+        f.messages.onShow = [&](const platform::testing::ShownBox&) {
+            seen.push_back({w.sgrid->model()->rowCount(), w.L_list2->text(), w.SaveListBtn->isEnabled()});
+        };
+        std::vector<std::string> files = {f.voice("a.trv"), f.voice("b.trv"),
+                                          (f.dir.path() + "/bad.trv").toStdString(), f.voice("d.trv"),
+                                          f.voice("e.trv")};
+        QFile bad(QString::fromStdString(files[2]));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a voice");
+        bad.close();
+        f.dialogs.openAnswers.push_back(files);
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rows, 2);
+        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QVERIFY(seen[0].saveList);
+        QCOMPARE(w.sgrid->model()->rowCount(), 4);
+
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        seen.clear();
+        QFile list(f.dir.path() + "/set.txt");
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("a.trv\r\nb.trv\r\nmissing.trv\r\nd.trv\r\n");
+        list.close();
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{(f.dir.path() + "/set.txt").toStdString()});
+        QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rows, 2);
+        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QVERIFY(seen[0].saveList);
+        QCOMPARE(w.sgrid->model()->rowCount(), 3);
+    }
+
+    // Labels show file names and figures as they are, never as markup, and
+    // every text, the busy panel's too, fits its label whole.
+    void labelsArePlainAndFitTheirText() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().buildObserver->showBusyPanel(true);
+        QCOMPARE(w.StaticT2->text(), QString::fromUtf8("Обработка файлов..."));
+        const auto labels = w.findChildren<QLabel*>();
+        QVERIFY(labels.size() >= 10);
+        for (const QLabel* l : labels) {
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
+            const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            QVERIFY2(needed <= l->contentsRect().width(),
+                     qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
+        }
+        QCOMPARE(QFontInfo(w.StaticT2->font()).family(), QString("Liberation Sans"));
+        w.core().buildObserver->showBusyPanel(false);
+    }
+
+    // The grid's columns fit its view with or without the vertical scroll
+    // bar, cannot be dragged wider, and the figures' headers align with them.
+    void gridColumnsFitTheView() {
+        Fixture f;
+        auto& w = f.window;
+        auto* header = w.sgrid->horizontalHeader();
+        for (int col : {loader::ColSeconds, loader::ColSize})
+            QVERIFY(w.sgrid->model()->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                    Qt::AlignRight);
+        QVERIFY(w.sgrid->model()->headerData(loader::ColFileName, Qt::Horizontal, Qt::TextAlignmentRole)
+                    .value<Qt::Alignment>() & Qt::AlignLeft);
+        for (int rows : {3, 60}) {
+            QStringList names;
+            for (int i = 0; i < rows; ++i) names << QString("v%1.trv").arg(i);
+            f.add(names);
+            QCoreApplication::processEvents();
+            int total = 0;
+            for (int col = 0; col < loader::kColumnCount; ++col) {
+                if (w.sgrid->isColumnHidden(col)) continue;
+                total += w.sgrid->columnWidth(col);
+                QVERIFY2(header->sectionResizeMode(col) != QHeaderView::Interactive, qPrintable(QString::number(col)));
+            }
+            QVERIFY2(total <= w.sgrid->viewport()->width(),
+                     qPrintable(QString("%1 > %2").arg(total).arg(w.sgrid->viewport()->width())));
+            QVERIFY(w.sgrid->columnWidth(loader::ColFileName) >= 200);
+            QCOMPARE(w.sgrid->horizontalScrollBar()->maximum(), 0);
+            w.sgrid->setFocus();
+            for (int i = 0; i < 6; ++i) QTest::keyClick(w.sgrid, Qt::Key_Right);
+            QTest::keyClick(w.sgrid, Qt::Key_End);
+            QCOMPARE(w.sgrid->columnViewportPosition(loader::ColNumber), 0);
+            QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        }
     }
 
     void ctrlArrowsMoveTheVoice() {
@@ -246,6 +371,25 @@ private slots:
         QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible());
         QVERIFY(!w.core().BuildInProgress);
         QVERIFY(w.SaveBinBtn->isEnabled() && w.B_add->isEnabled());
+    }
+
+    // In the debug window Image1 shows each glyph and picture of the screen
+    // model as the build makes it.
+    void debugViewFollowsThePicturesOfABuild() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().DebugMode = 1;
+        f.add({"a.trv", "b.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        QVERIFY(w.Image1->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PaintWatcher watcher(w.Image1);
+        f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
+        QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        // The ten large digits alone are ten different pictures.
+        QVERIFY2(watcher.pictures.size() >= 10, qPrintable(QString::number(watcher.pictures.size())));
     }
 
     void buildHoldsOffCommands() {
