@@ -195,7 +195,8 @@ TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed) {
         const char* part;   // and something it holds
     };
     const Case cases[] = {
-        {{"--help"}, "usage: sndload                 open the loader window\n", "sndload inspect ...     "},
+        {{"--help"}, "usage: sndload [FILE]...       open the loader window with voice files",
+         "sndload inspect ...     "},
         {{"-h"}, "usage: sndload ", "sndload --version       print the version\n"},
         {{"build", "--help"}, "Usage: sndload build [options] [VOICE.trv]...", "--model <A|B>"},
         {{"build", "--model", "Z", "-h"}, "Usage: sndload build", "--output <IMAGE.bix>"},
@@ -227,7 +228,8 @@ TEST(CommandLine, OnlyQtWindowOptionsOpenTheWindow) {
         {{"--help"}, false},
         {{"--version"}, false},
         {{"--frobnicate"}, false},
-        {{"owl.trv"}, false},
+        {{"owl.trv"}, true},  // files to open in the window
+        {{"-style", "fusion", "owl.trv", "set.txt"}, true},
         {{"-style", "fusion", "build"}, false},
     };
     for (const Case& c : cases) {
