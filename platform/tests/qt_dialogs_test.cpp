@@ -231,6 +231,9 @@ TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
                 columns.push_back({tree->columnWidth(c), wanted});
             }
         }
+        // `make screenshots` keeps a picture of the dialog as the user sees it.
+        if (const QByteArray shots = qgetenv("DIALOG_SCREENSHOT_DIR"); !shots.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(shots) + "/file-dialog.png");
         d.reject();
     });
     platform::QtFileDialogs dialogs;
