@@ -74,7 +74,9 @@ TEST(ParsePcmWav, FormatAndSamples) {
     for (const auto& c : cases) {
         Wav wav;
         c.change(wav);
-        const auto parsed = ParsePcmWav(wav.bytes());
+        // The parsed samples point into the image: it must outlive them.
+        const auto image = wav.bytes();
+        const auto parsed = ParsePcmWav(image);
         ASSERT_EQ(parsed.has_value(), c.ok) << c.what;
         if (!parsed) continue;
         EXPECT_EQ(parsed->samples.size(), c.samples) << c.what;
