@@ -4,7 +4,7 @@ SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-fast test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
+.PHONY: all deps build run test test-fast asan-build test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
 
 # `make` alone builds the programs and their tests.
 all: build
@@ -19,31 +19,34 @@ build: deps
 run: build
 	bash scripts/run.sh $(BUILD)
 
-# Sanitizers and fuzzing first, the plain suite last so its summary closes
-# the output.
+# `make test` compiles the tree twice: once with clang-14 under
+# AddressSanitizer and UndefinedBehaviorSanitizer, holding both the test suite
+# and the fuzz targets (build-asan/), and once plain (build/). Sanitizers and
+# fuzzing first, the plain suite last so its summary closes the output.
 test: test-sanitize fuzz test-fast
 
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-test-sanitize: deps
-	cmake -S . -B build-asan -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
-	cmake --build build-asan -j$(JOBS)
+ASAN_BUILD := build-asan
+asan-build: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_BUILD) -DSANITIZE=ON -DBUILD_FUZZERS=ON \
+	  -DBUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_BUILD) -j$(JOBS)
+
+test-sanitize: asan-build
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
-fuzz: fuzz-build
-	bash scripts/fuzz-smoke.sh build-fuzz
+fuzz: asan-build
+	bash scripts/fuzz-smoke.sh $(ASAN_BUILD)
 
-fuzz-build: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DBUILD_FUZZERS=ON \
-	  -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-fuzz -j$(JOBS) --target fuzzers
+fuzz-build: asan-build
 
 # Every target for FUZZ_MINUTES (default 10) each; new finds join the corpus
 # in fuzz/corpus/.
-fuzz-long: fuzz-build
-	bash scripts/fuzz-long.sh build-fuzz
+fuzz-long: asan-build
+	bash scripts/fuzz-long.sh $(ASAN_BUILD)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)
@@ -56,4 +59,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan

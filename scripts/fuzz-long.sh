@@ -3,7 +3,7 @@
 # growing the corpus kept in the tree (fuzz/corpus/<target>/). Crash files go
 # to a scratch folder outside the tree, named in the output.
 set -euo pipefail
-build=${1:-build-fuzz}
+build=${1:-build-asan}
 minutes=${FUZZ_MINUTES:-10}
 seconds=${FUZZ_SECONDS:-$((minutes * 60))}
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -227,8 +227,9 @@ TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {
     ScriptedProgress progress(loader);
     loader.buildObserver = &progress;
     progress.atRow = 2;
-    for (const auto& [name, command] : commands) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : commands) {
+        SCOPED_TRACE(entry.first);
+        const auto& command = entry.second;
         LoaderControls during;
         progress.during = [&] {
             during = loader.controls;
