@@ -62,7 +62,7 @@ DeviceContent ProbeDeviceContent(int fd) {
         return content;
     }
     const blkid_partlist partitions = found == 0 ? blkid_probe_get_partitions(probe.get()) : nullptr;
-    content.partitionTable = found == 0 && !value(probe.get(), "PTTYPE").empty();
+    content.partitionTable = partitions && blkid_partlist_get_table(partitions);
     // A filesystem over the whole device, as a formatted card without a
     // partition table has it.
     if (!content.partitionTable && !probeFilesystem(fd, 0, 0, 0, content)) content.unreadable = true;

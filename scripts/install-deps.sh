@@ -31,7 +31,7 @@ packages=(
   dbus-daemon
   # the card writer recognises filesystems and partition tables as the
   # system does (libblkid); tests make filesystems on loop devices
-  libblkid-dev dosfstools e2fsprogs
+  libblkid-dev dosfstools e2fsprogs fdisk
 )
 
 missing=()

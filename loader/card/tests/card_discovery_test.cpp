@@ -294,6 +294,50 @@ TEST_F(DiscoveryTest, FilesQuestionNamesTheMountPointOfTheFirstPartitionWithFile
     EXPECT_TRUE(box.shown[0].safeDefault);
 }
 
+TEST_F(DiscoveryTest, DeviceNodeThatLeadsAnywhereButTheCardIsRefusedNamingIt) {
+    tree.addDisk({.name = "sdb", .devNumber = "8:16"});
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image) << "TRVL" << std::string(1000, 'v');
+    const std::string inside = tree.root() + "/dev/plain";
+    std::ofstream(inside) << std::string(4096, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"/etc/hostname", "/dev/sdb ведёт за пределы " + tree.root() + ": /etc/hostname"},
+        {"../../../../../../../../etc/hostname", "/dev/sdb ведёт за пределы " + tree.root() + ": /etc/hostname"},
+        {"plain", "/dev/sdb не является блочным устройством"},
+    };
+    for (const auto& [target, reason] : cases) {
+        tree.deviceNode("sdb", target);
+        box.shown.clear();
+        CardWriter writer(devices, box);
+        EXPECT_FALSE(writer.WriteImageToCard(image, DiscoverCards(devices).at(0))) << target;
+        ASSERT_EQ(box.shown.size(), 1u) << target;
+        EXPECT_EQ(box.shown[0].text, "Устройство недоступно\n" + reason) << target;
+    }
+    std::ifstream plain(inside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), {}), std::string(4096, 'x'));
+}
+
+TEST_F(DiscoveryTest, NothingOutOfTheTreeIsLookedIntoOrUnmounted) {
+    // A real folder beside the tree, with a file in it.
+    const auto victim = std::filesystem::path(tree.root()).parent_path() / (tree.root().substr(tree.root().rfind('/') + 1) + "_victim");
+    std::filesystem::create_directories(victim);
+    std::ofstream(victim / "file") << "x";
+    const std::string escape = "/../" + victim.filename().string();
+    EXPECT_FALSE(devices.rootHoldsEntries(escape));
+    std::string reason;
+    EXPECT_FALSE(devices.unmount({"sdb1", escape}, &reason));
+    EXPECT_EQ(reason, "ведёт за пределы " + tree.root());
+    // A link inside the tree that leads out is refused the same way.
+    std::filesystem::create_directories(tree.at("/media"));
+    std::filesystem::create_directory_symlink(victim, tree.at("/media/CARD"));
+    EXPECT_FALSE(devices.rootHoldsEntries("/media/CARD"));
+    EXPECT_FALSE(devices.unmount({"sdb1", "/media/CARD"}, &reason));
+    // What lies inside and is no mount point is left as it is.
+    std::filesystem::create_directories(tree.at("/media/user/CARD"));
+    EXPECT_TRUE(devices.unmount({"sdb1", "/media/user/CARD"}, &reason));
+    std::filesystem::remove_all(victim);
+}
+
 TEST(DeviceNames, NaturalOrder) {
     const std::pair<const char*, const char*> less[] = {
         {"sdb", "sdc"}, {"sdc", "sdaa"}, {"sdz", "sdaa"}, {"mmcblk2", "mmcblk10"},
