@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -82,6 +83,18 @@ uint64_t CheckImageFile(const std::string& path) {
     const ssize_t got = readFull(image.fd, header, sizeof header);
     if (got < 4 || std::memcmp(header, "TRVL", 4) != 0) return 0;
     return (size + kSector - 1) / kSector;
+}
+
+std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
+    if (max == 0) return {};
+    const double done = double(std::min(position, max)) / double(max);
+    std::string text = std::to_string(int(done * 100)) + "%";
+    if (position == 0 || seconds < 0.2) return text;
+    char figures[64];
+    const double rate = double(position) * kChunkBytes / seconds / 1e6;
+    const long left = long(seconds * (1 - done) / done + 0.5);
+    std::snprintf(figures, sizeof figures, ", %.1f МБ/с, осталось %ld:%02ld", rate, left / 60, left % 60);
+    return text + figures;
 }
 
 CardWriter::CardWriter(platform::BlockDevices& devices, platform::MessageBox& box, WriteObserver* observer)
