@@ -76,9 +76,10 @@ std::size_t readUpTo(int fd, uint8_t* to, std::size_t size) {
 
 }  // namespace
 
-bool VoiceFits(int32_t sampleCount, uint64_t fileSize) {
+bool VoiceFits(int32_t sampleCount, uint64_t fileSize, int32_t dataLength) {
     if (sampleCount < 0) return false;
-    const uint64_t dataBytes = fileSize > voice::kVoiceHeaderSize ? fileSize - voice::kVoiceHeaderSize : 0;
+    const uint64_t onDisk = fileSize > voice::kVoiceHeaderSize ? fileSize - voice::kVoiceHeaderSize : 0;
+    const uint64_t dataBytes = std::max<uint64_t>(onDisk, dataLength > 0 ? uint64_t(dataLength) : 0);
     if (uint64_t(sampleCount) > 2 * dataBytes) return false;
     return 2 * uint64_t(sampleCount) + 36 <= std::numeric_limits<uint32_t>::max();
 }
@@ -124,7 +125,7 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     const auto header = voice::VoiceFileHeader::fromBytes(std::span(head, got));
     result.header = header;
     result.wholeHeader = got == sizeof head;
-    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size))) {
+    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size), header.dataLength)) {
         result.status = ListeningVoice::Status::Damaged;
         return result;
     }
