@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "voice/adpcm.h"
 
@@ -125,7 +126,10 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     const auto header = voice::VoiceFileHeader::fromBytes(std::span(head, got));
     result.header = header;
     result.wholeHeader = got == sizeof head;
-    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size), header.dataLength)) {
+    // Only a voice's own header vouches for data the file has lost; the
+    // lengths read from any other file are just bytes.
+    const bool voiceHeader = result.wholeHeader && header.magicOk;
+    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size), voiceHeader ? header.dataLength : 0)) {
         result.status = ListeningVoice::Status::Damaged;
         return result;
     }
@@ -142,7 +146,13 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     std::vector<uint8_t> data(std::size_t(std::min(need, present)));
     data.resize(readUpTo(file.fd, data.data(), data.size()));
 
-    result.image = std::make_unique<SoundImage>(MakeSoundBuffer(header, data));
+    try {
+        result.image = std::make_unique<SoundImage>(MakeSoundBuffer(header, data));
+    } catch (const std::bad_alloc&) {
+        // Silence for a length the machine cannot hold: no voice to play.
+        result.status = ListeningVoice::Status::Damaged;
+        return result;
+    }
     result.status = ListeningVoice::Status::Ok;
     return result;
 }
