@@ -7,8 +7,8 @@
 
 namespace platform {
 
-// Probes the open device or image file fd; reads only, and leaves the
-// file's position alone.
+// Probes the open device or image file fd; reads only, but moves the
+// file's position.
 DeviceContent ProbeDeviceContent(int fd);
 
 }  // namespace platform

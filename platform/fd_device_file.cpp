@@ -88,9 +88,14 @@ bool FdDeviceFile::sync(int* error) {
 }
 
 bool FdDeviceFile::readUncached(uint64_t offset, void* data, std::size_t size, int* error) {
-    if (directWorks_ && readDirect(offset, data, size, error)) return true;
-    if (directWorks_) return false;
-    return readAfterDroppingCache(offset, data, size, error);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    bool read = false;
+    if (directWorks_) read = readDirect(offset, data, size, error);
+    if (!read && !directWorks_) read = readAfterDroppingCache(offset, data, size, error);
+    // Writes that come after a look at the card go through the cache as
+    // before: direct writes would want aligned buffers.
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags);
+    return read;
 }
 
 bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int* error) {
@@ -179,11 +184,14 @@ DeviceContent FdDeviceFile::probeContent() {
     }
     // An empty file stands in for a card in tests: nothing is on it.
     if (!S_ISBLK(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_size > 0)) return {};
-    // libblkid reads with buffers of its own, which direct reads refuse.
+    // libblkid reads with buffers of its own, which direct reads refuse, and
+    // moves the file's position, from where the writes go on.
     const int flags = ::fcntl(fd_, F_GETFL);
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
     if (flags >= 0 && (flags & O_DIRECT)) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
     DeviceContent content = ProbeDeviceContent(fd_);
     if (flags >= 0 && (flags & O_DIRECT)) ::fcntl(fd_, F_SETFL, flags);
+    if (position >= 0) ::lseek(fd_, position, SEEK_SET);
     return content;
 }
 

@@ -205,6 +205,27 @@ TEST_F(LoopTest, UnmountedFilesystemIsAskedAboutAndAVoiceCardIsNot) {
     EXPECT_EQ(readDevice(sdyLoop->path, expected.size()), expected);
 }
 
+TEST_F(LoopTest, CardLookedAtOnlyOnceHeldIsWrittenAllTheSame) {
+    // As for a user whom only udisks2 lets open the card: no look before the
+    // questions, so the card is read once it is held, then written.
+    NEED_LOOP(sdy);
+    struct LookRefused : platform::SysfsBlockDevices {
+        using SysfsBlockDevices::SysfsBlockDevices;
+        std::unique_ptr<platform::DeviceFile> openForReading(const platform::BlockDevice&, bool,
+                                                             platform::OpenError* error, std::string*) override {
+            *error = platform::OpenError::NotPermitted;
+            return nullptr;
+        }
+    } devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    const auto path = image(300000);
+    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
+    EXPECT_EQ(box.shown[0].text, "Готово");
+    const std::string expected = padded(path);
+    EXPECT_EQ(readDevice(sdyLoop->path, expected.size()), expected);
+}
+
 TEST_F(LoopTest, CardTheKernelKeepsReadOnlyIsWriteProtected) {
     // The tree says it is writable ("ro" 0); the device itself is not.
     NEED_LOOP(sdy, kCardBytes, true);
