@@ -22,6 +22,8 @@
 
 namespace {
 
+// The sound output goes before the application object, and the program
+// ends once both are gone (platform::EndProgram).
 int runWindow(int argc, char** argv) {
     platform::QtMessageBox messages;
     platform::Application app(argc, argv, messages);
@@ -59,9 +61,10 @@ int runWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const QStringList args = loader::cli::Arguments(argc, argv);
-    if (loader::cli::OpensWindow(args)) return runWindow(argc, argv);
+    if (loader::cli::OpensWindow(args)) return platform::EndProgram(runWindow(argc, argv));
     // A build stopped with Ctrl+C or a kill leaves no half-written image.
     platform::InstallInterruptCleanup();
     // A report or image name lost on a full disk or a closed pipe is a failure.
-    return platform::FinishStdout(loader::cli::RunCommandLine(args, std::cout, std::cerr), "sndload");
+    return platform::EndProgram(
+        platform::FinishStdout(loader::cli::RunCommandLine(args, std::cout, std::cerr), "sndload"));
 }

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "voice/adpcm.h"
 
@@ -76,9 +77,10 @@ std::size_t readUpTo(int fd, uint8_t* to, std::size_t size) {
 
 }  // namespace
 
-bool VoiceFits(int32_t sampleCount, uint64_t fileSize) {
+bool VoiceFits(int32_t sampleCount, uint64_t fileSize, int32_t dataLength) {
     if (sampleCount < 0) return false;
-    const uint64_t dataBytes = fileSize > voice::kVoiceHeaderSize ? fileSize - voice::kVoiceHeaderSize : 0;
+    const uint64_t onDisk = fileSize > voice::kVoiceHeaderSize ? fileSize - voice::kVoiceHeaderSize : 0;
+    const uint64_t dataBytes = std::max<uint64_t>(onDisk, dataLength > 0 ? uint64_t(dataLength) : 0);
     if (uint64_t(sampleCount) > 2 * dataBytes) return false;
     return 2 * uint64_t(sampleCount) + 36 <= std::numeric_limits<uint32_t>::max();
 }
@@ -124,7 +126,10 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     const auto header = voice::VoiceFileHeader::fromBytes(std::span(head, got));
     result.header = header;
     result.wholeHeader = got == sizeof head;
-    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size))) {
+    // Only a voice's own header vouches for data the file has lost; the
+    // lengths read from any other file are just bytes.
+    const bool voiceHeader = result.wholeHeader && header.magicOk;
+    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size), voiceHeader ? header.dataLength : 0)) {
         result.status = ListeningVoice::Status::Damaged;
         return result;
     }
@@ -141,7 +146,13 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     std::vector<uint8_t> data(std::size_t(std::min(need, present)));
     data.resize(readUpTo(file.fd, data.data(), data.size()));
 
-    result.image = std::make_unique<SoundImage>(MakeSoundBuffer(header, data));
+    try {
+        result.image = std::make_unique<SoundImage>(MakeSoundBuffer(header, data));
+    } catch (const std::bad_alloc&) {
+        // Silence for a length the machine cannot hold: no voice to play.
+        result.status = ListeningVoice::Status::Damaged;
+        return result;
+    }
     result.status = ListeningVoice::Status::Ok;
     return result;
 }

@@ -24,11 +24,13 @@ using SoundImage = std::vector<uint8_t>;
 // are silence. The caller has checked the sample count (VoiceFits).
 SoundImage MakeSoundBuffer(const voice::VoiceFileHeader& header, std::span<const uint8_t> data);
 
-// Whether a voice of this many samples can come from a file of fileSize bytes
-// at all: never negative, at most two samples a data byte (the densest
-// encoding), and small enough for a WAV image. Anything else is a damaged
-// header that would ask for an absurd image.
-bool VoiceFits(int32_t sampleCount, uint64_t fileSize);
+// Whether a voice of this many samples can come from its file at all: never
+// negative, at most two samples a data byte (the densest encoding) of the
+// data its header announces (dataLength) or its file holds, and small
+// enough for a WAV image. A file cut short of its dataLength plays what it
+// has and silence after, as the table accepts it; a sample count beyond
+// both is a damaged header that would ask for an absurd image.
+bool VoiceFits(int32_t sampleCount, uint64_t fileSize, int32_t dataLength);
 
 struct ListeningVoice {
     enum class Status { Ok, CannotOpen, Damaged };

@@ -22,9 +22,11 @@ struct MountedFilesystem {
 struct BlockDevice {
     std::string name;        // kernel name: "sdb", "mmcblk0"
     std::string path;        // device path: "/dev/sdb"
+    std::string devNumber;   // the kernel's "major:minor" of the device: "8:16"
     uint64_t sectors = 0;    // size in 512-byte sectors; 0 without media
     bool removable = false;  // the kernel's removable-media flag
     std::string transport;   // "usb", "mmc", "ata", "nvme", "virtio", "scsi" or empty
+    std::string mmcType;     // on the MMC bus: "SD", "MMC" (eMMC), "SDIO"; empty elsewhere
     bool readOnly = false;   // lock switch or read-only device
     std::string vendor;
     std::string model;
@@ -33,8 +35,25 @@ struct BlockDevice {
     std::vector<std::string> holders;         // devices built on it or its partitions
     std::vector<MountedFilesystem> mounts;    // of the device, its partitions and holders
     bool swap = false;                        // active swap on any of them
+    // Why the device could not be judged: a value the system did not give,
+    // a mount table cut short. Such a device is never offered as a card.
+    std::string unjudged;
 
     bool mediaPresent() const { return sectors > 0; }
+};
+
+// A filesystem the system's probing recognises on a device.
+struct FoundFilesystem {
+    int partition = 0;  // its number in the partition table; 0 on the whole device
+    std::string type;   // "vfat", "ext4"
+    std::string label;  // empty when it has none
+};
+
+// What a device holds at its start, as lsblk and udisks2 would see it.
+struct DeviceContent {
+    bool partitionTable = false;
+    std::vector<FoundFilesystem> filesystems;  // the whole device first, then by partition
+    bool unreadable = false;                   // the device could not be read to tell
 };
 
 // Why a device could not be opened for writing.
@@ -44,11 +63,12 @@ enum class OpenError {
     Busy,          // mounted, or another program holds it open exclusively
     NotPermitted,  // the user may not, and nobody could open it on the user's behalf
     ReadOnly,      // write-protected
+    NotTheDevice,  // the node leads to another device than the one judged, or out of the tree read
     Failed,
 };
 
-// A whole device opened for writing, exclusively. Writes go on from where
-// the last one ended, starting at sector 0.
+// A whole device, opened for reading or, exclusively, for writing. Writes
+// go on from where the last one ended, starting at sector 0.
 class DeviceFile {
 public:
     virtual ~DeviceFile() = default;
@@ -61,6 +81,11 @@ public:
     // Lets the system read the partition table afresh (the card now holds
     // an image, not a filesystem). Its outcome is not reported.
     virtual void rereadPartitions() = 0;
+    // The kernel's read-only flag of the opened device (BLKROGET): a lock
+    // switch, or a device the system will not write.
+    virtual bool readOnly() = 0;
+    // Filesystems and partition table found on the device.
+    virtual DeviceContent probeContent() = 0;
 };
 
 class BlockDevices {
@@ -73,8 +98,15 @@ public:
     // Unmounts one filesystem; false with a reason when it stays mounted.
     virtual bool unmount(const MountedFilesystem& filesystem, std::string* reason) = 0;
     // Opens the whole device for writing, exclusively: a mounted device or
-    // one that another writer holds is refused.
+    // one that another writer holds is refused. What is opened must be the
+    // device as judged (its device number and size), else NotTheDevice;
+    // a device the kernel keeps read-only gives ReadOnly.
     virtual std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
+                                                       std::string* reason) = 0;
+    // Opens the whole device for reading only, without claiming it, checked
+    // as openForWriting checks it. Where only udisks2 could open it and that
+    // would ask the user for a password, NotPermitted unless mayAsk.
+    virtual std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, bool mayAsk, OpenError* error,
                                                        std::string* reason) = 0;
 };
 

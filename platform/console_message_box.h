@@ -1,7 +1,8 @@
 #pragma once
 // Message boxes of the command-line programs: each box becomes one line on
 // the error stream, "<caption>: <text>", and is answered at once — with a
-// fixed answer where the caller chose one, otherwise with its first button.
+// fixed answer where the caller chose one, otherwise with its first button
+// (a question before an overwrite: with its safe answer).
 #include <optional>
 #include <ostream>
 
@@ -16,8 +17,12 @@ public:
 
     int show(const std::string& text, const std::string& caption, Buttons buttons,
              Icon icon) override;
+    int confirmOverwrite(const std::string& text, const std::string& caption, Buttons buttons,
+                         Icon icon) override;
 
 private:
+    void print(const std::string& text, const std::string& caption);
+
     std::ostream& out_;
     std::optional<int> answer_;
 };

@@ -4,12 +4,16 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "platform/device_content.h"
 
 namespace platform {
 
@@ -84,9 +88,14 @@ bool FdDeviceFile::sync(int* error) {
 }
 
 bool FdDeviceFile::readUncached(uint64_t offset, void* data, std::size_t size, int* error) {
-    if (directWorks_ && readDirect(offset, data, size, error)) return true;
-    if (directWorks_) return false;
-    return readAfterDroppingCache(offset, data, size, error);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    bool read = false;
+    if (directWorks_) read = readDirect(offset, data, size, error);
+    if (!read && !directWorks_) read = readAfterDroppingCache(offset, data, size, error);
+    // Writes that come after a look at the card go through the cache as
+    // before: direct writes would want aligned buffers.
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags);
+    return read;
 }
 
 bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int* error) {
@@ -158,6 +167,67 @@ bool FdDeviceFile::readAfterDroppingCache(uint64_t offset, void* data, std::size
 
 void FdDeviceFile::rereadPartitions() {
     if (reread_) reread_(fd_);
+}
+
+bool FdDeviceFile::readOnly() {
+    struct stat st {};
+    int flag = 0;
+    return ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd_, BLKROGET, &flag) == 0 && flag != 0;
+}
+
+DeviceContent FdDeviceFile::probeContent() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        DeviceContent unknown;
+        unknown.unreadable = true;
+        return unknown;
+    }
+    // An empty file stands in for a card in tests: nothing is on it.
+    if (!S_ISBLK(st.st_mode) && !(S_ISREG(st.st_mode) && st.st_size > 0)) return {};
+    // libblkid reads with buffers of its own, which direct reads refuse, and
+    // moves the file's position, from where the writes go on.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (flags >= 0 && (flags & O_DIRECT)) ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
+    DeviceContent content = ProbeDeviceContent(fd_);
+    if (flags >= 0 && (flags & O_DIRECT)) ::fcntl(fd_, F_SETFL, flags);
+    if (position >= 0) ::lseek(fd_, position, SEEK_SET);
+    return content;
+}
+
+bool ParseDevNumber(const std::string& text, unsigned long* number) {
+    unsigned major = 0, minor = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%u:%u%c", &major, &minor, &end) != 2) return false;
+    *number = makedev(major, minor);
+    return true;
+}
+
+bool IsJudgedDevice(int fd, const BlockDevice& judged, std::string* reason) {
+    unsigned long expected = 0;
+    if (!ParseDevNumber(judged.devNumber, &expected)) {
+        if (reason) *reason = judged.path + ": номер устройства неизвестен";
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) {
+        if (reason) *reason = judged.path + " не является блочным устройством";
+        return false;
+    }
+    if (st.st_rdev != expected) {
+        if (reason)
+            *reason = judged.path + " - другое устройство (" + std::to_string(major(st.st_rdev)) + ":" +
+                      std::to_string(minor(st.st_rdev)) + ", а не " + judged.devNumber + ")";
+        return false;
+    }
+    uint64_t bytes = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0 || bytes != judged.sectors * 512) {
+        if (reason)
+            *reason = judged.path + ": размер " + std::to_string(bytes / 512) + " секторов, а не " +
+                      std::to_string(judged.sectors);
+        return false;
+    }
+    return true;
 }
 
 void RereadPartitionTable(int fd) {

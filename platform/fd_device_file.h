@@ -20,6 +20,11 @@ public:
     bool sync(int* error) override;
     bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) override;
     void rereadPartitions() override;
+    // BLKROGET on a block device; false for anything else.
+    bool readOnly() override;
+    // What libblkid finds on a block device or an image file; nothing on
+    // anything else (a character device such as /dev/full).
+    DeviceContent probeContent() override;
 
     int fd() const { return fd_; }
 
@@ -36,5 +41,13 @@ private:
 
 // BLKRRPART on a whole device; quietly nothing on anything else.
 void RereadPartitionTable(int fd);
+
+// The major:minor number "8:16" as the kernel's device number; false when
+// the text is none.
+bool ParseDevNumber(const std::string& text, unsigned long* number);
+
+// Whether fd is the device as judged: a block device of its device number
+// and of its size. False with the reason otherwise.
+bool IsJudgedDevice(int fd, const BlockDevice& judged, std::string* reason);
 
 }  // namespace platform

@@ -23,6 +23,26 @@ public:
     // Shows text with caption in the title bar; returns an ID* code.
     virtual int show(const std::string& text, const std::string& caption, Buttons buttons,
                      Icon icon) = 0;
+    // A question before something of the user's is overwritten (Yes/No or
+    // OK/Cancel): the answer that keeps it, No or Cancel, is the default
+    // button and Esc's answer, so a hasty Enter destroys nothing. Every box
+    // that a person answers gives it its own; a box that answers by itself
+    // answers as show() would.
+    virtual int confirmOverwrite(const std::string& text, const std::string& caption, Buttons buttons,
+                                 Icon icon) {
+        return show(text, caption, buttons, icon);
+    }
 };
+
+// The answer that keeps things as they are: No, Cancel, Abort; OK alone.
+inline int SafeAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::YesNo: return IDNO;
+        case Buttons::OkCancel: return IDCANCEL;
+        case Buttons::AbortRetryIgnore: return IDABORT;
+        case Buttons::Ok: break;
+    }
+    return IDOK;
+}
 
 }  // namespace platform

@@ -56,6 +56,16 @@ int widthForCaption(const QString& caption, const QWidget& box) {
 
 int QtMessageBox::show(const std::string& text, const std::string& caption, Buttons buttons,
                        Icon icon) {
+    return ask(text, caption, buttons, icon, false);
+}
+
+int QtMessageBox::confirmOverwrite(const std::string& text, const std::string& caption,
+                                   Buttons buttons, Icon icon) {
+    return ask(text, caption, buttons, icon, true);
+}
+
+int QtMessageBox::ask(const std::string& text, const std::string& caption, Buttons buttons,
+                      Icon icon, bool safeDefault) {
     QWidget* owner = owner_ ? owner_ : QApplication::activeWindow();
     const QString title = QString::fromStdString(caption);
     QMessageBox box(qtIcon(icon), title, QString::fromStdString(text), QMessageBox::NoButton,
@@ -74,14 +84,15 @@ int QtMessageBox::show(const std::string& text, const std::string& caption, Butt
     for (const auto& choice : choices)
         pushButtons.push_back(
             box.addButton(QString::fromUtf8(choice.text), QMessageBox::ActionRole));
+    const int closeAnswer = SafeAnswer(buttons);
     box.setDefaultButton(pushButtons.front());
-    const int closeAnswer = buttons == Buttons::AbortRetryIgnore ? IDABORT
-                            : buttons == Buttons::YesNo          ? IDNO
-                            : buttons == Buttons::OkCancel       ? IDCANCEL
-                                                                 : IDOK;
-    // Esc and closing the box give the answer that changes least.
-    for (std::size_t i = 0; i < choices.size(); ++i)
-        if (choices[i].id == closeAnswer) box.setEscapeButton(pushButtons[i]);
+    // Esc and closing the box give the answer that changes least; before an
+    // overwrite, Enter gives it too.
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].id != closeAnswer) continue;
+        box.setEscapeButton(pushButtons[i]);
+        if (safeDefault) box.setDefaultButton(pushButtons[i]);
+    }
     box.exec();
     const auto* clicked = box.clickedButton();
     for (std::size_t i = 0; i < choices.size(); ++i)

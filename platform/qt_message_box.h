@@ -11,8 +11,13 @@ public:
     explicit QtMessageBox(QWidget* owner = nullptr) : owner_(owner) {}
     int show(const std::string& text, const std::string& caption, Buttons buttons,
              Icon icon) override;
+    int confirmOverwrite(const std::string& text, const std::string& caption, Buttons buttons,
+                         Icon icon) override;
 
 private:
+    int ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon,
+            bool safeDefault);
+
     QWidget* owner_;
 };
 

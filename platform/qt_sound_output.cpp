@@ -6,13 +6,19 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/wav_image.h"
 
 namespace platform {
 namespace {
+
+std::atomic<bool> soundLibraryStarted{false};
 
 // The samples of the image, handed to the sink round and round. A read that
 // reaches the end goes on from the start in the same call, so the sink never
@@ -104,6 +110,7 @@ private:
 };
 
 QtSoundOutput::QtSoundOutput() : thread_(std::make_unique<QThread>()), player_(new Player) {
+    soundLibraryStarted = true;
     thread_->setObjectName("sound");
     player_->moveToThread(thread_.get());
     thread_->start();
@@ -126,6 +133,12 @@ std::string QtSoundOutput::play(std::span<const uint8_t> wavImage) {
     QMetaObject::invokeMethod(
         player_, [&] { reason = player_->start(*wav, onFirstSamples); }, Qt::BlockingQueuedConnection);
     return reason;
+}
+
+int EndProgram(int status) {
+    if (!soundLibraryStarted) return status;
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 void QtSoundOutput::stop() {

@@ -31,4 +31,12 @@ private:
     Player* player_ = nullptr;  // lives on thread_
 };
 
+// What a program's main() returns, once everything of its own is finished
+// and destroyed. A program that has made a sound output ends right here
+// instead, with stdio flushed and without the libraries' exit handlers:
+// Qt Multimedia 6.4 stops its PulseAudio engine in one of them while the
+// engine's own thread may still be dispatching the sound server's last
+// messages, and that aborts the program now and then after a sound.
+int EndProgram(int status);
+
 }  // namespace platform

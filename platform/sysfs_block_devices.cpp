@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -20,25 +22,8 @@ namespace platform {
 
 namespace {
 
-// sysfs and /proc files are small; nothing read here needs more.
+// sysfs attributes are small; nothing read there needs more.
 constexpr std::size_t kMaxAttribute = 64 * 1024;
-constexpr std::size_t kMaxTable = 4 * 1024 * 1024;
-
-std::string readText(const std::string& path, std::size_t limit = kMaxAttribute) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
-    std::string text;
-    char buffer[4096];
-    while (text.size() < limit) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        text.append(buffer, std::size_t(got));
-    }
-    ::close(fd);
-    if (text.size() > limit) text.resize(limit);
-    return text;
-}
 
 std::string trimmed(std::string text) {
     const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
@@ -47,30 +32,9 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-std::string attribute(const std::string& path) { return trimmed(readText(path)); }
-
-std::vector<std::string> entries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        names.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(), DeviceNameLess);
-    return names;
-}
-
-bool isFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string linkTarget(const std::string& path) {
-    char buffer[4096];
-    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+std::string resolvedPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
 }
 
 // The bus a device hangs on, from where sysfs places it.
@@ -151,16 +115,29 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
     return mounts;
 }
 
-SysfsBlockDevices::SysfsBlockDevices(std::string sysroot) : sysroot_(std::move(sysroot)) {
-    while (!sysroot_.empty() && sysroot_.back() == '/') sysroot_.pop_back();
-}
+SysfsBlockDevices::SysfsBlockDevices(std::string sysroot) : root_(std::move(sysroot)) {}
 
 std::vector<BlockDevice> SysfsBlockDevices::list() {
-    const std::string sysBlock = underRoot("/sys/block");
-    const auto mounts = ParseMountInfo(readText(underRoot("/proc/self/mountinfo"), kMaxTable));
+    // A table cut short or unreadable could hide the system's own mounts or
+    // swap on a device: then no device can be judged.
+    std::string tableProblem;
+    bool cut = false;
+    const auto mountText = root_.readText("/proc/self/mountinfo", kMaxMountTable, &cut);
+    if (!mountText)
+        tableProblem = "таблица монтирования " + underRoot("/proc/self/mountinfo") + " не читается";
+    else if (cut)
+        tableProblem = "таблица монтирования " + underRoot("/proc/self/mountinfo") + " длиннее " +
+                       std::to_string(kMaxMountTable >> 20) + " Мбайт";
+    const auto mounts = ParseMountInfo(mountText.value_or(""));
+    const auto swapText = root_.readText("/proc/swaps", kMaxMountTable, &cut);
+    if (tableProblem.empty() && !swapText)
+        tableProblem = "список подкачки " + underRoot("/proc/swaps") + " не читается";
+    else if (tableProblem.empty() && cut)
+        tableProblem = "список подкачки " + underRoot("/proc/swaps") + " длиннее " +
+                       std::to_string(kMaxMountTable >> 20) + " Мбайт";
     std::vector<std::string> swapFiles;
     {
-        std::istringstream swaps(readText(underRoot("/proc/swaps"), kMaxTable));
+        std::istringstream swaps(swapText.value_or(""));
         std::string line;
         std::getline(swaps, line);  // the heading
         while (std::getline(swaps, line)) {
@@ -171,46 +148,63 @@ std::vector<BlockDevice> SysfsBlockDevices::list() {
     }
 
     std::vector<BlockDevice> devices;
-    for (const std::string& name : entries(sysBlock)) {
-        const std::string base = sysBlock + "/" + name;
+    const auto names = root_.entries("/sys/block");
+    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+        const std::string base = "/sys/block/" + name;
         BlockDevice d;
         d.name = name;
         d.path = "/dev/" + name;
+        d.unjudged = tableProblem;
+        const auto optional = [&](const std::string& path) {
+            return trimmed(root_.readText(path, kMaxAttribute).value_or(""));
+        };
+        // A value the judgement rests on: missing, the device is not judged.
+        const auto required = [&](const std::string& path) {
+            const auto text = root_.readText(path, kMaxAttribute);
+            if (!text && d.unjudged.empty()) d.unjudged = underRoot(path) + " не читается";
+            return trimmed(text.value_or(""));
+        };
+        const std::string size = required(base + "/size");
         try {
-            d.sectors = std::stoull(attribute(base + "/size"));
+            std::size_t used = 0;
+            d.sectors = std::stoull(size, &used);
+            if (used != size.size()) throw std::invalid_argument(size);
         } catch (...) {
             d.sectors = 0;
+            if (d.unjudged.empty()) d.unjudged = underRoot(base + "/size") + ": не число";
         }
-        d.removable = attribute(base + "/removable") == "1";
-        d.readOnly = attribute(base + "/ro") == "1";
-        d.transport = transportOf(name, linkTarget(base));
-        d.vendor = attribute(base + "/device/vendor");
-        if (d.vendor.empty()) d.vendor = attribute(base + "/device/manfid");
-        d.model = attribute(base + "/device/model");
-        if (d.model.empty()) d.model = attribute(base + "/device/name");
-        d.serial = attribute(base + "/device/serial");
-        if (d.serial.empty()) d.serial = attribute(base + "/device/wwid");
-        if (d.serial.empty()) d.serial = attribute(base + "/serial");
+        d.devNumber = required(base + "/dev");
+        d.removable = required(base + "/removable") == "1";
+        d.readOnly = required(base + "/ro") == "1";
+        d.transport = transportOf(name, root_.linkTarget(base));
+        if (d.transport == "mmc") d.mmcType = required(base + "/device/type");
+        d.vendor = optional(base + "/device/vendor");
+        if (d.vendor.empty()) d.vendor = optional(base + "/device/manfid");
+        d.model = optional(base + "/device/model");
+        if (d.model.empty()) d.model = optional(base + "/device/name");
+        d.serial = optional(base + "/device/serial");
+        if (d.serial.empty()) d.serial = optional(base + "/device/wwid");
+        if (d.serial.empty()) d.serial = optional(base + "/serial");
 
         // The device, its partitions and, through their holders, everything
         // built on them: a mount or swap on any of them is on this device.
         std::set<std::string> names{name};
         std::set<std::string> numbers;
-        if (auto n = attribute(base + "/dev"); !n.empty()) numbers.insert(n);
+        if (!d.devNumber.empty()) numbers.insert(d.devNumber);
         std::vector<std::string> holderFolders{base + "/holders"};
-        for (const std::string& part : entries(base)) {
-            if (!isFile(base + "/" + part + "/partition")) continue;
+        for (const std::string& part : root_.entries(base).value_or(std::vector<std::string>{})) {
+            if (!root_.isFile(base + "/" + part + "/partition")) continue;
             d.partitions.push_back(part);
             names.insert(part);
-            if (auto n = attribute(base + "/" + part + "/dev"); !n.empty()) numbers.insert(n);
+            if (auto n = required(base + "/" + part + "/dev"); !n.empty()) numbers.insert(n);
             holderFolders.push_back(base + "/" + part + "/holders");
         }
         for (std::size_t k = 0; k < holderFolders.size() && k < 256; ++k) {
-            for (const std::string& holder : entries(holderFolders[k])) {
+            for (const std::string& holder : root_.entries(holderFolders[k]).value_or(std::vector<std::string>{})) {
                 if (!names.insert(holder).second) continue;
                 d.holders.push_back(holder);
-                if (auto n = attribute(sysBlock + "/" + holder + "/dev"); !n.empty()) numbers.insert(n);
-                holderFolders.push_back(sysBlock + "/" + holder + "/holders");
+                if (auto n = required("/sys/block/" + holder + "/dev"); !n.empty()) numbers.insert(n);
+                holderFolders.push_back("/sys/block/" + holder + "/holders");
             }
         }
         for (const MountEntry& m : mounts) {
@@ -223,44 +217,91 @@ std::vector<BlockDevice> SysfsBlockDevices::list() {
                 d.mounts.push_back({source, m.mountPoint});
             }
         }
+        for (const auto& m : d.mounts) {
+            std::string why;
+            if (d.unjudged.empty() && !mountPointAllowed(m.mountPoint, &why)) d.unjudged = why;
+        }
         for (const std::string& file : swapFiles) {
             if (file.rfind("/dev/", 0) == 0 && names.count(baseName(file))) d.swap = true;
+            const int fd = root_.open(file, O_PATH);
             struct stat st {};
-            if (::stat(underRoot(file).c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) &&
                 numbers.count(std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev))))
                 d.swap = true;
+            if (fd >= 0) ::close(fd);
         }
         devices.push_back(std::move(d));
     }
     return devices;
 }
 
-bool SysfsBlockDevices::rootHoldsEntries(const std::string& mountPoint) {
-    DIR* dir = ::opendir(underRoot(mountPoint).c_str());
-    if (!dir) return false;
-    bool any = false;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-            any = true;
-            break;
-        }
+bool SysfsBlockDevices::mountPointAllowed(const std::string& mountPoint, std::string* reason) const {
+    if (!root_.confined()) return true;
+    const int fd = root_.open(mountPoint, O_PATH);
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (fd < 0 && e == EXDEV) {
+        if (reason) *reason = "точка монтирования " + mountPoint + " ведёт за пределы " + root_.folder();
+        return false;
     }
-    ::closedir(dir);
-    return any;
+    return true;
+}
+
+bool SysfsBlockDevices::rootHoldsEntries(const std::string& mountPoint) {
+    const auto names = root_.entries(mountPoint);
+    return names && !names->empty();
 }
 
 bool SysfsBlockDevices::unmount(const MountedFilesystem& filesystem, std::string* reason) {
-    if (::umount2(underRoot(filesystem.mountPoint).c_str(), UMOUNT_NOFOLLOW) == 0) return true;
+    int result = 0;
+    if (!root_.confined()) {
+        result = ::umount2(filesystem.mountPoint.c_str(), UMOUNT_NOFOLLOW);
+    } else {
+        // Unmounted through the folder as it was opened below the tree: a
+        // link swapped in meanwhile cannot lead the unmount out of it.
+        const int fd = root_.open(filesystem.mountPoint, O_PATH);
+        if (fd < 0) {
+            if (errno == ENOENT) return true;  // no such folder, so nothing mounted on it
+            if (reason)
+                *reason = errno == EXDEV ? "ведёт за пределы " + root_.folder() : std::string(std::strerror(errno));
+            return false;
+        }
+        const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+        result = ::umount2(opened.c_str(), 0);
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    if (result == 0) return true;
     // Not (or no longer) a mount point: nothing is left to unmount.
     if (errno == EINVAL || errno == ENOENT) return true;
     if (reason) *reason = errno == EBUSY ? "занят" : std::strerror(errno);
     return false;
 }
 
-std::unique_ptr<DeviceFile> SysfsBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
-                                                              std::string* reason) {
-    const std::string path = underRoot(device.path);
-    const int fd = ::open(path.c_str(), O_RDWR | O_EXCL | O_CLOEXEC | O_NOCTTY);
+std::unique_ptr<DeviceFile> SysfsBlockDevices::openNode(const BlockDevice& device, int flags, OpenError* error,
+                                                        std::string* reason) {
+    const std::string node = underRoot(device.path);
+    if (root_.confined()) {
+        // Below the tree, or out of it only to the device judged: that is
+        // how a loop device is presented as a card.
+        const int probe = root_.open(device.path, O_PATH);
+        const int e = errno;
+        if (probe >= 0) ::close(probe);
+        if (probe < 0 && e == EXDEV) {
+            unsigned long judged = 0;
+            struct stat st {};
+            if (!ParseDevNumber(device.devNumber, &judged) || ::stat(node.c_str(), &st) != 0 ||
+                !S_ISBLK(st.st_mode) || st.st_rdev != judged) {
+                if (reason)
+                    *reason = device.path + " ведёт за пределы " + root_.folder() + ": " + resolvedPath(node);
+                *error = OpenError::NotTheDevice;
+                return nullptr;
+            }
+        }
+    }
+    // Never waiting on a fifo that stands where the device should be.
+    const int fd = ::open(node.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int e = errno;
         if (reason) *reason = std::strerror(e);
@@ -271,15 +312,30 @@ std::unique_ptr<DeviceFile> SysfsBlockDevices::openForWriting(const BlockDevice&
                                                                               : OpenError::Failed;
         return nullptr;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!IsJudgedDevice(fd, device, reason)) {
         ::close(fd);
-        if (reason) *reason = path + " не является блочным устройством";
-        *error = OpenError::Failed;
+        *error = OpenError::NotTheDevice;
+        return nullptr;
+    }
+    auto file = std::make_unique<FdDeviceFile>(fd, RereadPartitionTable);
+    if ((flags & O_ACCMODE) != O_RDONLY && file->readOnly()) {
+        if (reason) *reason = device.path + " только для чтения";
+        *error = OpenError::ReadOnly;
         return nullptr;
     }
     *error = OpenError::None;
-    return std::make_unique<FdDeviceFile>(fd, RereadPartitionTable);
+    return file;
+}
+
+std::unique_ptr<DeviceFile> SysfsBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
+                                                              std::string* reason) {
+    return openNode(device, O_RDWR | O_EXCL, error, reason);
+}
+
+std::unique_ptr<DeviceFile> SysfsBlockDevices::openForReading(const BlockDevice& device, bool, OpenError* error,
+                                                              std::string* reason) {
+    return openNode(device, O_RDONLY, error, reason);
 }
 
 }  // namespace platform

@@ -23,11 +23,11 @@ const char* const kFilesystem = "org.freedesktop.UDisks2.Filesystem";
 constexpr int kCallTimeoutMs = 5 * 60 * 1000;
 
 QDBusMessage call(const std::string& object, const char* interface, const char* method,
-                  const QList<QVariant>& arguments) {
+                  const QList<QVariant>& arguments, bool mayAsk = true) {
     QDBusMessage m = QDBusMessage::createMethodCall(kService, QString::fromStdString(UDisksObjectPath(object)),
                                                     interface, method);
     m.setArguments(arguments);
-    m.setInteractiveAuthorizationAllowed(true);
+    m.setInteractiveAuthorizationAllowed(mayAsk);
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return m.createErrorReply(QDBusError::Disconnected, QStringLiteral("no system bus"));
@@ -65,17 +65,23 @@ std::string UDisksObjectPath(const std::string& name) {
 UDisksBlockDevices::UDisksBlockDevices(std::string sysroot) : sysfs_(std::move(sysroot)) {}
 
 bool UDisksBlockDevices::unmount(const MountedFilesystem& filesystem, std::string* reason) {
+    // udisks2 unmounts by device, but the mount point read must still be
+    // one of the tree's.
+    if (!sysfs_.mountPointAllowed(filesystem.mountPoint, reason)) return false;
     const QDBusMessage reply = call(filesystem.device, kFilesystem, "Unmount", {QVariantMap()});
     if (reply.type() != QDBusMessage::ErrorMessage || isError(reply, ".NotMounted")) return true;
     if (reason) *reason = isError(reply, ".DeviceBusy") ? "занят" : errorText(reply);
     return false;
 }
 
-std::unique_ptr<DeviceFile> UDisksBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
-                                                               std::string* reason) {
+std::unique_ptr<DeviceFile> UDisksBlockDevices::open(const BlockDevice& device, bool write, bool mayAsk,
+                                                     OpenError* error, std::string* reason) {
     QVariantMap options;
-    options.insert(QStringLiteral("flags"), int(O_EXCL));
-    const QDBusMessage reply = call(device.name, kBlock, "OpenDevice", {QStringLiteral("rw"), options});
+    if (write) options.insert(QStringLiteral("flags"), int(O_EXCL));
+    // A look before the user has agreed to anything never asks for a password.
+    if (!mayAsk) options.insert(QStringLiteral("auth.no_user_interaction"), true);
+    const QDBusMessage reply = call(device.name, kBlock, "OpenDevice",
+                                    {write ? QStringLiteral("rw") : QStringLiteral("r"), options}, mayAsk);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reason) *reason = errorText(reply);
         *error = isError(reply, ".DeviceBusy") || reply.errorMessage().contains(QLatin1String("busy"))
@@ -92,9 +98,32 @@ std::unique_ptr<DeviceFile> UDisksBlockDevices::openForWriting(const BlockDevice
         *error = OpenError::Failed;
         return nullptr;
     }
-    *error = OpenError::None;
+    // What was handed over must be the device judged, whoever answered on
+    // the bus.
+    if (!IsJudgedDevice(fd, device, reason)) {
+        ::close(fd);
+        *error = OpenError::NotTheDevice;
+        return nullptr;
+    }
     const std::string name = device.name;
-    return std::make_unique<FdDeviceFile>(fd, [name](int) { rescan(name); });
+    auto file = std::make_unique<FdDeviceFile>(fd, [name](int) { rescan(name); });
+    if (write && file->readOnly()) {
+        if (reason) *reason = device.path + " только для чтения";
+        *error = OpenError::ReadOnly;
+        return nullptr;
+    }
+    *error = OpenError::None;
+    return file;
+}
+
+std::unique_ptr<DeviceFile> UDisksBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
+                                                               std::string* reason) {
+    return open(device, true, true, error, reason);
+}
+
+std::unique_ptr<DeviceFile> UDisksBlockDevices::openForReading(const BlockDevice& device, bool mayAsk,
+                                                               OpenError* error, std::string* reason) {
+    return open(device, false, mayAsk, error, reason);
 }
 
 SystemBlockDevices::SystemBlockDevices(std::string sysroot) : direct_(sysroot), udisks_(sysroot) {}
@@ -104,11 +133,20 @@ bool SystemBlockDevices::unmount(const MountedFilesystem& filesystem, std::strin
     return udisks_.unmount(filesystem, reason);
 }
 
+bool SystemBlockDevices::direct(const BlockDevice& device, int access) const {
+    return ::geteuid() == 0 || ::access(direct_.underRoot(device.path).c_str(), access) == 0;
+}
+
 std::unique_ptr<DeviceFile> SystemBlockDevices::openForWriting(const BlockDevice& device, OpenError* error,
                                                                std::string* reason) {
-    if (::geteuid() == 0 || ::access(direct_.underRoot(device.path).c_str(), R_OK | W_OK) == 0)
-        return direct_.openForWriting(device, error, reason);
+    if (direct(device, R_OK | W_OK)) return direct_.openForWriting(device, error, reason);
     return udisks_.openForWriting(device, error, reason);
+}
+
+std::unique_ptr<DeviceFile> SystemBlockDevices::openForReading(const BlockDevice& device, bool mayAsk,
+                                                               OpenError* error, std::string* reason) {
+    if (direct(device, R_OK)) return direct_.openForReading(device, mayAsk, error, reason);
+    return udisks_.openForReading(device, mayAsk, error, reason);
 }
 
 }  // namespace platform

@@ -20,8 +20,13 @@ public:
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, bool mayAsk, OpenError* error,
+                                               std::string* reason) override;
 
 private:
+    std::unique_ptr<DeviceFile> open(const BlockDevice& device, bool write, bool mayAsk, OpenError* error,
+                                     std::string* reason);
+
     SysfsBlockDevices sysfs_;
 };
 
@@ -38,8 +43,12 @@ public:
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, bool mayAsk, OpenError* error,
+                                               std::string* reason) override;
 
 private:
+    bool direct(const BlockDevice& device, int access) const;
+
     SysfsBlockDevices direct_;
     UDisksBlockDevices udisks_;
 };

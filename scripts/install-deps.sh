@@ -29,6 +29,9 @@ packages=(
   python3-gi gir1.2-glib-2.0 librsvg2-bin strace
   # card writer tests: a private D-Bus bus for the stand-in udisks2
   dbus-daemon
+  # the card writer recognises filesystems and partition tables as the
+  # system does (libblkid); tests make filesystems on loop devices
+  libblkid-dev dosfstools e2fsprogs fdisk
 )
 
 missing=()

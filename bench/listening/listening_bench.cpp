@@ -82,7 +82,7 @@ void report(const char* what, std::vector<double> times) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const auto dir = std::filesystem::temp_directory_path() / ("listening_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -136,3 +136,6 @@ int main(int argc, char** argv) {
     report("to the first samples taken by the server", heard);
     return 0;
 }
+
+// Ends as the loader does once it has played a sound.
+int main(int argc, char** argv) { return platform::EndProgram(run(argc, argv)); }

@@ -1,5 +1,7 @@
 #include "loader/card/card_cli.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -17,6 +19,7 @@
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_writer.h"
+#include "platform/console_output.h"
 #include "platform/udisks_block_devices.h"
 
 namespace loader::card {
@@ -46,6 +49,25 @@ std::unique_ptr<QCoreApplication> ensureApplication() {
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
+// The names in the messages are escaped already; what is left of the
+// message's own line breaks becomes separators, and any other control
+// character (from a system's error text) is shown, not sent.
+std::string OneLine(std::string text) {
+    for (std::size_t p; (p = text.find("\n ")) != std::string::npos;) text.replace(p, 2, " ");
+    for (std::size_t p; (p = text.find('\n')) != std::string::npos;) text.replace(p, 1, "; ");
+    std::string out;
+    for (const char c : text) {
+        if ((unsigned char)c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", (unsigned char)c);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Message boxes on the terminal: each one a line, prefixed with the card it
 // is about; questions read their answer from the terminal unless --yes
 // answers them.
@@ -54,12 +76,14 @@ public:
     TerminalMessageBox(std::ostream& err, std::istream& in, bool yes) : err_(err), in_(in), yes_(yes) {}
     std::string prefix;
 
+    // Every question is asked with "[y/N]": anything but a yes keeps the card.
+    int confirmOverwrite(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                         platform::Icon icon) override {
+        return show(text, caption, buttons, icon);
+    }
     int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
              platform::Icon) override {
-        std::string line = text;
-        for (std::size_t p; (p = line.find("\n ")) != std::string::npos;) line.replace(p, 2, " ");
-        for (std::size_t p; (p = line.find('\n')) != std::string::npos;) line.replace(p, 1, "; ");
-        err_ << prefix << (caption.empty() ? "" : caption + ": ") << line;
+        err_ << prefix << (caption.empty() ? "" : caption + ": ") << OneLine(text);
         if (buttons == platform::Buttons::Ok) {
             err_ << '\n';
             return platform::IDOK;
@@ -87,6 +111,27 @@ private:
 
 std::atomic<bool> interrupted{false};
 
+// Ctrl+C, a closed terminal (SIGHUP) and a stop of the service running the
+// write (SIGTERM) all stop the copy the same way: what was written is
+// flushed and every card gets its result line.
+class StopSignals {
+public:
+    StopSignals() {
+        interrupted = false;
+        struct sigaction action {};
+        action.sa_handler = [](int) { interrupted = true; };
+        ::sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~StopSignals() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[std::size(kSignals)] {};
+};
+
 // The progress of one card, written by its copy thread, read by the
 // terminal's.
 class CardProgress : public WriteObserver {
@@ -96,14 +141,13 @@ public:
     // The bar runs twice when the card is read back: 0 the copy, 1 the check.
     std::atomic<int> phase{0};
     std::atomic<int64_t> phaseStartMs{nowMs()};
-    void setProgressMax(uint64_t m) override { max = m; }
-    void setProgress(uint64_t p) override {
-        if (p < position && phase == 0) {
-            phase = 1;
-            phaseStartMs = nowMs();
-        }
-        position = p;
+    void startPhase(WritePhase p) override {
+        position = 0;
+        phaseStartMs = nowMs();
+        phase = p == WritePhase::Verify ? 1 : 0;
     }
+    void setProgressMax(uint64_t m) override { max = m; }
+    void setProgress(uint64_t p) override { position = p; }
     bool cancelRequested() override { return interrupted.load(); }
     static int64_t nowMs() {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -133,9 +177,23 @@ bool parse(QCommandLineParser& parser, const QStringList& arguments, std::ostrea
 }
 
 std::string joinMounts(const platform::BlockDevice& d) {
-    std::string text;
-    for (const auto& m : d.mounts) text += (text.empty() ? "" : ",") + m.mountPoint;
+    const std::string text = MountPointsText(d, ",");
     return text.empty() ? "-" : text;
+}
+
+// The card a --device names: its kernel name, its device path, or any
+// other path of its device node (a link in /dev/disk/by-id).
+const platform::BlockDevice* cardNamed(const std::vector<platform::BlockDevice>& cards, const std::string& given,
+                                       const std::string& sysroot) {
+    for (const auto& c : cards)
+        if (c.path == given || c.name == given) return &c;
+    struct stat st {};
+    if (given.empty() || given[0] != '/' || ::stat((sysroot + given).c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return nullptr;
+    const std::string number = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    for (const auto& c : cards)
+        if (c.devNumber == number) return &c;
+    return nullptr;
 }
 
 std::string clock(double seconds) {
@@ -155,12 +213,16 @@ int RunDevicesCommand(const QStringList& arguments, std::ostream& out, std::ostr
     if (!parser.positionalArguments().isEmpty())
         return usage(err, "unexpected argument " + parser.positionalArguments().first().toStdString());
     platform::SysfsBlockDevices devices(parser.value(QStringLiteral("sysroot")).toStdString());
-    for (const auto& d : DiscoverCards(devices)) {
+    std::vector<std::string> notJudged;
+    for (const auto& d : DiscoverCards(devices, &notJudged)) {
         std::string product = d.vendor;
         if (!d.model.empty()) product += (product.empty() ? "" : " ") + d.model;
-        out << d.name << '\t' << d.path << '\t' << SizeMiB(d) << " Мбайт\t" << (product.empty() ? "-" : product)
-            << '\t' << joinMounts(d) << '\n';
+        // One card a line, one field a column, whatever the device calls itself.
+        out << platform::EscapeControlChars(d.name) << '\t' << platform::EscapeControlChars(d.path) << '\t'
+            << SizeMiB(d) << " Мбайт\t" << (product.empty() ? "-" : platform::EscapeControlChars(product)) << '\t'
+            << joinMounts(d) << '\n';
     }
+    for (const auto& line : notJudged) err << "sndload devices: не предлагается " << line << '\n';
     return kExitDone;
 }
 
@@ -186,12 +248,14 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
         return kExitFailed;
     }
     auto app = ensureApplication();
-    platform::SystemBlockDevices devices(parser.value(QStringLiteral("sysroot")).toStdString());
+    const std::string sysroot = parser.value(QStringLiteral("sysroot")).toStdString();
+    platform::SystemBlockDevices devices(sysroot);
     const auto cards = DiscoverCards(devices);
 
     // Every card is asked about and opened first; then all are written at once.
     struct Job {
         std::string path;
+        const platform::BlockDevice* card = nullptr;
         std::unique_ptr<platform::DeviceFile> disk;
         CardProgress progress;
         CopyResult result;
@@ -201,32 +265,27 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
     for (const QString& p : paths) {
         auto job = std::make_unique<Job>();
         job->path = p.toStdString();
+        job->card = cardNamed(cards, job->path, sysroot);
+        if (job->card) job->path = job->card->path;
+        // The same card twice, however spelt, would be written by two copies
+        // at once and reported failed: refused before anything happens.
         for (const auto& j : jobs)
-            if (j->path == job->path) return usage(err, job->path + " given twice");
+            if (j->path == job->path) return usage(err, "Карта указана дважды: " + platform::EscapeControlChars(job->path));
         jobs.push_back(std::move(job));
     }
+    StopSignals stopSignals;
     for (auto& job : jobs) {
-        const platform::BlockDevice* card = nullptr;
-        for (const auto& c : cards)
-            if (c.path == job->path || c.name == job->path) card = &c;
-        if (!card) {
+        if (!job->card) {
             job->failure = "не карта памяти (sndload devices показывает карты)";
             continue;
         }
-        job->path = card->path;
-        box.prefix = card->path + ": ";
+        box.prefix = platform::EscapeControlChars(job->path) + ": ";
         CardWriter writer(devices, box, &job->progress);
-        const auto now = writer.PrepareCard(*card);
-        if (!now || !writer.ImageFitsCard(image, *now)) {
-            job->failure = "не записано";
-            continue;
-        }
-        job->disk = writer.OpenCard(*now);
-        if (!job->disk) job->failure = "не записано";
+        const auto now = writer.PrepareCard(image, *job->card);
+        if (now) job->disk = writer.OpenCard(*now);
+        if (!job->disk) job->failure = "не записано: " + writer.failure();
     }
 
-    interrupted = false;
-    auto previous = std::signal(SIGINT, [](int) { interrupted = true; });
     const bool verify = !parser.isSet(QStringLiteral("no-verify"));
     std::vector<std::thread> threads;
     for (auto& job : jobs) {
@@ -258,8 +317,8 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
             const double f = max ? double(pos) / double(max) : 0;
             const double seconds = double(CardProgress::nowMs() - p.phaseStartMs) / 1000;
             overall = std::min(overall, (p.phase + f) / passes);
-            line << job->path << (p.phase ? " проверка " : " запись ") << int(f * 100) << "% "
-                 << (seconds > 0 ? f * imageBytes / seconds / 1e6 : 0) << " MB/s  ";
+            line << platform::EscapeControlChars(job->path) << (p.phase ? " проверка " : " запись ") << int(f * 100)
+                 << "% " << (seconds > 0 ? f * imageBytes / seconds / 1e6 : 0) << " MB/s  ";
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (overall > 0.01 && overall < 1) line << "осталось " << clock(seconds * (1 - overall) / overall);
@@ -267,7 +326,6 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
     }
     for (auto& t : threads) t.join();
     if (showProgress && !threads.empty()) err << '\n';
-    std::signal(SIGINT, previous);
 
     bool allDone = true;
     for (auto& job : jobs) {
@@ -278,10 +336,9 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
         std::string outcome = !job->failure.empty() ? job->failure
                               : job->result.sectors ? std::string("Готово")
                                                     : job->result.error;
-        for (std::size_t p; (p = outcome.find('\n')) != std::string::npos;) outcome.replace(p, 1, "; ");
         if (job->failure.empty() && job->result.sectors == 0) allDone = false;
         if (!job->failure.empty()) allDone = false;
-        out << job->path << ": " << outcome << '\n';
+        out << platform::EscapeControlChars(job->path) << ": " << OneLine(outcome) << '\n';
     }
     return allDone ? kExitDone : kExitFailed;
 }

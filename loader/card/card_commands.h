@@ -45,6 +45,8 @@ public:
 
     // The card at the selected position, as listed.
     std::optional<platform::BlockDevice> SelectedCard() const;
+    // The cards of the list, position by position.
+    const std::vector<platform::BlockDevice>& ListedCards() const { return listed_; }
     // "romsound.bix" in a folder only the user can enter; empty (the user
     // told why) when that folder cannot be had safely.
     std::string TemporaryImagePath();

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
 #include <vector>
 
+#include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
+#include "platform/console_output.h"
 
 namespace loader::card {
 
@@ -22,6 +25,8 @@ const char* const kWriteError = "Ошибка записи в устройств
 const char* const kVerifyError = "Ошибка проверки: данные на карте отличаются от образа";
 const char* const kWriteCancelled = "Запись прервана: карта записана не полностью";
 const char* const kBadImageFile = "Файл неправильный";
+const char* const kImageChanged = "Образ изменился во время записи";
+const char* const kWriteDeclined = "запись отменена";
 
 namespace {
 
@@ -61,7 +66,12 @@ ssize_t readFull(int fd, uint8_t* out, std::size_t size) {
     return ssize_t(got);
 }
 
-std::string megabytes(uint64_t sectors) { return std::to_string(sectors >> 11); }
+// What tells another program's write into the image apart: its size and
+// its modification time, as the open file has them.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 }  // namespace
 
@@ -75,86 +85,117 @@ uint64_t CheckImageFile(const std::string& path) {
     return (size + kSector - 1) / kSector;
 }
 
+std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
+    if (max == 0) return {};
+    const double done = double(std::min(position, max)) / double(max);
+    std::string text = std::to_string(int(done * 100)) + "%";
+    if (position == 0 || seconds < 0.2) return text;
+    char figures[64];
+    const double rate = double(position) * kChunkBytes / seconds / 1e6;
+    const long left = long(seconds * (1 - done) / done + 0.5);
+    std::snprintf(figures, sizeof figures, ", %.1f МБ/с, осталось %ld:%02ld", rate, left / 60, left % 60);
+    return text + figures;
+}
+
 CardWriter::CardWriter(platform::BlockDevices& devices, platform::MessageBox& box, WriteObserver* observer)
     : devices_(devices), box_(box), observer_(observer ? observer : &noObserver_) {}
 
 void CardWriter::error(const std::string& text) {
+    failure_ = text;
     box_.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
 }
 
-std::optional<platform::BlockDevice> CardWriter::PrepareCard(const std::optional<platform::BlockDevice>& card) {
-    if (!card) {
-        error(kDeviceUnavailable);
+bool CardWriter::confirm(const std::string& question, const platform::BlockDevice& card, platform::Buttons buttons) {
+    // The card's own line last, so the user sees which device is meant.
+    const int answer = box_.confirmOverwrite(question + "\n" + CardLine(card), "Предупреждение", buttons,
+                                             platform::Icon::Warning);
+    if (answer == platform::IDYES || answer == platform::IDOK) return true;
+    failure_ = kWriteDeclined;
+    return false;
+}
+
+bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::DeviceFile& file) {
+    uint8_t start[kSector];
+    int errorCode = 0;
+    const bool read = file.readUncached(0, start, sizeof start, &errorCode);
+    // Rewriting a voice card is the common case: no question for one.
+    if (read && std::memcmp(start, "TRVL", 4) == 0) return true;
+    // A card whose start cannot be read is probed all the same: what it
+    // holds cannot be told, and then it is not written.
+    const platform::DeviceContent content = file.probeContent();
+    if (content.unreadable) {
+        error(std::string(kDeviceUnavailable) + "\nначало карты не читается");
+        return false;
+    }
+    const auto mounted = [&](const std::string& name) {
+        for (const auto& m : card.mounts)
+            if (m.device == name) return true;
+        return false;
+    };
+    // What a mounted filesystem holds was asked about by its mount point.
+    std::vector<std::string> found;
+    for (const auto& fs : content.filesystems) {
+        const std::string where = fs.partition == 0 ? card.name : PartitionName(card.name, fs.partition);
+        if (mounted(where)) continue;
+        std::string text = "файловую систему " + platform::EscapeControlChars(fs.type);
+        if (!fs.label.empty()) text += " «" + platform::EscapeControlChars(fs.label) + "»";
+        if (fs.partition != 0) text += " на разделе " + platform::EscapeControlChars(where);
+        found.push_back(text);
+    }
+    if (found.empty() && content.partitionTable && content.filesystems.empty()) found.push_back("таблицу разделов");
+    if (found.empty()) return true;
+    std::string question = "Устройство " + platform::EscapeControlChars(card.name) + " содержит " + found.front();
+    if (found.size() > 1) question += " и ещё " + std::to_string(found.size() - 1);
+    return confirm(question + "\n Продолжить?", card, platform::Buttons::YesNo);
+}
+
+std::optional<platform::BlockDevice> CardWriter::PrepareCard(const std::string& imagePath,
+                                                             const std::optional<platform::BlockDevice>& card) {
+    failure_.clear();
+    contentUnseen_ = false;
+    // Nothing is asked before the card is known to be the one judged and
+    // writable, and the image to fit on it.
+    CardAccess look = OpenCardForReading(devices_, card, false);
+    if (!look.card) {
+        error(look.error);
         return std::nullopt;
     }
-    // The card is looked at afresh: another card may sit at the chosen
-    // position by now, or the system may have mounted it meanwhile.
-    std::optional<platform::BlockDevice> now;
-    for (auto& d : devices_.list())
-        if (d.name == card->name) now = std::move(d);
-    if (!now || !SameCard(*card, *now) || !OfferedAsCard(*now)) {
-        error(kDeviceUnavailable);
-        return std::nullopt;
-    }
-    if (now->readOnly) {
+    const platform::BlockDevice& now = *look.card;
+    if (now.readOnly || (look.file && look.file->readOnly())) {
         error(kWriteProtected);
         return std::nullopt;
     }
-    if (const std::string withFiles = MountPointWithFiles(*now, devices_); !withFiles.empty()) {
-        const int answer = box_.show("Устройство " + now->name + " содержит файлы на диске " + withFiles +
-                                         ":\n Продолжить?",
-                                     "Предупреждение", platform::Buttons::YesNo, platform::Icon::Warning);
-        if (answer != platform::IDYES) return std::nullopt;
+    if (!ImageFitsCard(imagePath, now)) return std::nullopt;
+
+    if (const std::string withFiles = MountPointWithFiles(now, devices_); !withFiles.empty()) {
+        if (!confirm("Устройство " + platform::EscapeControlChars(now.name) + " содержит файлы на диске " +
+                         platform::EscapeControlChars(withFiles) + ":\n Продолжить?",
+                     now, platform::Buttons::YesNo))
+            return std::nullopt;
+    } else if (look.file) {
+        if (!askAboutContent(now, *look.file)) return std::nullopt;
+    } else {
+        contentUnseen_ = true;
     }
-    const uint64_t mb = SizeMiB(*now);
-    if (mb < 100 || mb > 2048) {
-        const int answer = box_.show("Нестандартный объем памяти: " + std::to_string(mb) + " Мб", "Предупреждение",
-                                     platform::Buttons::OkCancel, platform::Icon::Warning);
-        if (answer == platform::IDCANCEL) return std::nullopt;
-    }
+    const uint64_t mb = SizeMiB(now);
+    if ((mb < 100 || mb > 2048) &&
+        !confirm("Нестандартный объем памяти: " + std::to_string(mb) + " Мб", now, platform::Buttons::OkCancel))
+        return std::nullopt;
     return now;
 }
 
 std::unique_ptr<platform::DeviceFile> CardWriter::OpenCard(const platform::BlockDevice& card) {
-    // A filesystem left mounted would later write its stale metadata over
-    // the new image.
-    for (const auto& m : card.mounts) {
-        std::string reason;
-        if (!devices_.unmount(m, &reason)) {
-            error("Раздел /dev/" + m.device + " (" + m.mountPoint + ") не удалось отключить: " + reason +
-                  ".\nЗакройте файлы и программы, открытые на карте, и повторите запись.");
-            return nullptr;
-        }
-    }
-    platform::OpenError why = platform::OpenError::None;
-    std::string reason;
-    auto disk = devices_.openForWriting(card, &why, &reason);
-    if (!disk) {
-        switch (why) {
-        case platform::OpenError::ReadOnly:
-            error(kWriteProtected);
-            break;
-        case platform::OpenError::NotPermitted:
-            error("Нет прав на запись в устройство " + card.path +
-                  ".\nДобавьте пользователя в группу disk или установите службу udisks2, "
-                  "которая запросит пароль для записи на карту.");
-            break;
-        default:
-            error(kDeviceUnavailable);
-            break;
-        }
+    CardAccess held = OpenCardForWriting(devices_, card);
+    if (!held.file) {
+        error(held.error);
         return nullptr;
     }
-    // Checked once more with the card held: a card swapped while the
-    // questions were open is not written.
-    bool same = false;
-    for (const auto& d : devices_.list())
-        if (d.name == card.name) same = SameCard(card, d);
-    if (!same) {
-        error(kDeviceUnavailable);
+    if (held.file->readOnly()) {
+        error(kWriteProtected);
         return nullptr;
     }
-    return disk;
+    if (contentUnseen_ && !askAboutContent(card, *held.file)) return nullptr;
+    return std::move(held.file);
 }
 
 bool CardWriter::ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card) {
@@ -168,16 +209,17 @@ bool CardWriter::ImageFitsCard(const std::string& imagePath, const platform::Blo
     }
     const uint64_t imageSectors = (imageSize + kSector - 1) / kSector;
     if (imageSectors > card.sectors) {
-        error("Образ (" + megabytes(imageSectors) + " Мб) больше карты (" + megabytes(card.sectors) + " Мб)");
+        // The image rounded up, the card down: never "1 Мб larger than 1 Мб".
+        error("Образ (" + std::to_string((imageSize + (1 << 20) - 1) >> 20) + " Мб) больше карты (" +
+              std::to_string(SizeMiB(card)) + " Мб)");
         return false;
     }
     return true;
 }
 
 bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optional<platform::BlockDevice>& card) {
-    const auto now = PrepareCard(card);
+    const auto now = PrepareCard(imagePath, card);
     if (!now) return false;
-    if (!ImageFitsCard(imagePath, *now)) return false;
     auto disk = OpenCard(*now);
     if (!disk) return false;
 
@@ -204,8 +246,18 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
         result.error = kReadError;
         return result;
     }
+    struct stat before {};
+    if (::fstat(image.fd, &before) != 0) {
+        result.error = kReadError;
+        return result;
+    }
     const uint64_t sectors = (size + kSector - 1) / kSector;
     const uint64_t chunks = (sectors + 31) / 32;
+    if (chunks == 0) {
+        result.error = kBadImageFile;  // emptied since it was chosen
+        return result;
+    }
+    observer_->startPhase(WritePhase::Copy);
     observer_->setProgressMax(chunks);
 
     std::vector<uint8_t> buffer(kChunkBytes);
@@ -227,7 +279,10 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
     for (uint64_t i = 0; i < chunks; ++i) {
         if (observer_->cancelRequested()) return fail(kWriteCancelled);
         const ssize_t got = readFull(image.fd, buffer.data(), buffer.size());
-        if (got <= 0) return fail(kReadError);  // an error, or the file shrank under us
+        if (got <= 0) return fail(got == 0 ? kImageChanged : kReadError);  // the file shrank under us
+        // The file was checked when the user chose it; what is written now
+        // must still be an image.
+        if (i == 0 && (got < 4 || std::memcmp(buffer.data(), "TRVL", 4) != 0)) return fail(kBadImageFile);
         std::size_t bytes = std::size_t(got);
         if (bytes % kSector != 0) {
             const std::size_t whole = (bytes + kSector - 1) / kSector * kSector;
@@ -252,6 +307,13 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
         return result;
     }
     if (verify && !verifyCopy(image.fd, written, chunks, disk, &result)) return result;
+    // Another program that wrote into the image meanwhile left a card that
+    // matches neither the old image nor the new one.
+    struct stat after {};
+    if (::fstat(image.fd, &after) != 0 || !sameFile(before, after)) {
+        result.error = kImageChanged;
+        return result;
+    }
     observer_->setProgress(chunks);
     result.sectors = sectors;
     return result;
@@ -260,6 +322,7 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
 bool CardWriter::verifyCopy(int image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk,
                             CopyResult* result) {
     // The bar runs once more while the card is read back.
+    observer_->startPhase(WritePhase::Verify);
     observer_->setProgress(0);
     if (::lseek(image, 0, SEEK_SET) != 0) {
         result->error = kReadError;

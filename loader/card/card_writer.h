@@ -29,10 +29,15 @@ extern const char* const kWriteError;         // "Ошибка записи в �
 extern const char* const kVerifyError;        // "Ошибка проверки: ..."
 extern const char* const kWriteCancelled;     // "Запись прервана: ..."
 extern const char* const kBadImageFile;       // "Файл неправильный"
+extern const char* const kImageChanged;       // "Образ изменился во время записи"
+extern const char* const kWriteDeclined;      // "запись отменена"
 
 // The image file's size in sectors, rounded up, when it is a regular file
 // whose first four bytes are "TRVL"; otherwise 0. Reads 512 bytes at most.
 uint64_t CheckImageFile(const std::string& path);
+
+// The two runs of the bar: the copy, then the read-back ("Проверка...").
+enum class WritePhase { Copy, Verify };
 
 // What a write shows and asks of whoever started it. The progress calls and
 // cancelRequested come from the thread the copy runs on.
@@ -41,6 +46,8 @@ public:
     virtual ~WriteObserver() = default;
     // The busy panel "Заливка голосов..." over the table.
     virtual void showBusyPanel(bool /*visible*/) {}
+    // A run of the bar begins at 0; the bar counts chunks in both.
+    virtual void startPhase(WritePhase /*phase*/) {}
     virtual void setProgressMax(uint64_t /*max*/) {}
     virtual void setProgress(uint64_t /*position*/) {}
     virtual bool cancelRequested() { return false; }
@@ -48,6 +55,10 @@ public:
     // painting meanwhile; everything else runs it in place.
     virtual void runCopy(const std::function<void()>& copy) { copy(); }
 };
+
+// One run of the bar for a person: "45%, 12.3 МБ/с, осталось 0:12" (the
+// speed and time left once there is something to tell them from).
+std::string ProgressFigures(uint64_t position, uint64_t max, double seconds);
 
 // Result of a copy: sectors copied (0 after a failure) and what went wrong.
 struct CopyResult {
@@ -67,14 +78,21 @@ public:
     // false when the user or a check stopped it first.
     bool WriteImageToCard(const std::string& imagePath, const std::optional<platform::BlockDevice>& card);
 
-    // The checks and questions before the card is touched; the card as it is
-    // now when the write may go on.
-    std::optional<platform::BlockDevice> PrepareCard(const std::optional<platform::BlockDevice>& card);
+    // Everything before the card is written, in this order: the card
+    // judged again and opened for reading (the same device, not write-
+    // protected), the image checked to fit, then the questions, each ending
+    // with the card's line. The card as it is now when the write may go on.
+    std::optional<platform::BlockDevice> PrepareCard(const std::string& imagePath,
+                                                     const std::optional<platform::BlockDevice>& card);
     // Tells the user when the image does not fit on the card.
     bool ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card);
     // Unmounts the card's filesystems and opens it exclusively; tells the
     // user why not. Null when the write cannot go on.
     std::unique_ptr<platform::DeviceFile> OpenCard(const platform::BlockDevice& card);
+
+    // Why the last write stopped before the copy: the message shown, or
+    // kWriteDeclined when the user said no. Empty while nothing stopped it.
+    const std::string& failure() const { return failure_; }
 
     // Copies the image onto disk from sector 0 in 16 KiB chunks, the last
     // one padded to a whole sector with 0xFF; flushes, and reads back when
@@ -84,6 +102,16 @@ public:
 private:
     bool verifyCopy(int image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk, CopyResult* result);
     void error(const std::string& text);
+    bool confirm(const std::string& question, const platform::BlockDevice& card, platform::Buttons buttons);
+    // The question about what the card holds unmounted; false when the user
+    // declined or the card could not be read to tell.
+    bool askAboutContent(const platform::BlockDevice& card, platform::DeviceFile& file);
+
+    std::string failure_;
+    // The card's content could not be looked at before the questions (only
+    // udisks2 can open it, and it would have asked for a password first):
+    // it is looked at once the card is held.
+    bool contentUnseen_ = false;
 
     platform::BlockDevices& devices_;
     platform::MessageBox& box_;

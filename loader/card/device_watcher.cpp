@@ -1,15 +1,14 @@
 #include "loader/card/device_watcher.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <linux/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/confined_root.h"
 
 namespace loader::card {
 
@@ -19,15 +18,6 @@ constexpr int kPollMs = 2000;
 // A card coming in raises several events, and its partitions are read
 // after the first: one rebuild once things have settled.
 constexpr int kSettleMs = 400;
-
-std::string firstLine(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[64];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
-}
 
 }  // namespace
 
@@ -65,16 +55,11 @@ DeviceWatcher::~DeviceWatcher() {
 }
 
 std::string DeviceWatcher::DeviceSet() const {
-    std::vector<std::string> names;
-    const std::string folder = sysroot_ + "/sys/block";
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir))
-            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
+    // Read below the tree only, as the block device service reads it.
+    const platform::ConfinedRoot root(sysroot_);
     std::string set;
-    for (const auto& n : names) set += n + "=" + firstLine(folder + "/" + n + "/size") + ";";
+    for (const auto& n : root.entries("/sys/block").value_or(std::vector<std::string>{}))
+        set += n + "=" + root.readText("/sys/block/" + n + "/size", 64).value_or("") + ";";
     return set;
 }
 

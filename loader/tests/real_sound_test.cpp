@@ -271,6 +271,46 @@ TEST_F(RealSound, PlayCommandPlaysOnceThroughOrForItsSeconds) {
     }
 }
 
+// The loader program ends cleanly after every play, many times over: the
+// sound library's own teardown once aborted about one run in 25.
+TEST_F(RealSound, ManyShortPlaysEndCleanly) {
+#ifdef SANITIZED_BUILD
+    GTEST_SKIP() << "300 runs of the program under the sanitizers take minutes; the plain build runs them";
+#endif
+    std::string reason;
+    if (!startServer(reason)) GTEST_SKIP() << "PulseAudio cannot start here: " << reason;
+    // 10 ms of sound, and the same voice cut short of its dataLength, which
+    // plays what it has and silence after.
+    std::vector<uint8_t> data(2 * 220, 0x11);
+    const auto header = voice::VoiceFileHeader::ForSamples(220, voice::VoiceEncoding::Pcm16);
+    const std::string whole = (dir / "short.trv").string(), cut = (dir / "cut.trv").string();
+    ASSERT_TRUE(voice::WriteVoiceFile(whole, header, data));
+    ASSERT_TRUE(voice::WriteVoiceFile(cut, header, std::vector<uint8_t>(data.begin(), data.begin() + 40)));
+    constexpr int kRuns = 300, kAtOnce = 4;
+    std::vector<pid_t> running;
+    int failed = 0;
+    const auto reap = [&] {
+        const pid_t pid = running.front();
+        running.erase(running.begin());
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failed;
+            ADD_FAILURE() << "sndload play "
+                          << (WIFSIGNALED(status) ? std::string("killed by ") + strsignal(WTERMSIG(status))
+                                                  : "exited " + std::to_string(WEXITSTATUS(status)))
+                          << ": " << readText(dir / "play.log");
+        }
+    };
+    for (int i = 0; i < kRuns && failed < 3; ++i) {
+        if (int(running.size()) == kAtOnce) reap();
+        running.push_back(spawn({SNDLOAD_PROGRAM, "play", i % 2 ? cut : whole}, "", (dir / "play.log").string()));
+    }
+    while (!running.empty()) reap();
+    EXPECT_EQ(failed, 0);
+}
+
 TEST_F(RealSound, NoServerMeansNoSoundDevice) {
     // PULSE_SERVER names a socket nobody listens on.
     Loader loader(messages, dialogs, temp);

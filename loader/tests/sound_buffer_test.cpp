@@ -1,6 +1,8 @@
 // The WAV image listening hands to the sound output, byte for byte, and the
 // voice files it refuses to make one of.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -108,19 +110,24 @@ TEST(SoundBuffer, SamplesPerEncoding) {
     EXPECT_TRUE(std::equal(pcm16.begin(), pcm16.end(), image.begin() + 44));
 }
 
-TEST(SoundBuffer, SampleCountMustFitTheFile) {
+TEST(SoundBuffer, SampleCountMustFitTheFileOrItsDataLength) {
     struct Case {
         int32_t n;
         uint64_t fileSize;
+        int32_t dataLength;
         bool fits;
     };
     const Case cases[] = {
-        {0, 512, true},          {0, 100, true},           {-1, 100000, false},
-        {INT32_MIN, 512, false}, {10, 517, true},          {11, 517, false},  // five bytes hold ten codes
-        {1, 512, false},         {INT32_MAX, 1ull << 40, false},             // beyond a WAV's size field
-        {2147483629, 1ull << 31, true},
+        {0, 512, 0, true},          {0, 100, 0, true},           {-1, 100000, 0, false},
+        {INT32_MIN, 512, 0, false}, {10, 517, 0, true},          {11, 517, 0, false},  // five bytes hold ten codes
+        {1, 512, 0, false},         {INT32_MAX, 1ull << 40, 0, false},                 // beyond a WAV's size field
+        {2147483629, 1ull << 31, 0, true},
+        // Cut short of what its header announces: plays what it has.
+        {1000, 612, 2000, true},    {1000, 512, 500, true},      {1001, 512, 500, false},
+        {10, 517, -4, true},        {11, 517, -4, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(VoiceFits(c.n, c.fileSize), c.fits) << c.n << " in " << c.fileSize;
+    for (const auto& c : cases)
+        EXPECT_EQ(VoiceFits(c.n, c.fileSize, c.dataLength), c.fits) << c.n << " in " << c.fileSize << "/" << c.dataLength;
 }
 
 class ListeningVoiceFile : public ::testing::Test {
@@ -154,6 +161,15 @@ TEST_F(ListeningVoiceFile, FileShorterThanItsHeaderSaysEndsInSilence) {
     const auto image = ReadListeningVoice(file("short.trv", header(4, 2), {0x10, 0x00, 0x20}));
     ASSERT_EQ(image.status, ListeningVoice::Status::Ok);
     EXPECT_EQ(samplesOf(*image.image), (std::vector<int16_t>{0x10, 0, 0, 0}));
+    // Far shorter than its dataLength, as a copy cut off halfway leaves it:
+    // the table takes it, and so does listening.
+    auto h = voice::VoiceFileHeader::ForSamples(1000, voice::VoiceEncoding::Pcm16);
+    const auto cut = ReadListeningVoice(file("cut.trv", h, {0x10, 0x00, 0x20, 0x00}));
+    ASSERT_EQ(cut.status, ListeningVoice::Status::Ok);
+    const auto samples = samplesOf(*cut.image);
+    ASSERT_EQ(samples.size(), 1000u);
+    EXPECT_EQ(samples[1], 0x20);
+    EXPECT_EQ(std::count(samples.begin() + 2, samples.end(), 0), 998);
 }
 
 TEST_F(ListeningVoiceFile, RefusesWhatIsNoPlayableVoice) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <thread>
 
+#include "loader/card/card_discovery.h"
 #include "loader/card/device_watcher.h"
 #include "loader/window/device_list_box.h"
 #include "loader/window/tfmain.h"
@@ -22,10 +24,34 @@ namespace {
 // How often the window looks at the copy's progress and at Esc.
 constexpr int kProgressLookMs = 50;
 
+const char* const kDevSelectHint = "Выбор устройства (карты памяти) для заливки";
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QString cardDetails(const platform::BlockDevice& card) {
+    QString text = qs(card::CardDescription(card));
+    const std::string mounts = card::MountPointsText(card, ", ");
+    if (!mounts.empty()) text += "\n" + qs(mounts);
+    return text;
+}
+
 }  // namespace
 
 CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs)
     : window_(window), messages_(messages), dialogs_(dialogs) {
+    // Beside the list, under it: which card the list's choice is.
+    DevInfo = new QLabel(&window_);
+    DevInfo->setObjectName("DevInfo");
+    DevInfo->setTextFormat(Qt::PlainText);
+    DevInfo->setGeometry(560, 227, 212, 32);
+    DevInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    BusyFigures = new QLabel(&window_);
+    BusyFigures->setObjectName("BusyFigures");
+    BusyFigures->setTextFormat(Qt::PlainText);
+    BusyFigures->setGeometry(171, 131, 170, 16);
+    BusyFigures->hide();
+    clock_.start();
+    connect(window_.DevSelect, &QComboBox::currentIndexChanged, this, [this] { showChosenCard(); });
     const std::string sysroot = qEnvironmentVariable("SNDLOAD_SYSROOT").toStdString();
     ownDevices_ = std::make_unique<platform::SystemBlockDevices>(sysroot);
     devices_ = ownDevices_.get();
@@ -99,6 +125,21 @@ void CardWindow::showDeviceLists() {
     }
     window_.DevSelect->setCurrentIndex(c.DevSelectIndex);
     window_.RealDevNames->setCurrentIndex(c.DevSelectIndex);
+    showChosenCard();
+}
+
+void CardWindow::showChosenCard() {
+    // Each card of the dropped-down list tells what it is when pointed at.
+    const auto& listed = commands_->ListedCards();
+    for (int i = 0; i < window_.DevSelect->count() && i < int(listed.size()); ++i)
+        window_.DevSelect->setItemData(i, cardDetails(listed[std::size_t(i)]), Qt::ToolTipRole);
+    const auto chosen = commands_->SelectedCard();
+    const QString details = chosen ? cardDetails(*chosen) : QString();
+    window_.DevSelect->setToolTip(QString::fromUtf8(kDevSelectHint) + (chosen ? "\n" + details : QString()));
+    const QFontMetrics metrics(DevInfo->font());
+    QStringList lines = details.split('\n');
+    for (auto& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, DevInfo->width());
+    DevInfo->setText(chosen ? lines.join('\n') : QString());
 }
 
 void CardWindow::devicesChanged() {
@@ -129,15 +170,29 @@ void CardWindow::B_binClick() {
 }
 
 void CardWindow::showBusyPanel(bool visible) {
+    // The panel grows a line for the figures while a card is written.
+    static const QRect kPanel(156, 104, 189, 33), kTallPanel(156, 104, 189, 48);
     if (visible) {
         window_.syncCommands();
         window_.StaticT2->setText(QString::fromUtf8("Заливка голосов..."));
+        BusyFigures->clear();
+        window_.StaticT1->setGeometry(kTallPanel);
         window_.StaticT1->raise();
         window_.StaticT2->raise();
+        BusyFigures->raise();
+    } else {
+        window_.StaticT1->setGeometry(kPanel);
+        window_.progressb1->setValue(0);
     }
     window_.StaticT1->setVisible(visible);
     window_.StaticT2->setVisible(visible);
-    if (!visible) window_.progressb1->setValue(0);
+    BusyFigures->setVisible(visible);
+}
+
+void CardWindow::startPhase(card::WritePhase phase) {
+    phaseStartMs_ = clock_.elapsed();
+    position_ = 0;
+    phase_ = phase == card::WritePhase::Verify ? 1 : 0;
 }
 
 void CardWindow::setProgressMax(uint64_t max) { max_ = max; }
@@ -150,12 +205,21 @@ void CardWindow::showProgress() {
     const int scale = max > 1000000 ? int(max / 1000000 + 1) : 1;
     window_.progressb1->setMaximum(int(max / scale));
     window_.progressb1->setValue(int(position / scale));
+    // The read-back is a run of its own, not the bar silently starting over.
+    const int phase = phase_.load();
+    if (phase != shownPhase_.exchange(phase))
+        window_.StaticT2->setText(QString::fromUtf8(phase == 1 ? "Проверка..." : "Заливка голосов..."));
+    const double seconds = double(clock_.elapsed() - phaseStartMs_.load()) / 1000;
+    BusyFigures->setText(qs(card::ProgressFigures(position, max, seconds)));
 }
 
 void CardWindow::runCopy(const std::function<void()>& copy) {
     cancel_ = false;
     max_ = 0;
     position_ = 0;
+    phase_ = 0;
+    shownPhase_ = -1;
+    phaseStartMs_ = clock_.elapsed();
     std::atomic<bool> done{false};
     QEventLoop loop;
     QTimer look;

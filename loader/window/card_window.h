@@ -4,12 +4,15 @@
 // with the busy panel "Заливка голосов...", the bar and Esc. The copy runs
 // off the window's thread, so the window keeps painting while a card is
 // written; every command but Esc is held off meanwhile.
+#include <QElapsedTimer>
 #include <QObject>
 #include <atomic>
 #include <memory>
 
 #include "loader/card/card_commands.h"
 #include "loader/card/card_writer.h"
+
+class QLabel;
 
 namespace platform {
 class BlockDevices;
@@ -38,9 +41,16 @@ public:
     void B_binClick();
     // DevSelect shows the loader's lists and selection.
     void showDeviceLists();
+    // Which card is chosen, beside the list and in its hint: vendor, model,
+    // size and mount points.
+    void showChosenCard();
+    QLabel* DevInfo = nullptr;
+    // Under "Заливка голосов..." / "Проверка...": percent, speed, time left.
+    QLabel* BusyFigures = nullptr;
 
     // WriteObserver, called during a write.
     void showBusyPanel(bool visible) override;
+    void startPhase(card::WritePhase phase) override;
     void setProgressMax(uint64_t max) override;
     void setProgress(uint64_t position) override;
     bool cancelRequested() override { return cancel_.load(); }
@@ -61,6 +71,10 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<uint64_t> max_{0};
     std::atomic<uint64_t> position_{0};
+    std::atomic<int> phase_{0};
+    std::atomic<int> shownPhase_{-1};
+    std::atomic<int64_t> phaseStartMs_{0};
+    QElapsedTimer clock_;
     bool changedWhileBusy_ = false;
 };
 

@@ -24,7 +24,13 @@ public:
     // Device name -> the file that stands in for it.
     std::map<std::string, std::string> backingFiles;
     std::map<std::string, OpenError> openErrors;
-    // "list", "unmount <mount point>", "open <name>", "write <bytes>", "sync",
+    // Refusals of the read-only look (openForReading).
+    std::map<std::string, OpenError> lookErrors;
+    // Devices the kernel keeps read-only once opened (BLKROGET), whatever
+    // the listing says.
+    std::set<std::string> readOnlyWhenOpen;
+    // "list", "unmount <mount point>", "look <name>" (opened for reading),
+    // "open <name>" (for writing), "write <bytes>", "sync",
     // "read <offset> <bytes>", "reread". Flushes may come from another
     // thread than the writes; read it once the write is over.
     std::vector<std::string> events;
@@ -65,22 +71,41 @@ public:
             if (reason) *reason = "refused by the test";
             return nullptr;
         }
-        const auto file = backingFiles.find(device.name);
-        const int fd = file == backingFiles.end() ? -1 : ::open(file->second.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            *error = OpenError::NotFound;
+        if (readOnlyWhenOpen.count(device.name)) {
+            *error = OpenError::ReadOnly;
             return nullptr;
         }
-        *error = OpenError::None;
-        return std::make_unique<Recording>(*this, fd);
+        return openBacking(device, O_RDWR, error);
+    }
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, bool, OpenError* error,
+                                               std::string* reason) override {
+        record("look " + device.name);
+        if (auto e = lookErrors.find(device.name); e != lookErrors.end()) {
+            *error = e->second;
+            if (reason) *reason = "refused by the test";
+            return nullptr;
+        }
+        return openBacking(device, O_RDONLY, error);
     }
 
 private:
     std::mutex eventsMutex_;
 
+    std::unique_ptr<DeviceFile> openBacking(const BlockDevice& device, int flags, OpenError* error) {
+        const auto file = backingFiles.find(device.name);
+        const int fd = file == backingFiles.end() ? -1 : ::open(file->second.c_str(), flags | O_CLOEXEC);
+        if (fd < 0) {
+            *error = OpenError::NotFound;
+            return nullptr;
+        }
+        *error = OpenError::None;
+        return std::make_unique<Recording>(*this, fd, device.name);
+    }
+
     class Recording : public FdDeviceFile {
     public:
-        Recording(FakeBlockDevices& owner, int fd) : FdDeviceFile(fd), owner_(owner) {}
+        Recording(FakeBlockDevices& owner, int fd, std::string name)
+            : FdDeviceFile(fd), owner_(owner), name_(std::move(name)) {}
         bool write(const void* data, std::size_t size, int* error) override {
             if (owner_.beforeWrite) owner_.beforeWrite();
             owner_.record("write " + std::to_string(size));
@@ -97,9 +122,11 @@ private:
             return FdDeviceFile::readUncached(offset, data, size, error);
         }
         void rereadPartitions() override { owner_.record("reread"); }
+        bool readOnly() override { return owner_.readOnlyWhenOpen.count(name_) > 0; }
 
     private:
         FakeBlockDevices& owner_;
+        std::string name_;
     };
 };
 

@@ -14,6 +14,8 @@ struct ShownBox {
     std::string caption;
     Buttons buttons;
     Icon icon;
+    // Asked before an overwrite: the safe answer is the default and Esc's.
+    bool safeDefault = false;
 };
 
 class ScriptedMessageBox : public MessageBox {
@@ -28,7 +30,16 @@ public:
 
     int show(const std::string& text, const std::string& caption, Buttons buttons,
              Icon icon) override {
-        shown.push_back({text, caption, buttons, icon});
+        return answer({text, caption, buttons, icon, false});
+    }
+    int confirmOverwrite(const std::string& text, const std::string& caption, Buttons buttons,
+                         Icon icon) override {
+        return answer({text, caption, buttons, icon, true});
+    }
+
+private:
+    int answer(ShownBox box) {
+        shown.push_back(std::move(box));
         if (onShow) onShow(shown.back());
         if (answers.empty()) return fallback;
         const int a = answers.front();

@@ -73,6 +73,35 @@ TEST(QtMessageBox, ReturnsTheCodeOfThePressedButton) {
     }
 }
 
+// Enter presses the default button. Before something of the user's is
+// overwritten that is the answer that keeps it; elsewhere the first.
+TEST(QtMessageBox, EnterKeepsTheCardWhenAskedBeforeAnOverwrite) {
+    using platform::Buttons;
+    const struct {
+        Buttons buttons;
+        bool overwrite;
+        int enter;
+    } cases[] = {
+        {Buttons::YesNo, true, platform::IDNO},       {Buttons::OkCancel, true, platform::IDCANCEL},
+        {Buttons::YesNo, false, platform::IDYES},     {Buttons::OkCancel, false, platform::IDOK},
+    };
+    platform::testing::testApplication();
+    for (const auto& c : cases) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::to_string(int(c.buttons)) + (c.overwrite ? " overwrite " : " ") + std::to_string(key));
+            whenShown<QMessageBox>([&](QMessageBox& box) {
+                QTest::keyClick(&box, Qt::Key(key));
+                if (box.isVisible()) box.reject();
+            });
+            platform::QtMessageBox box;
+            const int answer = c.overwrite ? box.confirmOverwrite("Карта", "Предупреждение", c.buttons,
+                                                                  platform::Icon::Warning)
+                                           : box.show("Карта", "Предупреждение", c.buttons, platform::Icon::Warning);
+            EXPECT_EQ(answer, key == Qt::Key_Escape ? platform::SafeAnswer(c.buttons) : c.enter);
+        }
+    }
+}
+
 // What a shown box looked like: its buttons left to right, how it reads its
 // text, and its width.
 struct ShownBox {

@@ -65,17 +65,29 @@ TEST_F(CliTest, BadImageIsRefused) {
     EXPECT_NE(err.str().find("Файл неправильный"), std::string::npos);
 }
 
-TEST_F(CliTest, QuestionsAreAskedOnTheTerminal) {
-    // The files question answered yes, the size question no: nothing written.
-    std::filesystem::create_directories(tree.at("/media/user/CARD"));
-    std::ofstream(tree.at("/media/user/CARD") / "song.mp3") << "x";
-    EXPECT_EQ(write({"--device", "sdb", QString::fromStdString(imagePath)}, "y\nn\n"), 1);
-    EXPECT_NE(err.str().find("/dev/sdb: Предупреждение: Устройство sdb содержит файлы на диске /media/user/CARD: "
-                             "Продолжить? [y/N] "),
-              std::string::npos)
-        << err.str();
-    EXPECT_NE(err.str().find("Нестандартный объем памяти: 99 Мб [y/N]"), std::string::npos) << err.str();
-    EXPECT_EQ(out.str(), "/dev/sdb: не записано\n");
+TEST_F(CliTest, TheSameCardTwiceIsRefusedBeforeAnything) {
+    const auto image = QString::fromStdString(imagePath);
+    for (const QStringList& spellings : {QStringList{"sdb", "/dev/sdb"}, QStringList{"/dev/sdb", "/dev/sdb"}}) {
+        EXPECT_EQ(write({"--device", spellings[0], "--device", spellings[1], "--yes", image}), 2);
+        EXPECT_EQ(err.str().rfind("sndload: Карта указана дважды: /dev/sdb\n", 0), 0u) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST_F(CliTest, EveryFailureLineCarriesItsReason) {
+    // The tree has no device node for the card: it cannot be looked at.
+    EXPECT_EQ(write({"--device", "sdb", "--yes", QString::fromStdString(imagePath)}), 1);
+    EXPECT_EQ(out.str(), "/dev/sdb: не записано: Устройство недоступно\n");
+}
+
+TEST_F(CliTest, DevicesShowsTheDevicesOwnTextsEscaped) {
+    tree.addDisk({.name = "sdc", .devNumber = "8:32", .vendor = "Evil\x1b[2J", .model = "Card\nsdz\t/dev/sda"});
+    tree.addPartition("sdc", "sdc1", "8:33");
+    tree.mount("8:33", "/media/user/A\\012B", "/dev/sdc1");  // the mount table's own escape for a newline
+    std::ostringstream listing;
+    EXPECT_EQ(RunDevicesCommand({"--sysroot", QString::fromStdString(tree.root())}, listing, err), 0);
+    EXPECT_EQ(listing.str(), "sdb\t/dev/sdb\t99 Мбайт\tKingston Card\t/media/user/CARD\n"
+                             "sdc\t/dev/sdc\t2000 Мбайт\tEvil\\x1b[2J Card\\nsdz\\t/dev/sda\t/media/user/A\\nB\n");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <sstream>
 
+#include "loader/card/card_cli.h"
 #include "loader/card/card_commands.h"
 #include "loader/card/card_discovery.h"
 #include "loader/card/tests/fake_sysroot.h"
@@ -53,30 +56,120 @@ TEST_F(DiscoveryTest, CardTextGivesTheSizeInMebibytesRoundedDown) {
     EXPECT_FALSE(loader.controls.LoadBinBtnEnabled);
 }
 
-TEST_F(DiscoveryTest, OnlyCardsAreOffered) {
+TEST_F(DiscoveryTest, OnlyMemoryCardsAreOffered) {
+    using testing::kMmcBus;
+    using testing::kSataBus;
+    using testing::kUsbBus;
+    using testing::kVirtual;
     struct Case {
         FakeSysroot::Disk disk;
         bool offered;
         const char* why;
     };
     const Case cases[] = {
-        {{.name = "sdb", .devNumber = "8:16"}, true, "removable card on USB"},
+        {{.name = "sdb", .devNumber = "8:16"}, true, "card in a USB reader"},
         {{.name = "sdc", .sectors = 0, .devNumber = "8:32"}, false, "reader without media"},
-        {{.name = "sda", .removable = false, .bus = testing::kSataBus, .devNumber = "8:0"}, false, "fixed SATA disk"},
-        {{.name = "sdd", .removable = true, .bus = testing::kSataBus, .devNumber = "8:48"}, true,
-         "removable on SATA"},
-        {{.name = "mmcblk0", .removable = false, .bus = testing::kMmcBus, .devNumber = "179:0"}, true,
-         "SD card not flagged removable"},
-        {{.name = "sde", .removable = false, .devNumber = "8:64"}, true, "USB disk without the flag"},
-        {{.name = "loop0", .removable = true, .bus = testing::kVirtual, .devNumber = "7:0"}, false, "loop"},
-        {{.name = "dm-0", .removable = true, .bus = testing::kVirtual, .devNumber = "253:0"}, false, "mapper"},
-        {{.name = "zram0", .removable = true, .bus = testing::kVirtual, .devNumber = "252:0"}, false, "zram"},
-        {{.name = "ram0", .removable = true, .bus = testing::kVirtual, .devNumber = "1:0"}, false, "RAM"},
+        {{.name = "sda", .removable = false, .bus = kSataBus, .devNumber = "8:0"}, false, "fixed SATA disk"},
+        {{.name = "sdd", .removable = true, .bus = kSataBus, .devNumber = "8:48"}, true, "removable on SATA"},
+        {{.name = "sde", .sectors = 1953525168, .removable = false, .bus = kUsbBus, .devNumber = "8:64"}, false,
+         "USB hard disk, media fixed"},
+        {{.name = "sdf", .removable = false, .bus = kUsbBus, .devNumber = "8:80"}, false, "USB stick, media fixed"},
+        {{.name = "mmcblk0", .removable = false, .bus = kMmcBus, .devNumber = "179:0"}, true, "SD card in a slot"},
+        {{.name = "mmcblk1", .removable = false, .bus = kMmcBus, .devNumber = "179:8", .mmcType = "MMC"}, false,
+         "eMMC"},
+        {{.name = "mmcblk1boot0", .removable = false, .bus = kMmcBus, .devNumber = "179:16", .mmcType = "MMC"},
+         false, "eMMC boot area"},
+        {{.name = "mmcblk1boot1", .removable = false, .bus = kMmcBus, .devNumber = "179:24", .mmcType = "MMC"},
+         false, "eMMC boot area"},
+        {{.name = "mmcblk1rpmb", .removable = false, .bus = kMmcBus, .devNumber = "179:32", .mmcType = "MMC"},
+         false, "eMMC RPMB"},
+        {{.name = "mmcblk3", .removable = true, .bus = kMmcBus, .devNumber = "179:48", .mmcType = "MMC"}, false,
+         "eMMC flagged removable"},
+        {{.name = "mmcblk4", .removable = false, .bus = kMmcBus, .devNumber = "179:56", .mmcType = "SDIO"}, false,
+         "SDIO, no card"},
+        {{.name = "mmcblk5boot0", .removable = false, .bus = kMmcBus, .devNumber = "179:64"}, false,
+         "boot area, whatever it says"},
+        {{.name = "loop0", .removable = true, .bus = kVirtual, .devNumber = "7:0"}, false, "loop"},
+        {{.name = "dm-0", .removable = true, .bus = kVirtual, .devNumber = "253:0"}, false, "mapper"},
+        {{.name = "zram0", .removable = true, .bus = kVirtual, .devNumber = "252:0"}, false, "zram"},
+        {{.name = "ram0", .removable = true, .bus = kVirtual, .devNumber = "1:0"}, false, "RAM"},
     };
     for (const auto& c : cases) tree.addDisk(c.disk);
     const auto names = offered();
     for (const auto& c : cases)
         EXPECT_EQ(std::count(names.begin(), names.end(), c.disk.name), c.offered ? 1 : 0) << c.why;
+}
+
+TEST_F(DiscoveryTest, DeviceThatCannotBeJudgedWholeIsNotOfferedAndDevicesSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeSysroot&)> arrange;  // on card sdb (USB) and mmcblk0 (SD slot)
+        std::string says;                           // in the line on stderr; empty: still offered
+    };
+    const std::string longTable(platform::kMaxMountTable, '#');
+    const Case cases[] = {
+        {"size missing", [](FakeSysroot& t) { t.removeValue("sdb", "size"); }, "sdb: "},
+        {"size no number", [](FakeSysroot& t) { t.setValue("sdb", "size", "lots"); }, "не число"},
+        {"dev missing", [](FakeSysroot& t) { t.removeValue("sdb", "dev"); }, "/sys/block/sdb/dev не читается"},
+        {"removable missing", [](FakeSysroot& t) { t.removeValue("sdb", "removable"); }, "removable не читается"},
+        {"ro missing", [](FakeSysroot& t) { t.removeValue("sdb", "ro"); }, "/ro не читается"},
+        {"MMC type missing", [](FakeSysroot& t) { t.removeValue("mmcblk0", "device/type"); }, "mmcblk0: "},
+        {"vendor, model, serial missing",
+         [](FakeSysroot& t) {
+             for (const char* v : {"device/vendor", "device/model", "device/serial"}) t.removeValue("sdb", v);
+         },
+         ""},
+        // The card carries / past the point where a reader would cut the table.
+        {"mount table cut short",
+         [&](FakeSysroot& t) {
+             t.mountTableLines(longTable + "\n");
+             t.mount("8:17", "/", "/dev/sdb1");
+         },
+         "длиннее 4 Мбайт"},
+        {"mount table unreadable", [](FakeSysroot& t) { std::filesystem::remove(t.at("/proc/self/mountinfo")); },
+         "таблица монтирования"},
+        {"swaps unreadable", [](FakeSysroot& t) { std::filesystem::remove(t.at("/proc/swaps")); }, "подкачки"},
+        {"mount point out of the tree", [](FakeSysroot& t) { t.mount("8:17", "/../victim", "/dev/sdb1"); },
+         "точка монтирования /../victim ведёт за пределы"},
+        {"sysfs folder out of the tree",
+         [](FakeSysroot& t) {
+             // A link to a folder beside the tree that looks like a card.
+             const auto outside = t.at("/") / ".." / "outside_sdb";
+             std::filesystem::create_directories(outside);
+             for (const auto& [file, text] : {std::pair{"size", "4096000"}, {"dev", "8:16"}, {"removable", "1"},
+                                              {"ro", "0"}})
+                 std::ofstream(outside / file) << text;
+             t.removeDisk("sdb");
+             std::filesystem::create_directory_symlink(std::filesystem::absolute(outside), t.at("/sys/block/sdb"));
+         },
+         "sdb: "},
+    };
+    for (const auto& c : cases) {
+        FakeSysroot t(tree.at("/") / "case");
+        t.addDisk({.name = "sdb", .devNumber = "8:16"});
+        t.addPartition("sdb", "sdb1", "8:17");
+        t.addDisk({.name = "mmcblk0", .removable = false, .bus = testing::kMmcBus, .devNumber = "179:0"});
+        t.addDisk({.name = "loop0", .bus = testing::kVirtual, .devNumber = "7:0"});
+        t.removeValue("loop0", "size");  // never a card anyway: nothing said about it
+        c.arrange(t);
+        std::ostringstream listing, err;
+        EXPECT_EQ(RunDevicesCommand({"--sysroot", QString::fromStdString(t.root())}, listing, err), 0);
+        if (c.says.empty()) {
+            EXPECT_EQ(err.str(), "") << c.what;
+            EXPECT_NE(listing.str().find("sdb\t/dev/sdb\t2000 Мбайт\t-\t-\n"), std::string::npos) << c.what;
+            continue;
+        }
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str();
+        EXPECT_EQ(err.str().find("loop0"), std::string::npos) << c.what;
+        // One line for each device left out, and no card of it listed.
+        for (const auto& line : {std::string("sdb"), std::string("mmcblk0")}) {
+            const bool said = err.str().find("не предлагается " + line + ":") != std::string::npos;
+            const bool listed = listing.str().find(line + "\t") != std::string::npos;
+            EXPECT_NE(said, listed) << c.what << " " << line << ": " << err.str();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(t.at("/") / ".." / "outside_sdb", ec);
+    }
 }
 
 TEST_F(DiscoveryTest, DevicesCarryingTheSystemAreNeverOffered) {
@@ -179,12 +272,70 @@ TEST_F(DiscoveryTest, FilesQuestionNamesTheMountPointOfTheFirstPartitionWithFile
     loader.FormCreate();
     loader.controls.DevSelectIndex = 0;
     box.answers = {platform::IDNO};
-    CardWriter writer(devices, box);
-    EXPECT_FALSE(writer.PrepareCard(cards.SelectedCard()).has_value());
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Устройство sdb содержит файлы на диске /media/user/DATA:\n Продолжить?");
+    // The tree has no device node: the card is looked at as by a user without
+    // rights, and the mount table alone tells what it holds.
+    struct WithoutRights : platform::SysfsBlockDevices {
+        using SysfsBlockDevices::SysfsBlockDevices;
+        std::unique_ptr<platform::DeviceFile> openForReading(const platform::BlockDevice&, bool,
+                                                             platform::OpenError* error, std::string*) override {
+            *error = platform::OpenError::NotPermitted;
+            return nullptr;
+        }
+    } withoutRights(tree.root());
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image) << "TRVL";
+    CardWriter writer(withoutRights, box);
+    EXPECT_FALSE(writer.PrepareCard(image, cards.SelectedCard()).has_value());
+    ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
+    EXPECT_EQ(box.shown[0].text, "Устройство sdb содержит файлы на диске /media/user/DATA:\n Продолжить?\n"
+                                 "Карта: Generic SD Reader, 2000 Мбайт");
     EXPECT_EQ(box.shown[0].caption, "Предупреждение");
     EXPECT_EQ(box.shown[0].buttons, platform::Buttons::YesNo);
+    EXPECT_TRUE(box.shown[0].safeDefault);
+}
+
+TEST_F(DiscoveryTest, DeviceNodeThatLeadsAnywhereButTheCardIsRefusedNamingIt) {
+    tree.addDisk({.name = "sdb", .devNumber = "8:16"});
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image) << "TRVL" << std::string(1000, 'v');
+    const std::string inside = tree.root() + "/dev/plain";
+    std::ofstream(inside) << std::string(4096, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"/etc/hostname", "/dev/sdb ведёт за пределы " + tree.root() + ": /etc/hostname"},
+        {"../../../../../../../../etc/hostname", "/dev/sdb ведёт за пределы " + tree.root() + ": /etc/hostname"},
+        {"plain", "/dev/sdb не является блочным устройством"},
+    };
+    for (const auto& [target, reason] : cases) {
+        tree.deviceNode("sdb", target);
+        box.shown.clear();
+        CardWriter writer(devices, box);
+        EXPECT_FALSE(writer.WriteImageToCard(image, DiscoverCards(devices).at(0))) << target;
+        ASSERT_EQ(box.shown.size(), 1u) << target;
+        EXPECT_EQ(box.shown[0].text, "Устройство недоступно\n" + reason) << target;
+    }
+    std::ifstream plain(inside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), {}), std::string(4096, 'x'));
+}
+
+TEST_F(DiscoveryTest, NothingOutOfTheTreeIsLookedIntoOrUnmounted) {
+    // A real folder beside the tree, with a file in it.
+    const auto victim = std::filesystem::path(tree.root()).parent_path() / (tree.root().substr(tree.root().rfind('/') + 1) + "_victim");
+    std::filesystem::create_directories(victim);
+    std::ofstream(victim / "file") << "x";
+    const std::string escape = "/../" + victim.filename().string();
+    EXPECT_FALSE(devices.rootHoldsEntries(escape));
+    std::string reason;
+    EXPECT_FALSE(devices.unmount({"sdb1", escape}, &reason));
+    EXPECT_EQ(reason, "ведёт за пределы " + tree.root());
+    // A link inside the tree that leads out is refused the same way.
+    std::filesystem::create_directories(tree.at("/media"));
+    std::filesystem::create_directory_symlink(victim, tree.at("/media/CARD"));
+    EXPECT_FALSE(devices.rootHoldsEntries("/media/CARD"));
+    EXPECT_FALSE(devices.unmount({"sdb1", "/media/CARD"}, &reason));
+    // What lies inside and is no mount point is left as it is.
+    std::filesystem::create_directories(tree.at("/media/user/CARD"));
+    EXPECT_TRUE(devices.unmount({"sdb1", "/media/user/CARD"}, &reason));
+    std::filesystem::remove_all(victim);
 }
 
 TEST(DeviceNames, NaturalOrder) {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 
+#include "loader/card/card_discovery.h"
 #include "loader/card/card_writer.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "platform/testing/fake_block_devices.h"
@@ -52,6 +55,7 @@ public:
         card.vendor = "Generic";
         card.model = "SD";
         card.serial = "1";
+        card.devNumber = "8:16";
         devices.devices = {card};
         devices.backingFiles["sdb"] = cardFile();
         std::ofstream(cardFile(), std::ios::binary);
@@ -129,11 +133,13 @@ TEST_F(WriterTest, UnusualSizesAsk) {
         box.answers = {platform::IDCANCEL};
         write(path);
         const bool asked = !box.shown.empty() && box.shown[0].text == "Нестандартный объем памяти: " +
-                                                                          std::to_string(mb) + " Мб";
+                                                                          std::to_string(mb) + " Мб\nКарта: Generic SD, " +
+                                                                          std::to_string(mb) + " Мбайт";
         EXPECT_EQ(asked, asks) << mb;
         if (asked) {
             EXPECT_EQ(box.shown[0].buttons, platform::Buttons::OkCancel);
             EXPECT_EQ(box.shown[0].caption, "Предупреждение");
+            EXPECT_TRUE(box.shown[0].safeDefault);
         }
         EXPECT_EQ(opened(), !asks) << mb;  // Cancel writes nothing
     }
@@ -146,7 +152,9 @@ TEST_F(WriterTest, FilesOnTheCardAskAndNoWritesNothing) {
     const auto path = image(1024);
     box.answers = {platform::IDNO};
     EXPECT_FALSE(write(path));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файлы на диске /media/user/CARD:\n Продолжить?"});
+    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файлы на диске /media/user/CARD:\n Продолжить?\n"
+                                                "Карта: Generic SD, 2000 Мбайт"});
+    EXPECT_TRUE(box.shown[0].safeDefault);
     EXPECT_FALSE(opened());
     EXPECT_EQ(count("unmount /media/user/CARD"), 0);
 
@@ -158,6 +166,144 @@ TEST_F(WriterTest, FilesOnTheCardAskAndNoWritesNothing) {
     const auto open = std::find(devices.events.begin(), devices.events.end(), "open sdb");
     EXPECT_LT(unmounted, open);
     EXPECT_EQ(box.shown.back().text, "Готово");
+}
+
+TEST_F(WriterTest, NothingIsAskedBeforeTheCardIsKnownAndTheImageFits) {
+    // An unusual size and files on the card, and yet the image does not fit
+    // or the card is locked: the user hears that, not a question.
+    card.sectors = 99 * 2048;
+    card.mounts = {{"sdb1", "/media/user/CARD"}};
+    devices.mountPointsWithFiles = {"/media/user/CARD"};
+    const std::tuple<const char*, std::size_t, std::function<void()>> stops[] = {
+        {"Образ (100 Мб) больше карты (99 Мб)", 100 << 20, [] {}},
+        {"Карта защищена от записи", 1024, [this] { devices.readOnlyWhenOpen = {"sdb"}; }},
+    };
+    for (const auto& [message, imageBytes, arrange] : stops) {
+        devices.devices = {card};
+        box.shown.clear();
+        arrange();
+        EXPECT_FALSE(write(image(imageBytes)));
+        EXPECT_EQ(texts(), std::vector<std::string>{message});
+    }
+    // With everything in order the card is looked at first, then the two
+    // questions come; only then is it opened for writing.
+    devices.readOnlyWhenOpen.clear();
+    devices.events.clear();
+    box.shown.clear();
+    box.answers = {platform::IDYES, platform::IDOK};
+    std::vector<std::string> eventsAtQuestions;
+    box.onShow = [&](const platform::testing::ShownBox& shown) {
+        if (shown.safeDefault) eventsAtQuestions.push_back(devices.events.back());
+    };
+    EXPECT_TRUE(write(image(1024)));
+    ASSERT_EQ(box.shown.size(), 3u);
+    EXPECT_EQ(box.shown[1].text.rfind("Нестандартный объем памяти: 99 Мб", 0), 0u);
+    EXPECT_EQ(devices.events[1], "look sdb");
+    EXPECT_EQ(count("open sdb"), 1);
+    // Nothing was done to the card from the look until both were answered.
+    EXPECT_EQ(eventsAtQuestions, (std::vector<std::string>{"look sdb", "look sdb"}));
+}
+
+// Makes a filesystem or partition table in a file, with the system's tools.
+bool run(const std::string& command) { return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0; }
+
+TEST_F(WriterTest, FilesystemsThatAreNotMountedAreAskedAbout) {
+    if (!run("command -v mkfs.vfat && command -v mkfs.ext4 && command -v sfdisk"))
+        GTEST_SKIP() << "mkfs.vfat, mkfs.ext4 or sfdisk missing (dosfstools, e2fsprogs, fdisk)";
+    const std::string file = cardFile();
+    const std::string twoPartitions =
+        "printf 'label: dos\\nstart=2048, size=16384, type=c\\nstart=18432, type=83\\n' | sfdisk -q " + file;
+    struct Case {
+        const char* what;
+        std::string make;  // shell commands making the card
+        std::string question;  // empty: written without one
+        std::vector<platform::MountedFilesystem> mounts = {};
+    };
+    const Case cases[] = {
+        {"labelled filesystem on the whole card", "mkfs.vfat -n FOTO " + file,
+         "Устройство sdb содержит файловую систему vfat «FOTO»\n Продолжить?"},
+        {"filesystem without a label", "mkfs.vfat " + file, "Устройство sdb содержит файловую систему vfat\n Продолжить?"},
+        {"filesystem on a partition",
+         twoPartitions + " && mkfs.ext4 -q -L ФОТО -E offset=" + std::to_string(18432 * 512) + " " + file + " 3M",
+         "Устройство sdb содержит файловую систему ext4 «ФОТО» на разделе sdb2\n Продолжить?"},
+        {"several, the first by partition",
+         twoPartitions + " && mkfs.vfat -n FOTO --offset 2048 " + file + " 8192 && mkfs.ext4 -q -E offset=" +
+             std::to_string(18432 * 512) + " " + file + " 3M",
+         "Устройство sdb содержит файловую систему vfat «FOTO» на разделе sdb1 и ещё 1\n Продолжить?"},
+        {"the mounted one is asked about by its files",
+         twoPartitions + " && mkfs.vfat -n FOTO --offset 2048 " + file + " 8192 && mkfs.ext4 -q -E offset=" +
+             std::to_string(18432 * 512) + " " + file + " 3M",
+         "Устройство sdb содержит файловую систему ext4 на разделе sdb2\n Продолжить?",
+         {{"sdb1", "/media/user/FOTO"}}},
+        {"partition table alone", twoPartitions, "Устройство sdb содержит таблицу разделов\n Продолжить?"},
+        {"a voice card", "printf TRVL | dd of=" + file + " conv=notrunc", ""},
+        {"nothing on it", "true", ""},
+    };
+    const auto path = image(4096);
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        ASSERT_TRUE(run("truncate -s 12M " + file + " && " + c.make)) << c.what;
+        card.mounts = c.mounts;
+        devices.devices = {card};
+        box.shown.clear();
+        box.answers = {platform::IDNO};
+        devices.events.clear();
+        const bool written = write(path);
+        if (c.question.empty()) {
+            EXPECT_TRUE(written) << c.what;
+            EXPECT_EQ(texts(), std::vector<std::string>{"Готово"}) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(written) << c.what;
+        ASSERT_EQ(box.shown.size(), 1u) << c.what;
+        EXPECT_EQ(box.shown[0].text, c.question + "\nКарта: Generic SD, 2000 Мбайт") << c.what;
+        EXPECT_EQ(box.shown[0].buttons, platform::Buttons::YesNo) << c.what;
+        EXPECT_TRUE(box.shown[0].safeDefault) << c.what;
+        EXPECT_EQ(count("open sdb"), 0) << c.what;
+    }
+    EXPECT_EQ(PartitionName("mmcblk0", 1), "mmcblk0p1");
+}
+
+TEST_F(WriterTest, ContentLookedAtOnceHeldWhereItCouldNotBeBefore) {
+    // Only udisks2 could open the card, and it would have asked for a
+    // password: the card is looked at once it is held, before a byte goes.
+    if (!run("command -v mkfs.vfat")) GTEST_SKIP() << "mkfs.vfat missing (dosfstools)";
+    ASSERT_TRUE(run("truncate -s 4M " + cardFile() + " && mkfs.vfat -n FOTO " + cardFile()));
+    devices.lookErrors["sdb"] = platform::OpenError::NotPermitted;
+    box.answers = {platform::IDNO};
+    EXPECT_FALSE(write(image(4096)));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файловую систему vfat «FOTO»\n Продолжить?\n"
+                                                "Карта: Generic SD, 2000 Мбайт"});
+    EXPECT_EQ(count("open sdb"), 1);
+    EXPECT_EQ(count("write 4096"), 0);
+}
+
+TEST_F(WriterTest, ImageChangedDuringTheWriteIsNeverDone) {
+    for (const bool check : {true, false}) {
+        verify = check;
+        const auto path = image(40 * 16384);
+        // Made long ago, so that any write into it shows in its time.
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        int writes = 0;
+        devices.beforeWrite = [&] {
+            if (++writes != 5) return;
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_EQ(::pwrite(fd, "XXXX", 4, 600000), 4);  // past what was copied so far
+            ::close(fd);
+        };
+        box.shown.clear();
+        EXPECT_TRUE(write(path));
+        EXPECT_EQ(texts(), std::vector<std::string>{"Образ изменился во время записи"}) << "verify " << check;
+    }
+    // Emptied after it was checked: no empty reason, no "Готово".
+    devices.beforeWrite = nullptr;
+    const auto path = image(4096);
+    devices.beforeOpen = [&] { std::filesystem::resize_file(path, 0); };
+    box.shown.clear();
+    write(path);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Файл неправильный"});
+    EXPECT_EQ(count("write 4096"), 0);
 }
 
 TEST_F(WriterTest, BusyPartitionStopsTheWriteNamingIt) {
@@ -184,22 +330,42 @@ TEST_F(WriterTest, RefusalsBeforeAnythingIsWritten) {
          "Устройство недоступно"},
         {"read-only on open", [](WriterTest& t) { t.devices.openErrors["sdb"] = platform::OpenError::ReadOnly; },
          "Карта защищена от записи"},
+        {"kernel keeps it read-only", [](WriterTest& t) { t.devices.readOnlyWhenOpen = {"sdb"}; },
+         "Карта защищена от записи"},
+        {"look finds another device",
+         [](WriterTest& t) { t.devices.lookErrors["sdb"] = platform::OpenError::NotTheDevice; },
+         "Устройство недоступно\nrefused by the test"},
+        {"opened is another device",
+         [](WriterTest& t) { t.devices.openErrors["sdb"] = platform::OpenError::NotTheDevice; },
+         "Устройство недоступно\nrefused by the test"},
+        {"another device number now", [](WriterTest& t) { t.devices.devices[0].devNumber = "8:32"; },
+         "Устройство недоступно"},
+        // Sizes of images round up, of cards down: never "1 Мб larger than 1 Мб".
         {"image larger than the card", [](WriterTest& t) { t.devices.devices[0].sectors = t.card.sectors = 1; },
-         "Образ (0 Мб) больше карты (0 Мб)"},
+         "Образ (2 Мб) больше карты (0 Мб)"},
+        {"image a sector larger", [](WriterTest& t) { t.devices.devices[0].sectors = t.card.sectors = 2049; },
+         "Образ (2 Мб) больше карты (1 Мб)"},
     };
-    const auto path = image(1024);
+    const auto path = image(2048 * 512 + 1024);
     for (const auto& c : cases) {
         devices.devices = {card};
         devices.openErrors.clear();
+        devices.lookErrors.clear();
+        devices.readOnlyWhenOpen.clear();
         devices.events.clear();
         box.shown.clear();
         box.answers = {platform::IDOK};  // the size question, where asked
         c.arrange(*this);
-        write(path);
-        EXPECT_EQ(count("write 1024"), 0) << c.what;
+        CardWriter writer(devices, box, &observer);
+        writer.WriteImageToCard(path, card);
+        EXPECT_EQ(std::count_if(devices.events.begin(), devices.events.end(),
+                                [](const std::string& e) { return e.rfind("write", 0) == 0; }),
+                  0)
+            << c.what;
         ASSERT_FALSE(box.shown.empty()) << c.what;
         EXPECT_EQ(box.shown.back().text, c.message) << c.what;
         EXPECT_EQ(box.shown.back().caption, "Ошибка") << c.what;
+        EXPECT_EQ(writer.failure(), c.message) << c.what;
         card.sectors = 4096000;
     }
 }

@@ -41,6 +41,7 @@ public:
         std::string model = "SD Reader";
         std::string serial = "000001";
         bool readOnly = false;
+        std::string mmcType = "SD";  // on the MMC bus: what the card says it is
     };
 
     void addDisk(const Disk& d) {
@@ -55,6 +56,7 @@ public:
             put(folder / "device/vendor", d.vendor + "  ");
             put(folder / "device/model", d.model);
             put(folder / "device/serial", d.serial);
+            if (d.bus == kMmcBus || d.name.rfind("mmcblk", 0) == 0) put(folder / "device/type", d.mmcType);
         }
         std::filesystem::remove(root_ / "sys/block" / d.name);
         std::filesystem::create_directory_symlink(
@@ -64,6 +66,13 @@ public:
         put(root_ / "sys/block" / disk / "size", std::to_string(sectors));
     }
     void removeDisk(const std::string& disk) { std::filesystem::remove(root_ / "sys/block" / disk); }
+    // A value of a disk's folder ("ro", "device/type") gone or replaced.
+    void removeValue(const std::string& disk, const std::string& value) {
+        std::filesystem::remove(root_ / "sys/block" / disk / value);
+    }
+    void setValue(const std::string& disk, const std::string& value, const std::string& text) {
+        put(root_ / "sys/block" / disk / value, text);
+    }
     void addPartition(const std::string& disk, const std::string& part, const std::string& devNumber) {
         const auto folder = root_ / "sys/block" / disk / part;
         std::filesystem::create_directories(folder / "holders");
@@ -79,6 +88,11 @@ public:
     void mount(const std::string& devNumber, const std::string& mountPoint, const std::string& source) {
         mounts_.push_back(std::to_string(100 + mounts_.size()) + " 1 " + devNumber + " / " + mountPoint +
                           " rw,relatime shared:1 - vfat " + source + " rw");
+        writeTables();
+    }
+    // Mount table lines before the tree's own, e.g. to make it long.
+    void mountTableLines(const std::string& lines) {
+        extraMounts_ = lines;
         writeTables();
     }
     void swap(const std::string& file) {
@@ -102,7 +116,7 @@ private:
     }
     void writeTables() {
         std::ofstream info(root_ / "proc/self/mountinfo", std::ios::trunc);
-        info << "22 1 0:21 / /proc rw - proc proc rw\n";
+        info << "22 1 0:21 / /proc rw - proc proc rw\n" << extraMounts_;
         for (const auto& m : mounts_) info << m << '\n';
         std::ofstream swaps(root_ / "proc/swaps", std::ios::trunc);
         swaps << "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
@@ -112,6 +126,7 @@ private:
     std::filesystem::path root_;
     std::vector<std::string> mounts_;
     std::vector<std::string> swaps_;
+    std::string extraMounts_;
 };
 
 // A scratch folder unique to this process and test.

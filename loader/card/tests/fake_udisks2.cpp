@@ -1,6 +1,7 @@
 // A stand-in for the udisks2 daemon on a private bus: answers Unmount,
 // OpenDevice and Rescan for the block devices named on the command line,
-// handing out a file in place of each device, and logs every call.
+// handing out what a path leads to (a loop device, or a plain file where a
+// test checks that the loader refuses it), and logs every call.
 //   fake_udisks2 LOGFILE NAME=FILE... [busy:NAME]...
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,6 +30,9 @@ public:
             const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().at(1));
             line += ' ' + message.arguments().at(0).toString() +
                     QStringLiteral(" excl=%1").arg((options.value("flags").toInt() & O_EXCL) ? 1 : 0);
+            // A look that must not ask the user for a password says so.
+            if (options.value("auth.no_user_interaction").toBool() || !message.isInteractiveAuthorizationAllowed())
+                line += QStringLiteral(" quiet");
         }
         log.write((line + '\n').toUtf8());
         log.flush();
@@ -38,7 +42,8 @@ public:
             if (!files.contains(name)) {
                 reply = message.createErrorReply("org.freedesktop.UDisks2.Error.Failed", "no such device");
             } else {
-                const int fd = ::open(files.value(name).toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+                const bool write = message.arguments().value(0).toString() == QLatin1String("rw");
+                const int fd = ::open(files.value(name).toLocal8Bit().constData(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
                 reply = message.createReply(QVariant::fromValue(QDBusUnixFileDescriptor(fd)));
                 ::close(fd);
             }

@@ -16,9 +16,10 @@ namespace loader::card::testing {
 
 class LoopDevice {
 public:
-    // Attaches a loop device over a new sparse file of `bytes` bytes.
+    // Attaches a loop device over a new sparse file of `bytes` bytes; one the
+    // kernel keeps read-only when readOnly.
     static std::unique_ptr<LoopDevice> Attach(const std::filesystem::path& backing, uint64_t bytes,
-                                              std::string* why) {
+                                              std::string* why, bool readOnly = false) {
         {
             std::FILE* f = std::fopen(backing.c_str(), "wb");
             if (!f || ::ftruncate(::fileno(f), off_t(bytes)) != 0) {
@@ -28,7 +29,8 @@ public:
             }
             std::fclose(f);
         }
-        const std::string command = "losetup --find --show '" + backing.string() + "' 2>&1";
+        const std::string command =
+            std::string("losetup --find --show ") + (readOnly ? "--read-only " : "") + "'" + backing.string() + "' 2>&1";
         std::FILE* p = ::popen(command.c_str(), "r");
         if (!p) {
             *why = "cannot run losetup";

@@ -1,6 +1,8 @@
 // The direct path on real loop devices, presented as cards by a prepared
 // sysfs tree: the window's writer and the command line.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "loader/card/card_cli.h"
 #include "loader/card/card_writer.h"
@@ -58,11 +61,10 @@ protected:
     }
     // A loop device shown as card `name` on a USB reader; nullptr (the test
     // skipped) where loop devices cannot be had.
-    LoopDevice* card(const std::string& name) {
-        auto loop = LoopDevice::Attach(dir / (name + ".img"), kCardBytes, &why);
+    LoopDevice* card(const std::string& name, uint64_t bytes = kCardBytes, bool readOnly = false) {
+        auto loop = LoopDevice::Attach(dir / (name + ".img"), bytes, &why, readOnly);
         if (!loop) return nullptr;
-        tree->addDisk({.name = name, .sectors = kCardBytes / 512, .devNumber = loop->devNumber,
-                       .serial = name});
+        tree->addDisk({.name = name, .sectors = bytes / 512, .devNumber = loop->devNumber, .serial = name});
         tree->deviceNode(name, loop->path);
         loops.push_back(std::move(loop));
         return loops.back().get();
@@ -89,9 +91,15 @@ protected:
     std::string why;
 };
 
-#define NEED_LOOP(name)                                                      \
-    LoopDevice* name##Loop = card(#name);                                    \
+#define NEED_LOOP(name, ...)                                                  \
+    LoopDevice* name##Loop = card(#name __VA_OPT__(, ) __VA_ARGS__);         \
     if (!name##Loop) GTEST_SKIP() << "no loop device: " << why
+
+    platform::BlockDevice listed(platform::BlockDevices& devices, const std::string& name) {
+        for (const auto& d : devices.list())
+            if (d.name == name) return d;
+        return {};
+    }
 
 TEST_F(LoopTest, ImageWrittenThroughTheDirectPathReadsBackIdentical) {
     NEED_LOOP(sdy);
@@ -143,6 +151,143 @@ TEST_F(LoopTest, CommandLineWritesTwoCardsAtOnce) {
     const std::string expected = padded(path);
     EXPECT_EQ(readDevice(sdyLoop->path, expected.size()), expected);
     EXPECT_EQ(readDevice(sdzLoop->path, expected.size()), expected);
+}
+
+TEST_F(LoopTest, QuestionsAreAskedOnTheTerminalAndNoneIsTheDefault) {
+    NEED_LOOP(sdy, 99ull << 20);
+    tree->addPartition("sdy", "sdy1", "8:17");
+    tree->mount("8:17", "/media/user/CARD", "/dev/sdy1");
+    std::filesystem::create_directories(tree->at("/media/user/CARD"));
+    std::ofstream(tree->at("/media/user/CARD") / "song.mp3") << "x";
+    const auto path = QString::fromStdString(image(4096));
+    const QStringList args{"--sysroot", QString::fromStdString(tree->root()), "--device", "sdy", path};
+    // Yes to the files, no to the size; then an empty line and the end of
+    // the input, which keep the card as well.
+    for (const std::string answers : {"y\nn\n", "\n", ""}) {
+        std::ostringstream out, err;
+        std::istringstream in(answers);
+        EXPECT_EQ(RunWriteCommand(args, out, err, in, false), 1);
+        EXPECT_EQ(err.str().rfind("/dev/sdy: Предупреждение: Устройство sdy содержит файлы на диске /media/user/CARD: "
+                                  "Продолжить?; Карта: Generic SD Reader, 99 Мбайт [y/N] ",
+                                  0),
+                  0u)
+            << err.str();
+        if (answers.size() > 2) {
+            EXPECT_NE(err.str().find("Нестандартный объем памяти: 99 Мб; Карта: Generic SD Reader, 99 Мбайт [y/N]"),
+                      std::string::npos)
+                << err.str();
+        }
+        EXPECT_EQ(out.str(), "/dev/sdy: не записано: запись отменена\n");
+    }
+    EXPECT_EQ(readDevice(sdyLoop->path, 4096), std::string(4096, '\0'));
+}
+
+TEST_F(LoopTest, UnmountedFilesystemIsAskedAboutAndAVoiceCardIsNot) {
+    NEED_LOOP(sdy);
+    if (std::system(("mkfs.vfat -n FOTO " + sdyLoop->path + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mkfs.vfat cannot run (dosfstools)";
+    platform::SysfsBlockDevices devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    box.answers = {platform::IDYES};
+    const auto path = image(300000);
+    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, "Устройство sdy содержит файловую систему vfat «FOTO»\n Продолжить?\n"
+                                 "Карта: Generic SD Reader, 128 Мбайт");
+    EXPECT_TRUE(box.shown[0].safeDefault);
+    EXPECT_EQ(box.shown[1].text, "Готово");
+    // Now it holds a voice card: rewriting it is the common case, unasked.
+    box.shown.clear();
+    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(image(200000), listed(devices, "sdy")));
+    EXPECT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Готово");
+    const std::string expected = padded((dir / "card.bix").string());
+    EXPECT_EQ(readDevice(sdyLoop->path, expected.size()), expected);
+}
+
+TEST_F(LoopTest, CardLookedAtOnlyOnceHeldIsWrittenAllTheSame) {
+    // As for a user whom only udisks2 lets open the card: no look before the
+    // questions, so the card is read once it is held, then written.
+    NEED_LOOP(sdy);
+    struct LookRefused : platform::SysfsBlockDevices {
+        using SysfsBlockDevices::SysfsBlockDevices;
+        std::unique_ptr<platform::DeviceFile> openForReading(const platform::BlockDevice&, bool,
+                                                             platform::OpenError* error, std::string*) override {
+            *error = platform::OpenError::NotPermitted;
+            return nullptr;
+        }
+    } devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    const auto path = image(300000);
+    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
+    EXPECT_EQ(box.shown[0].text, "Готово");
+    const std::string expected = padded(path);
+    EXPECT_EQ(readDevice(sdyLoop->path, expected.size()), expected);
+}
+
+TEST_F(LoopTest, CardTheKernelKeepsReadOnlyIsWriteProtected) {
+    // The tree says it is writable ("ro" 0); the device itself is not.
+    NEED_LOOP(sdy, kCardBytes, true);
+    platform::SysfsBlockDevices devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    EXPECT_FALSE(CardWriter(devices, box).WriteImageToCard(image(4096), listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Карта защищена от записи");
+    EXPECT_EQ(readDevice(sdyLoop->path, 4096), std::string(4096, '\0'));
+}
+
+TEST_F(LoopTest, NodeLeadingToAnotherDeviceIsRefusedNamingIt) {
+    NEED_LOOP(sdy);
+    NEED_LOOP(sdz);
+    // sdy's node leads to sdz's loop device.
+    tree->deviceNode("sdy", sdzLoop->path);
+    platform::SysfsBlockDevices devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    EXPECT_FALSE(CardWriter(devices, box).WriteImageToCard(image(4096), listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text,
+              "Устройство недоступно\n/dev/sdy ведёт за пределы " + tree->root() + ": " + sdzLoop->path);
+    EXPECT_EQ(readDevice(sdzLoop->path, 4096), std::string(4096, '\0'));
+    (void)sdyLoop;
+}
+
+// The command line as its own program, stopped from outside while it writes.
+TEST_F(LoopTest, TermAndHangupStopTheWriteAsCtrlCDoes) {
+    NEED_LOOP(sdy);
+    const auto path = image(100 << 20);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        const auto output = dir / "out.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 2);
+            ::execl(SNDLOAD_CARD_CLI, SNDLOAD_CARD_CLI, "write", "--sysroot", tree->root().c_str(), "--device",
+                    "sdy", path.c_str(), "--yes", nullptr);
+            ::_exit(127);
+        }
+        // Once the copy is under way (the child has written a few MiB).
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream io("/proc/" + std::to_string(child) + "/io");
+            std::string key;
+            uint64_t value = 0, written = 0;
+            while (io >> key >> value)
+                if (key == "wchar:") written = value;
+            if (written > (4u << 20)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::ifstream result(output);
+        const std::string text{std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(signal) << " killed it";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << strsignal(signal);
+        EXPECT_EQ(text, "/dev/sdy: Запись прервана: карта записана не полностью\n") << strsignal(signal);
+    }
 }
 
 }  // namespace

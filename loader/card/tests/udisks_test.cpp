@@ -11,6 +11,7 @@
 
 #include "loader/card/card_writer.h"
 #include "loader/card/tests/fake_sysroot.h"
+#include "loader/card/tests/loop_device.h"
 #include "platform/testing/scripted_message_box.h"
 #include "platform/udisks_block_devices.h"
 
@@ -94,13 +95,18 @@ protected:
     platform::testing::ScriptedMessageBox box;
 };
 
-TEST_F(UDisksTest, CardIsUnmountedOpenedWrittenVerifiedAndRescannedThroughUDisks) {
+TEST_F(UDisksTest, CardIsLookedAtUnmountedOpenedWrittenVerifiedAndRescannedThroughUDisks) {
     auto& bus = PrivateBus::instance();
     if (!bus.ready) GTEST_SKIP() << bus.why;
-    // The service outlives one test: start from an empty log and card.
+    std::string why;
+    auto loop = testing::LoopDevice::Attach(tree.root() + "/card.img", 8 << 20, &why);
+    if (!loop) GTEST_SKIP() << "no loop device: " << why;
+    // The service outlives one test: start from an empty log; it hands out
+    // whatever its card path leads to, here the loop device.
     std::ofstream(bus.log, std::ios::trunc);
-    std::ofstream(bus.cardFile, std::ios::trunc);
-    tree.addDisk({.name = "sdx", .devNumber = "8:80"});
+    std::filesystem::remove(bus.cardFile);
+    std::filesystem::create_symlink(loop->path, bus.cardFile);
+    tree.addDisk({.name = "sdx", .sectors = (8 << 20) / 512, .devNumber = loop->devNumber});
     tree.addPartition("sdx", "sdx1", "8:81");
     tree.mount("8:81", "/media/user/CARD", "/dev/sdx1");
     platform::UDisksBlockDevices devices(tree.root());
@@ -113,11 +119,36 @@ TEST_F(UDisksTest, CardIsUnmountedOpenedWrittenVerifiedAndRescannedThroughUDisks
 
     CardWriter writer(devices, box);
     EXPECT_TRUE(writer.WriteImageToCard(image, listed));
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    ASSERT_EQ(box.shown.size(), 2u);  // a card of 8 Мб is asked about
+    EXPECT_EQ(box.shown[0].text, "Нестандартный объем памяти: 8 Мб\nКарта: Generic SD Reader, 8 Мбайт");
+    EXPECT_EQ(box.shown[1].text, "Готово");
     data.resize((data.size() + 511) / 512 * 512, '\xFF');
-    EXPECT_EQ(readAll(bus.cardFile), data);
-    EXPECT_EQ(readAll(bus.log), "Unmount sdx1\nOpenDevice sdx rw excl=1\nRescan sdx\n");
+    EXPECT_EQ(readAll(loop->path).substr(0, data.size()), data);
+    // The look before the questions asks for no password.
+    EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0 quiet\nUnmount sdx1\nOpenDevice sdx rw excl=1\nRescan sdx\n");
+}
+
+TEST_F(UDisksTest, WhatIsHandedOverMustBeTheDeviceJudged) {
+    auto& bus = PrivateBus::instance();
+    if (!bus.ready) GTEST_SKIP() << bus.why;
+    std::ofstream(bus.log, std::ios::trunc);
+    // Whoever answers on the bus hands over a plain file.
+    const std::string file = tree.root() + "/not-a-card";
+    std::ofstream(file, std::ios::binary) << std::string(4096, 'x');
+    std::filesystem::remove(bus.cardFile);
+    std::filesystem::create_symlink(file, bus.cardFile);
+    tree.addDisk({.name = "sdx", .devNumber = "8:80"});
+    platform::UDisksBlockDevices devices(tree.root());
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image, std::ios::binary) << "TRVL" << std::string(1000, 'u');
+    for (const auto& d : devices.list()) {
+        CardWriter writer(devices, box);
+        EXPECT_FALSE(writer.WriteImageToCard(image, d));
+    }
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Устройство недоступно\n/dev/sdx не является блочным устройством");
+    EXPECT_EQ(readAll(file), std::string(4096, 'x'));
+    EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0 quiet\n");
 }
 
 TEST_F(UDisksTest, BusyPartitionAndUnknownDevice) {

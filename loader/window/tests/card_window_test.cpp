@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
@@ -33,6 +34,8 @@ platform::BlockDevice cardNamed(const std::string& name, uint64_t sectors) {
     d.sectors = sectors;
     d.removable = true;
     d.transport = "usb";
+    d.vendor = "Generic";
+    d.model = "SD Reader";
     return d;
 }
 
@@ -89,9 +92,23 @@ private slots:
         QCOMPARE(w.RealDevNames->itemText(1), QString("/dev/sdc"));
         QVERIFY(!w.LoadBinBtn->isEnabled());
 
+        auto* info = w.findChild<QLabel*>("DevInfo");
+        QVERIFY(info && info->text().isEmpty());
+        f.devices.devices[0].mounts = {{"sdc1", "/media/user/CARD"}, {"sdc2", "/media/user/DATA"}};
         f.choose(1);
         QVERIFY(w.LoadBinBtn->isEnabled());
         QCOMPARE(w.L_max2->text(), QString::number((4096000ull - 10) * 512));
+        // Which card is chosen: beside the list, in its hint, and each card of
+        // the list in its own.
+        const QString sdc = QString::fromUtf8("Generic SD Reader, 2000 Мбайт\n/media/user/CARD, /media/user/DATA");
+        QCOMPARE(info->text(), sdc);
+        QVERIFY(info->isVisible());
+        QCOMPARE(w.DevSelect->toolTip(), QString::fromUtf8("Выбор устройства (карты памяти) для заливки\n") + sdc);
+        QCOMPARE(w.DevSelect->itemData(0, Qt::ToolTipRole).toString(),
+                 QString::fromUtf8("Generic SD Reader, 488 Мбайт"));
+        f.choose(0);
+        QCOMPARE(info->text(), QString::fromUtf8("Generic SD Reader, 488 Мбайт"));
+        f.choose(1);
 
         // A card comes in: the list is rebuilt as it drops down; the choice
         // stays at its position.
@@ -119,12 +136,19 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
         // What the window shows while the card is written.
-        bool busyShown = false, barMoved = false, commandsHeld = true;
+        bool busyShown = false, barMoved = false, commandsHeld = true, checkShown = false, figuresShown = false;
+        auto* figures = w.findChild<QLabel*>("BusyFigures");
         QTimer look;
         look.setInterval(20);
         connect(&look, &QTimer::timeout, [&] {
             if (!w.core().BuildRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Заливка голосов..."));
+            // The read-back is its own phase, not the bar starting again.
+            checkShown = checkShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Проверка..."));
+            figuresShown = figuresShown || (figures->isVisible() &&
+                                            QRegularExpression(QString::fromUtf8("^\\d+%, \\d+\\.\\d МБ/с, осталось \\d+:\\d\\d$"))
+                                                .match(figures->text())
+                                                .hasMatch());
             barMoved = barMoved || w.progressb1->value() > 0;
             commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.LoadBinBtn->isEnabled();
             QTest::mouseClick(w.B_add, Qt::LeftButton);  // held off: no dialog opens
@@ -133,6 +157,9 @@ private slots:
         QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
         QVERIFY(copiedElsewhere);
         QVERIFY(busyShown);
+        QVERIFY(checkShown);
+        QVERIFY(figuresShown);
+        QVERIFY(!figures->isVisible());
         QVERIFY(barMoved);
         QVERIFY(commandsHeld);
         QCOMPARE(f.dialogs.shown.size(), size_t(1));  // only OD_bin
@@ -178,6 +205,7 @@ private slots:
         Fixture f;
         auto& w = f.window;
         f.devices.devices = {cardNamed("sdb", 3997696), cardNamed("mmcblk0", 1984512)};
+        f.devices.devices[0].mounts = {{"sdb1", "/media/user/CARD"}};
         std::vector<std::string> voices;
         for (const char* name : {"чайка.trv", "кукушка.trv", "соловей.trv", "дятел.trv", "ворона.trv"}) {
             const auto path = (f.dir.path() + "/" + QString::fromUtf8(name)).toStdString();
