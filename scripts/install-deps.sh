@@ -10,7 +10,7 @@ packages=(
   libgl-dev
   libfontconfig-dev
   # the converter's input layer for recordings of any format
-  libsndfile1-dev libsoxr-dev
+  libsndfile1-dev libsoxr-dev libmpg123-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

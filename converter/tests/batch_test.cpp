@@ -52,9 +52,14 @@ TEST_F(BatchTest, AnswerToAFailureDecidesWhetherTheBatchGoesOn) {
         for (int i = 1; i <= 5; ++i) std::filesystem::remove(path(Numbered(i, ".TRV")));
         prompt.shown.clear();
         prompt.answers = {c.answer};
-        std::vector<std::string> announced;
-        const auto result = RunConversionBatch(converter, fiveFiles(), voice::VoiceEncoding::Adpcm4,
-                                               [&](const std::string& name) { announced.push_back(name); });
+        struct : BatchProgress {
+            std::vector<std::string> announced;
+            void reportingFile(int, int, const std::string& name) override { announced.push_back(name); }
+        } progress;
+        BatchOptions options;
+        options.progress = &progress;
+        const auto result = RunConversionBatch(converter, fiveFiles(), voice::VoiceEncoding::Adpcm4, options);
+        const auto& announced = progress.announced;
         EXPECT_EQ(result.converted, c.converted);
         EXPECT_EQ(result.selected, 5);
         EXPECT_EQ(result.aborted, c.aborted);

@@ -166,7 +166,7 @@ TEST_F(CliTest, AnyInputTakesOtherRecordingsOnRequestOnly) {
     EXPECT_EQ(err.str(), "Неверный формат файла: " + stereo + "\n");
 
     EXPECT_EQ(run({"--any-input", "--normalize", "--trim", stereo, junk}), 1);
-    EXPECT_EQ(err.str(), "Format not recognised: " + junk + "\n");
+    EXPECT_EQ(err.str(), "Неверный формат файла: " + junk + "\n");
     EXPECT_EQ(lastOutLine(), "Конвертировано 1 файлов из 2");
     const auto vf = voiceOf("stereo.TRV");
     ASSERT_TRUE(vf);

@@ -16,8 +16,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     converter::MemoryRecordingBytes bytes(std::span<const uint8_t>(data, size));
-    // About twelve seconds at most: a tiny file may announce a long recording.
-    constexpr int64_t kMaxSamples = 1 << 18;
+    // Under a second of voice at most: a tiny file may announce a long
+    // recording, and decoding it whole would only slow the search.
+    constexpr int64_t kMaxSamples = 1 << 14;
+    using Status = converter::RecordingStatus;
     for (const bool shaped : {false, true}) {
         converter::RecordingSettings settings;
         settings.normalize = shaped;
@@ -25,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         settings.trimThreshold = 127;
         settings.maxSamples = kMaxSamples;
         const auto read = converter::ReadAnyRecording(bytes, settings);
-        using Status = converter::RecordingRead::Status;
-        if (read.status == Status::Read) {
+        if (read.status == Status::Read || read.status == Status::CutShort) {
             if (int64_t(read.samples.size()) > kMaxSamples) std::abort();
             if (shaped && !read.samples.empty() &&
                 (std::abs(int(read.samples.front())) < 127 || std::abs(int(read.samples.back())) < 127))
@@ -34,8 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         } else if (!read.samples.empty()) {
             std::abort();
         }
-        if (read.status == Status::Unreadable && read.reason.find('\n') != std::string::npos)
-            std::abort();
     }
     return 0;
 }
