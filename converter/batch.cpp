@@ -118,8 +118,9 @@ private:
     // Waits for file k's result; false when the batch was cancelled first.
     bool take(int k, PreparedVoice& prepared) {
         std::unique_lock lock(mutex_);
-        while (!slots_[k].ready) {
+        for (;;) {
             if (options_.cancel && options_.cancel->cancelled()) return false;
+            if (slots_[k].ready) break;
             changed_.wait_for(lock, kCancelPoll);
         }
         // A conversion that threw ends the batch here, as it would have one
