@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace converter {
 namespace {
@@ -96,32 +97,55 @@ bool LooksLikeMpeg(RecordingBytes& bytes) {
     return false;
 }
 
-class Mp3Decoder : public RecordingDecoder {
+// An mpg123 decoder, set up once per thread: a new one allocates and
+// clears its tables, which costs more than decoding a short MP3. Opening a
+// stream starts it afresh, so a reused one decodes exactly as a new one.
+class Mp3Handles {
 public:
-    explicit Mp3Decoder(RecordingBytes& bytes) : cursor_{bytes} {}
-    ~Mp3Decoder() override {
-        if (handle_) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
-        }
+    ~Mp3Handles() {
+        if (spare_) mpg123_delete(spare_);
     }
-
-    bool open() {
+    mpg123_handle* take() {
+        if (spare_) return std::exchange(spare_, nullptr);
         // A no-op since mpg123 1.27, and safe from any thread.
         mpg123_init();
         int error = 0;
-        handle_ = mpg123_new(nullptr, &error);
-        if (!handle_) return false;
+        mpg123_handle* h = mpg123_new(nullptr, &error);
+        if (!h) return nullptr;
         // Quiet: mpg123 otherwise prints its notes on damaged frames to the
         // program's stderr, between the converter's own lines.
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0);
-        mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
-        mpg123_format_none(handle_);
+        mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0);
+        mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
+        mpg123_format_none(h);
         const long* rates = nullptr;
         std::size_t count = 0;
         mpg123_rates(&rates, &count);
         for (std::size_t i = 0; i < count; ++i)
-            mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+            mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        return h;
+    }
+    void giveBack(mpg123_handle* h) {
+        mpg123_close(h);
+        if (spare_) mpg123_delete(spare_);
+        spare_ = h;
+    }
+
+private:
+    mpg123_handle* spare_ = nullptr;
+};
+
+thread_local Mp3Handles mp3Handles;
+
+class Mp3Decoder : public RecordingDecoder {
+public:
+    explicit Mp3Decoder(RecordingBytes& bytes) : cursor_{bytes} {}
+    ~Mp3Decoder() override {
+        if (handle_) mp3Handles.giveBack(handle_);
+    }
+
+    bool open() {
+        handle_ = mp3Handles.take();
+        if (!handle_) return false;
         if (mpg123_replace_reader_handle(handle_, &Mp3Decoder::readBytes, &Mp3Decoder::seekBytes,
                                          nullptr) != MPG123_OK ||
             mpg123_open_handle(handle_, &cursor_) != MPG123_OK)

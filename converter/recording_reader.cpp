@@ -3,11 +3,9 @@
 #include <soxr.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <new>
 #include <span>
-#include <utility>
 
 #include "converter/recording_decoder.h"
 #include "voice/voice_file.h"
@@ -20,50 +18,40 @@ namespace {
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 768000;
 // Values decoded, and samples resampled, per block: bounded whatever the
-// channel count and rate.
-constexpr std::size_t kBlockValues = 64 * 1024;
+// channel count and rate, and small enough (64 KiB a buffer) for the
+// allocator to hand the same memory to the next recording.
+constexpr std::size_t kBlockValues = 16 * 1024;
 
-// Resamplers kept per thread for the next recording at the same rate:
-// making one designs its filter, which costs more than converting a short
-// recording. A batch's worker reuses its own.
-class ResamplerCache {
+soxr_t NewResampler(int rate) {
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    // Mono after the mixdown: a second thread would have nothing to do, and
+    // a batch already keeps every core busy with its own files.
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_t s = soxr_create(rate, voice::kVoiceSampleRate, 1, &error, &io, &quality, &runtime);
+    if (error && s) {
+        soxr_delete(s);
+        s = nullptr;
+    }
+    return s;
+}
+
+// A block's worth of samples, not cleared: every value is written before
+// it is read.
+class Buffer {
 public:
-    ~ResamplerCache() {
-        for (auto& e : entries_)
-            if (e.soxr) soxr_delete(e.soxr);
-    }
-    soxr_t take(int rate) {
-        for (auto& e : entries_)
-            if (e.soxr && e.rate == rate && !soxr_clear(e.soxr)) return std::exchange(e.soxr, nullptr);
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        // Mono after the mixdown: a second thread would have nothing to do,
-        // and a batch already keeps every core busy with its own files.
-        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-        soxr_error_t error = nullptr;
-        soxr_t s = soxr_create(rate, voice::kVoiceSampleRate, 1, &error, &io, &quality, &runtime);
-        if (error && s) {
-            soxr_delete(s);
-            s = nullptr;
-        }
-        return s;
-    }
-    void giveBack(int rate, soxr_t s) {
-        auto& slot = entries_[next_++ % entries_.size()];
-        if (slot.soxr) soxr_delete(slot.soxr);
-        slot = {rate, s};
-    }
+    Buffer() = default;
+    explicit Buffer(std::size_t size) : data_(std::make_unique_for_overwrite<float[]>(size)), size_(size) {}
+    float* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    float& operator[](std::size_t i) { return data_[i]; }
+    float* begin() { return data_.get(); }
 
 private:
-    struct Entry {
-        int rate = 0;
-        soxr_t soxr = nullptr;
-    };
-    std::array<Entry, 4> entries_{};
-    std::size_t next_ = 0;
+    std::unique_ptr<float[]> data_;
+    std::size_t size_ = 0;
 };
-
-thread_local ResamplerCache resamplers;
 
 float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
 
@@ -112,18 +100,17 @@ public:
         p->maxSamples_ = maxSamples;
         const std::size_t stretch = std::size_t(std::ceil(ratio));
         p->chunkFrames_ = std::max<std::size_t>(1, kBlockValues / std::max(channels, stretch));
-        p->frames_.resize(p->chunkFrames_ * channels);
-        p->mono_.resize(p->chunkFrames_);
+        p->frames_ = Buffer(p->chunkFrames_ * channels);
+        p->mono_ = Buffer(p->chunkFrames_);
         if (rate != voice::kVoiceSampleRate) {
-            p->rate_ = rate;
-            p->soxr_ = resamplers.take(rate);
+            p->soxr_ = NewResampler(rate);
             if (!p->soxr_) return nullptr;
-            p->out_.resize(p->chunkFrames_ * stretch + 256);
+            p->out_ = Buffer(p->chunkFrames_ * stretch + 256);
         }
         return p;
     }
     ~Pipeline() {
-        if (soxr_) resamplers.giveBack(rate_, soxr_);
+        if (soxr_) soxr_delete(soxr_);
     }
 
     // The next samples, mono at 22050 Hz, all finite; empty at the end.
@@ -158,7 +145,7 @@ public:
 
     RecordingStatus status() const { return status_; }
     std::size_t bufferBytes() const {
-        return sizeof(float) * (frames_.capacity() + mono_.capacity() + out_.capacity());
+        return sizeof(float) * (frames_.size() + mono_.size() + out_.size());
     }
 
 private:
@@ -204,11 +191,10 @@ private:
 
     std::unique_ptr<RecordingDecoder> decoder_;
     soxr_t soxr_ = nullptr;
-    int rate_ = 0;
     std::size_t chunkFrames_ = 0;
-    std::vector<float> frames_;
-    std::vector<float> mono_;
-    std::vector<float> out_;
+    Buffer frames_;
+    Buffer mono_;
+    Buffer out_;
     std::size_t monoCount_ = 0;
     std::size_t taken_ = 0;
     bool draining_ = false;

@@ -1,7 +1,6 @@
 #include "converter/window/converter_form.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -10,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "converter/batch.h"
 #include "platform/text.h"
@@ -117,6 +117,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     ProgressBar1->setValue(0);
     ProgressBar1->setFormat(QString::fromUtf8("%v из %m"));
     ProgressBar1->setAlignment(Qt::AlignCenter);
+    // An empty bar until the first batch: "0 из 1" would mean nothing.
+    ProgressBar1->setTextVisible(false);
     batchJobs = converter::DefaultBatchJobs();
 
     setTabOrder(RadioButton1, RadioButton2);
@@ -174,6 +176,7 @@ void TForm1::Button1Click() {
 
     ProgressBar1->setRange(0, std::max<int>(1, int(files->size())));
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
     StatusProgress progress(Label1, ProgressBar1);
     converter::BatchOptions options;
     options.jobs = batchJobs;

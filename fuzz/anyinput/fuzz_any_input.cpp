@@ -20,21 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // recording, and decoding it whole would only slow the search.
     constexpr int64_t kMaxSamples = 1 << 14;
     using Status = converter::RecordingStatus;
-    for (const bool shaped : {false, true}) {
-        converter::RecordingSettings settings;
-        settings.normalize = shaped;
-        settings.trim = shaped;
-        settings.trimThreshold = 127;
-        settings.maxSamples = kMaxSamples;
-        const auto read = converter::ReadAnyRecording(bytes, settings);
-        if (read.status == Status::Read || read.status == Status::CutShort) {
-            if (int64_t(read.samples.size()) > kMaxSamples) std::abort();
-            if (shaped && !read.samples.empty() &&
-                (std::abs(int(read.samples.front())) < 127 || std::abs(int(read.samples.back())) < 127))
-                std::abort();
-        } else if (!read.samples.empty()) {
+    // One way of reading an input, chosen by its last byte: every way costs
+    // a resampler of its own (designing its filter is most of the time a
+    // short input takes), normalizing two.
+    const uint8_t way = size > 0 ? data[size - 1] : 0;
+    converter::RecordingSettings settings;
+    settings.normalize = way & 1;
+    settings.trim = way & 2;
+    settings.trimThreshold = 127;
+    settings.maxSamples = kMaxSamples;
+    const auto read = converter::ReadAnyRecording(bytes, settings);
+    if (read.status == Status::Read || read.status == Status::CutShort) {
+        if (int64_t(read.samples.size()) > kMaxSamples) std::abort();
+        if (settings.trim && !read.samples.empty() &&
+            (std::abs(int(read.samples.front())) < 127 || std::abs(int(read.samples.back())) < 127))
             std::abort();
-        }
+    } else if (!read.samples.empty()) {
+        std::abort();
     }
     return 0;
 }

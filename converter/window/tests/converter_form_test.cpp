@@ -292,6 +292,11 @@ private slots:
         box_.onShow = [&](const platform::testing::ShownBox&) {
             labelAtPrompt << form_->Label1->text();
             barAtPrompt << form_->ProgressBar1->value();
+            // The window as the user sees it behind the question, for the
+            // documentation (scripts/screenshots.d/converter_batch.sh).
+            const QString shots = qEnvironmentVariable("CONVERTER_SCREENSHOT_DIR");
+            if (!shots.isEmpty() && labelAtPrompt.size() == 1)
+                form_->grab().save(shots + "/converter-batch.png");
             expectBatchControlsEnabled(false);
             QVERIFY(form_->CheckBox1->isEnabled());
         };
