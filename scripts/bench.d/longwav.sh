@@ -7,20 +7,20 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 sndconv="$build/converter/sndconv"
-hours=${LONGWAV_HOURS:-3}
+seconds=${LONGWAV_SECONDS:-10800}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 wav="$tmp/long.wav"
 # A tone in one channel, pink noise in the other.
-sox -D -n -r 44100 -c 2 -b 16 "$wav" synth "$((hours * 3600))" sine 440 pinknoise vol 0.3
-echo "generated $(du -h "$wav" | cut -f1) of WAV, $hours h"
+sox -D -n -r 44100 -c 2 -b 16 "$wav" synth "$seconds" sine 440 pinknoise vol 0.3
+length="$(awk -v s="$seconds" 'BEGIN { printf "%g", s / 3600 }')-hour"
+echo "generated $(du -h "$wav" | cut -f1) of WAV, $length"
 
 # "<wall ms> <peak KiB>" of a command.
 measure() {
-  local out
-  out=$( { /usr/bin/time -f '%e %M' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-  awk -v e="${out% *}" -v m="${out#* }" 'BEGIN { printf "%d %d\n", e * 1000, m }'
+  /usr/bin/time -o "$tmp/time" -f '%e %M' "$@" >/dev/null 2>&1
+  awk '{ printf "%d %d\n", $1 * 1000, $2 }' "$tmp/time"
 }
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
@@ -43,6 +43,6 @@ report() {
   echo "  ffmpeg   ${ffs[*]} ms, peak $((ffpeak / 1024)) MiB"
   echo "  sndconv / ffmpeg median $r (rounds ${ratios[*]}; goal no slower: $(awk -v r="$r" 'BEGIN { print (r <= 1 ? "met" : "MISSED") }'))"
 }
-report "$hours-hour 44.1 kHz stereo WAV to adpcm4:"
-report "$hours-hour 44.1 kHz stereo WAV to adpcm4 with --normalize:" --normalize
+report "$length 44.1 kHz stereo WAV to adpcm4:"
+report "$length 44.1 kHz stereo WAV to adpcm4 with --normalize:" --normalize
 echo "  load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
