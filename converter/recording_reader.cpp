@@ -55,6 +55,17 @@ private:
 
 float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
 
+// The largest magnitude in the block (all finite), in eight lanes the
+// compiler turns into vector instructions.
+float Peak(std::span<const float> block) {
+    float lanes[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= block.size(); i += 8)
+        for (std::size_t k = 0; k < 8; ++k) lanes[k] = std::max(lanes[k], std::abs(block[i + k]));
+    for (; i < block.size(); ++i) lanes[0] = std::max(lanes[0], std::abs(block[i]));
+    return *std::max_element(std::begin(lanes), std::end(lanes));
+}
+
 class Dither {
 public:
     int16_t operator()(double v) {
@@ -163,6 +174,11 @@ private:
         for (std::size_t i = 0; i < n * channels; ++i) frames_[i] = Finite(frames_[i]);
         if (channels == 1) {
             std::copy_n(frames_.begin(), n, mono_.begin());
+        } else if (channels == 2) {
+            // Most recordings: a loop the compiler vectorizes.
+            const float* f = frames_.data();
+            float* m = mono_.data();
+            for (std::size_t i = 0; i < n; ++i) m[i] = Finite((f[2 * i] + f[2 * i + 1]) * 0.5f);
         } else {
             // The mean of the channels: the two halves of a stereo pair in
             // opposite phase cancel to silence.
@@ -216,7 +232,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(RecordingBytes& bytes,
             if (!pass) return nullptr;
             float peak = 0;
             for (auto block = pass->next(); !block.empty(); block = pass->next())
-                for (float s : block) peak = std::max(peak, std::abs(s));
+                peak = std::max(peak, Peak(block));
             if (pass->status() == RecordingStatus::BadFormat || pass->status() == RecordingStatus::TooLong) {
                 failure = pass->status();
                 return nullptr;
