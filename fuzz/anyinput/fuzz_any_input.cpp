@@ -14,6 +14,13 @@
 // broken file, not of the layer fuzzed here.
 extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
 
+// Every input makes the decoders allocate and free blocks of hundreds of
+// kilobytes; behind ASan's default quarantine of 256 MB each would be fresh
+// memory from the system, faulted in page by page, and the target would run
+// at a third of its speed. 16 MB still holds the blocks freed by the last
+// few inputs, which is where a use after free would reach.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     converter::MemoryRecordingBytes bytes(std::span<const uint8_t>(data, size));
     // Under a second of voice at most: a tiny file may announce a long
