@@ -1,5 +1,8 @@
 #include "converter/buffered_file.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace converter {
@@ -7,6 +10,17 @@ namespace {
 constexpr std::size_t kInputBuffer = 64 * 1024;
 constexpr std::size_t kOutputBuffer = 256 * 1024;
 }  // namespace
+
+std::size_t MemoryByteStream::read(void* to, std::size_t size) {
+    const std::size_t n = std::min(size, size_ - at_);
+    if (n > 0) std::memcpy(to, data_ + at_, n);
+    at_ += n;
+    return n;
+}
+
+void MemoryByteStream::skip(uint64_t count) {
+    at_ = count >= size_ - at_ ? size_ : at_ + std::size_t(count);
+}
 
 bool InputFile::open(const std::string& path) {
     close();
@@ -67,6 +81,31 @@ void OutputFile::write(const void* from, std::size_t size) {
     }
     std::memcpy(buffer_.data() + used_, bytes, size);
     used_ += size;
+}
+
+void OutputFile::rewrite(uint64_t offset, const void* from, std::size_t size) {
+    flushBuffer();
+    if (!file_.isOpen() || failed_) return;
+    if (std::fflush(file_.stream()) != 0 ||
+        ::pwrite(fileno(file_.stream()), from, size, off_t(offset)) != ssize_t(size))
+        failed_ = true;
+}
+
+void OutputFile::truncate(uint64_t size) {
+    flushBuffer();
+    if (!file_.isOpen() || failed_) return;
+    if (std::fflush(file_.stream()) != 0 || ::ftruncate(fileno(file_.stream()), off_t(size)) != 0)
+        failed_ = true;
+    // The stream writes at its own position, past the new end: seek back.
+    else if (fseeko(file_.stream(), off_t(size), SEEK_SET) != 0)
+        failed_ = true;
+}
+
+bool OutputFile::settle() {
+    flushBuffer();
+    std::vector<uint8_t>().swap(buffer_);
+    if (!failed_ && !file_.sync()) failed_ = true;
+    return !failed_;
 }
 
 void OutputFile::flushBuffer() {

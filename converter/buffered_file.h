@@ -12,20 +12,52 @@
 
 namespace converter {
 
-class InputFile {
+// What the WAV reader reads from: a file, or bytes in memory.
+class ByteStream {
+public:
+    virtual ~ByteStream() = default;
+    // Up to size bytes; fewer only at the end or on an error.
+    virtual std::size_t read(void* to, std::size_t size) = 0;
+    // Moves forward by count bytes; past the end the next read comes back empty.
+    virtual void skip(uint64_t count) = 0;
+};
+
+class MemoryByteStream : public ByteStream {
+public:
+    MemoryByteStream(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t read(void* to, std::size_t size) override;
+    void skip(uint64_t count) override;
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Where the voice's bytes go: a file, or memory.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(const void* from, std::size_t size) = 0;
+    // A write failed (a full disk); the rest is not written.
+    virtual bool failed() const = 0;
+};
+
+class InputFile : public ByteStream {
 public:
     // Opens a regular file, without blocking: a FIFO or a device is refused
     // (notRegular() then says so), never read.
     bool open(const std::string& path);
     bool notRegular() const { return notRegular_; }
+    platform::InputFile::Problem problem() const { return input_.problem(); }
     ~InputFile() { close(); }
     void close();
 
     // Reads up to size bytes; fewer only at the end of the file or on error.
-    std::size_t read(void* to, std::size_t size);
+    std::size_t read(void* to, std::size_t size) override;
     // Moves forward by count bytes. Past the end is allowed: the next read
     // then comes back empty.
-    void skip(uint64_t count);
+    void skip(uint64_t count) override;
 
 private:
     platform::InputFile input_;
@@ -36,18 +68,26 @@ private:
 // The voice file is written under a temporary name beside its target and
 // takes the target's name only on commit(); until then an older voice file
 // stays as it was, and a link or device at the name is never written through.
-class OutputFile {
+class OutputFile : public ByteSink {
 public:
     // Makes the temporary; false if the target is no regular file
     // (notRegularTarget()) or the folder takes no new file.
     bool open(const std::string& path);
-    ~OutputFile() = default;  // an uncommitted file is discarded
+    ~OutputFile() override = default;  // an uncommitted file is discarded
 
-    void write(const void* from, std::size_t size);
+    void write(const void* from, std::size_t size) override;
+    // Replaces bytes already written at offset (a header filled in at the end).
+    void rewrite(uint64_t offset, const void* from, std::size_t size);
+    // Cuts the file to size bytes.
+    void truncate(uint64_t size);
+    // Hands everything written to the disk and lets go of the buffer: what
+    // is left for commit() is putting the file in place. False if a write
+    // failed.
+    bool settle();
     // Hands the buffered bytes to the disk and puts the file in place; false
     // if any write since open failed (a full disk), the target untouched.
     bool commit();
-    bool failed() const { return failed_; }
+    bool failed() const override { return failed_; }
     bool notRegularTarget() const {
         return file_.error() == platform::AtomicFile::Error::NotRegularTarget;
     }

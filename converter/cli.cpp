@@ -21,6 +21,7 @@ struct CliOptions {
     int32_t delay = 0;
     bool stopOnError = false;
     bool help = false;
+    int jobs = DefaultBatchJobs();
     AnyInputSettings anyInput;
     std::vector<std::string> files;
 };
@@ -38,6 +39,7 @@ const std::vector<QCommandLineOption>& Options() {
         QCommandLineOption("encoding", "", "E"),
         QCommandLineOption("gate", "", "T:D"),
         QCommandLineOption("stop-on-error"),
+        QCommandLineOption("jobs", "", "N"),
         QCommandLineOption("any-input"),
         QCommandLineOption("normalize"),
         QCommandLineOption("trim"),
@@ -110,6 +112,14 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
             const auto e = ParseEncoding(v);
             if (!e) throw platform::Error("unknown encoding '" + v + "' (adpcm4, pcm8 or pcm16)");
             o.encoding = *e;
+        } else if (name == "jobs") {
+            const std::string v = value();
+            bool ok = false;
+            const int jobs = QString::fromStdString(v).toInt(&ok);
+            if (!ok || jobs < 1 || jobs > kMaxBatchJobs || v.find_first_not_of("0123456789") != std::string::npos)
+                throw platform::Error("--jobs wants a number from 1 to " + std::to_string(kMaxBatchJobs) +
+                                      ", got '" + v + "'");
+            o.jobs = jobs;
         } else if (name == "gate") {
             const std::string v = value();
             const auto colon = v.find(':');
@@ -129,7 +139,8 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
 
 void PrintCliUsage(std::ostream& out) {
     out << "usage: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
-           "               [--stop-on-error] [--any-input [--normalize] [--trim]] FILE...\n"
+           "               [--stop-on-error] [--jobs N] [--any-input [--normalize] [--trim]]\n"
+           "               FILE...\n"
            "Converts WAV recordings (PCM, mono, 16-bit, 22050 Hz) into voice files\n"
            "beside them (same name, extension .TRV).\n"
            "  --encoding E        adpcm4, pcm8 or pcm16 (default pcm16)\n"
@@ -137,6 +148,8 @@ void PrintCliUsage(std::ostream& out) {
            "                      between -T and T) the rest of the quiet run is silenced;\n"
            "                      off unless given (the window's defaults are 127:20)\n"
            "  --stop-on-error     stop at the first file that fails (default: go on)\n"
+           "  --jobs N            convert N files at once, 1 to 64 (default: one per\n"
+           "                      core); messages and results come in the files' order\n"
            "  --any-input         also MP3, FLAC, Ogg, AIFF and WAV of any rate, channel\n"
            "                      count and sample format: mixed to mono, resampled to\n"
            "                      22050 Hz, dithered to 16 bits\n"
@@ -204,7 +217,9 @@ int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std
     converter.NoiseGateThreshold = options.threshold;
     converter.NoiseGateDelay = options.delay;
     converter.AnyInput = options.anyInput;
-    const BatchResult result = RunConversionBatch(converter, options.files, options.encoding);
+    BatchOptions batch;
+    batch.jobs = options.jobs;
+    const BatchResult result = RunConversionBatch(converter, options.files, options.encoding, batch);
     out << BatchSummary(result) << '\n';
     out.flush();
     return result.converted == result.selected ? kCliAllConverted : kCliSomeFailed;

@@ -1,7 +1,7 @@
 #pragma once
 // The converter's command line:
 //   sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]
-//           [--stop-on-error] [--any-input [--normalize] [--trim]] FILE...
+//           [--stop-on-error] [--jobs N] [--any-input [--normalize] [--trim]] FILE...
 // Converts like the window's batch, without a window.
 #include <ostream>
 #include <string>

@@ -1,7 +1,5 @@
 #include "converter/recording_bytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,18 +15,13 @@ std::size_t MemoryRecordingBytes::readAt(int64_t offset, void* to, std::size_t c
     return n;
 }
 
-std::unique_ptr<FileRecordingBytes> FileRecordingBytes::Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<FileRecordingBytes>(new FileRecordingBytes(fd, int64_t(st.st_size)));
+std::unique_ptr<FileRecordingBytes> FileRecordingBytes::Open(const std::string& path,
+                                                             platform::InputFile::Problem* problem) {
+    platform::InputFile file = platform::InputFile::Open(path);
+    if (problem) *problem = file.problem();
+    if (!file) return nullptr;
+    return std::unique_ptr<FileRecordingBytes>(new FileRecordingBytes(std::move(file)));
 }
-
-FileRecordingBytes::~FileRecordingBytes() { ::close(fd_); }
 
 namespace {
 constexpr std::size_t kReadAhead = 64 * 1024;
@@ -56,7 +49,7 @@ std::size_t FileRecordingBytes::readAt(int64_t offset, void* to, std::size_t cou
 std::size_t FileRecordingBytes::readFile(int64_t offset, void* to, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, static_cast<char*>(to) + done, count - done,
+        const ssize_t got = ::pread(file_.fd(), static_cast<char*>(to) + done, count - done,
                                     off_t(offset + int64_t(done)));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;

@@ -8,7 +8,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/input_file.h"
 
 namespace converter {
 
@@ -35,9 +38,11 @@ private:
 class FileRecordingBytes : public RecordingBytes {
 public:
     // A regular file, opened without blocking (a FIFO or a device at the
-    // path must not hang the batch); nullptr when there is none to read.
-    static std::unique_ptr<FileRecordingBytes> Open(const std::string& path);
-    ~FileRecordingBytes() override;
+    // path must not hang the batch); nullptr when there is none to read,
+    // with the reason in `problem`.
+    static std::unique_ptr<FileRecordingBytes> Open(const std::string& path,
+                                                    platform::InputFile::Problem* problem = nullptr);
+    ~FileRecordingBytes() override = default;
     FileRecordingBytes(const FileRecordingBytes&) = delete;
     FileRecordingBytes& operator=(const FileRecordingBytes&) = delete;
 
@@ -45,10 +50,11 @@ public:
     std::size_t readAt(int64_t offset, void* to, std::size_t count) override;
 
 private:
-    FileRecordingBytes(int fd, int64_t size) : fd_(fd), size_(size) {}
+    explicit FileRecordingBytes(platform::InputFile file)
+        : file_(std::move(file)), size_(int64_t(file_.size())) {}
     std::size_t readFile(int64_t offset, void* to, std::size_t count);
 
-    int fd_;
+    platform::InputFile file_;
     int64_t size_;
     // libsndfile asks for an MP3 frame at a time, a few hundred bytes: read
     // ahead so a recording takes hundreds of system calls, not tens of

@@ -1,14 +1,13 @@
 #include "converter/recording_reader.h"
 
-#include <sndfile.h>
 #include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <new>
-#include <type_traits>
+#include <span>
 
+#include "converter/recording_decoder.h"
 #include "voice/voice_file.h"
 
 namespace converter {
@@ -18,235 +17,296 @@ namespace {
 // make the resampler produce millions of samples from a few bytes.
 constexpr int kMinRate = 1000;
 constexpr int kMaxRate = 768000;
-// Samples reserved from a header's announcement at most (about 25 minutes).
-constexpr int64_t kReserveLimit = int64_t(1) << 25;
-// Decoded per read: bounded whatever the channel count.
-constexpr std::size_t kChunkValues = 64 * 1024;
+// Values decoded, and samples resampled, per block: bounded whatever the
+// channel count and rate, and small enough (64 KiB a buffer) for the
+// allocator to hand the same memory to the next recording.
+constexpr std::size_t kBlockValues = 16 * 1024;
 
-// libsndfile's view of RecordingBytes.
-struct Cursor {
-    RecordingBytes& bytes;
-    int64_t position = 0;
-};
-
-sf_count_t vioLength(void* user) { return static_cast<Cursor*>(user)->bytes.size(); }
-
-sf_count_t vioSeek(sf_count_t offset, int whence, void* user) {
-    auto& c = *static_cast<Cursor*>(user);
-    int64_t base = 0;
-    switch (whence) {
-        case SEEK_SET: base = 0; break;
-        case SEEK_CUR: base = c.position; break;
-        case SEEK_END: base = c.bytes.size(); break;
-        default: return -1;
+soxr_t NewResampler(int rate) {
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    // Mono after the mixdown: a second thread would have nothing to do, and
+    // a batch already keeps every core busy with its own files.
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_t s = soxr_create(rate, voice::kVoiceSampleRate, 1, &error, &io, &quality, &runtime);
+    if (error && s) {
+        soxr_delete(s);
+        s = nullptr;
     }
-    // Offsets come from the file's own headers: no overflow, no position
-    // before the start; past the end reads come back empty.
-    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return -1;
-    c.position = base + offset;
-    return c.position;
-}
-
-sf_count_t vioRead(void* to, sf_count_t count, void* user) {
-    auto& c = *static_cast<Cursor*>(user);
-    if (count <= 0) return 0;
-    const std::size_t got = c.bytes.readAt(c.position, to, std::size_t(count));
-    c.position += int64_t(got);
-    return sf_count_t(got);
-}
-
-sf_count_t vioWrite(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t vioTell(void* user) { return static_cast<Cursor*>(user)->position; }
-
-struct SndfileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
-struct SoxrDeleter {
-    void operator()(soxr_t s) const { soxr_delete(s); }
-};
-
-// One line: libsndfile's reasons sometimes carry a line break.
-std::string OneLine(const char* text) {
-    std::string s = text ? text : "";
-    std::replace(s.begin(), s.end(), '\n', ' ');
-    // "Format not recognised." reads better before ": <path>" without its stop.
-    while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
     return s;
 }
 
-// Appends what the resampler gives for `count` input samples (count 0 with
-// in == nullptr drains it).
-bool Resample(soxr_t soxr, const float* in, std::size_t count, double ratio,
-              std::vector<float>& out) {
-    std::size_t done = 0;
-    for (;;) {
-        const std::size_t room = std::size_t(double(count - done) * ratio) + 256;
-        const std::size_t before = out.size();
-        out.resize(before + room);
-        std::size_t took = 0;
-        std::size_t gave = 0;
-        if (soxr_process(soxr, in ? in + done : nullptr, in ? count - done : 0, &took,
-                         out.data() + before, room, &gave))
-            return false;
-        out.resize(before + gave);
-        done += took;
-        // Input: until all of it is taken. Draining: until nothing comes.
-        if (in ? done >= count && gave < room : gave == 0) return true;
-    }
+// A block's worth of samples, not cleared: every value is written before
+// it is read.
+class Buffer {
+public:
+    Buffer() = default;
+    explicit Buffer(std::size_t size) : data_(std::make_unique_for_overwrite<float[]>(size)), size_(size) {}
+    float* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    float& operator[](std::size_t i) { return data_[i]; }
+    float* begin() { return data_.get(); }
+
+private:
+    std::unique_ptr<float[]> data_;
+    std::size_t size_ = 0;
+};
+
+float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
+
+// The largest magnitude in the block (all finite), in eight lanes the
+// compiler turns into vector instructions.
+float Peak(std::span<const float> block) {
+    float lanes[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= block.size(); i += 8)
+        for (std::size_t k = 0; k < 8; ++k) lanes[k] = std::max(lanes[k], std::abs(block[i + k]));
+    for (; i < block.size(); ++i) lanes[0] = std::max(lanes[0], std::abs(block[i]));
+    return *std::max_element(std::begin(lanes), std::end(lanes));
 }
 
-RecordingRead ReadDecoded(RecordingBytes& bytes, const RecordingSettings& settings) {
-    RecordingRead result;
-    Cursor cursor{bytes};
-    SF_VIRTUAL_IO vio{vioLength, vioSeek, vioRead, vioWrite, vioTell};
-    SF_INFO info{};
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&vio, SFM_READ, &info, &cursor));
-    if (!file) {
-        result.reason = OneLine(sf_strerror(nullptr));
-        return result;
+class Dither {
+public:
+    int16_t operator()(double v) {
+        if (!std::isfinite(v)) v = 0;
+        if (v != std::nearbyint(v)) v = std::nearbyint(v + uniform() - uniform());
+        return int16_t(std::clamp(v, -32768.0, 32767.0));
     }
-    if (info.channels < 1 || info.samplerate < kMinRate || info.samplerate > kMaxRate) {
-        result.status = RecordingRead::Status::BadFormat;
-        return result;
-    }
-    const double ratio = double(voice::kVoiceSampleRate) / info.samplerate;
-    // The length the header announces refuses a long recording before a
-    // sample is decoded; the count of samples actually made decides.
-    // SF_COUNT_MAX: the format does not say.
-    const bool lengthKnown = info.frames > 0 && info.frames != SF_COUNT_MAX;
-    if (lengthKnown && double(info.frames) * ratio > double(settings.maxSamples) + 64) {
-        result.status = RecordingRead::Status::TooLong;
-        return result;
-    }
-    // Integer samples read as exact fractions of full scale, floats as stored.
-    sf_command(file.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    explicit Dither(uint32_t& state) : state_(state) {}
 
-    std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter> soxr;
-    if (info.samplerate != voice::kVoiceSampleRate) {
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        // Mono after the mixdown: a second thread would have nothing to do.
-        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-        soxr_error_t error = nullptr;
-        soxr.reset(soxr_create(info.samplerate, voice::kVoiceSampleRate, 1, &error, &io,
-                               &quality, &runtime));
-        if (!soxr || error) {
-            result.reason = OneLine(error);
-            return result;
-        }
+private:
+    // xorshift32: fast, and the same sequence on every machine.
+    double uniform() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return double(state_) * (1.0 / 4294967296.0);
     }
-
-    const std::size_t channels = std::size_t(info.channels);
-    const std::size_t chunkFrames = std::max<std::size_t>(1, kChunkValues / channels);
-    std::vector<float> frames(chunkFrames * channels);
-    std::vector<float> mono(chunkFrames);
-    std::vector<float> out;
-    // Room for what the header announces, but no more than a few minutes on
-    // its word alone: a few bytes can announce hours.
-    if (lengthKnown)
-        out.reserve(std::size_t(std::min(double(info.frames) * ratio, double(kReserveLimit))) + 256);
-    const float scale = 1.0f / float(channels);
-    for (;;) {
-        const sf_count_t got = sf_readf_float(file.get(), frames.data(), sf_count_t(chunkFrames));
-        if (got <= 0) break;
-        const std::size_t n = std::size_t(got);
-        if (channels == 1) {
-            std::copy_n(frames.begin(), n, mono.begin());
-        } else {
-            // The mean of the channels: the two halves of a stereo pair in
-            // opposite phase cancel to silence.
-            for (std::size_t i = 0; i < n; ++i) {
-                const float* f = &frames[i * channels];
-                float sum = 0;
-                for (std::size_t c = 0; c < channels; ++c) sum += f[c];
-                mono[i] = sum * scale;
-            }
-        }
-        if (soxr) {
-            if (!Resample(soxr.get(), mono.data(), n, ratio, out)) {
-                result.reason = "resampling failed";
-                return result;
-            }
-        } else {
-            out.insert(out.end(), mono.begin(), mono.begin() + std::ptrdiff_t(n));
-        }
-        if (int64_t(out.size()) > settings.maxSamples) {
-            result.status = RecordingRead::Status::TooLong;
-            return result;
-        }
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        result.reason = OneLine(sf_strerror(file.get()));
-        return result;
-    }
-    if (soxr && !Resample(soxr.get(), nullptr, 0, ratio, out)) {
-        result.reason = "resampling failed";
-        return result;
-    }
-    if (int64_t(out.size()) > settings.maxSamples) {
-        result.status = RecordingRead::Status::TooLong;
-        return result;
-    }
-
-    if (settings.normalize) NormalizePeak(out);
-    result.samples = DitherTo16Bits(out);
-    if (settings.trim) TrimQuietEnds(result.samples, settings.trimThreshold);
-    result.status = RecordingRead::Status::Read;
-    return result;
-}
+    uint32_t& state_;
+};
 
 }  // namespace
 
-RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& settings) {
+// Decoding, mixdown and resampling, a block at a time.
+class RecordingReader::Pipeline {
+public:
+    static std::unique_ptr<Pipeline> Open(RecordingBytes& bytes, int64_t maxSamples,
+                                          RecordingStatus& failure) {
+        failure = RecordingStatus::BadFormat;
+        auto p = std::unique_ptr<Pipeline>(new Pipeline);
+        p->decoder_ = OpenRecordingDecoder(bytes);
+        if (!p->decoder_) return nullptr;
+        const int rate = p->decoder_->rate();
+        const std::size_t channels = std::size_t(p->decoder_->channels());
+        if (rate < kMinRate || rate > kMaxRate) return nullptr;
+        const double ratio = double(voice::kVoiceSampleRate) / rate;
+        // The length the header announces refuses a long recording before a
+        // sample is decoded; the count of samples actually made decides.
+        const int64_t announced = p->decoder_->announcedFrames();
+        if (announced >= 0 && double(announced) * ratio > double(maxSamples) + 64) {
+            failure = RecordingStatus::TooLong;
+            return nullptr;
+        }
+        p->maxSamples_ = maxSamples;
+        const std::size_t stretch = std::size_t(std::ceil(ratio));
+        p->chunkFrames_ = std::max<std::size_t>(1, kBlockValues / std::max(channels, stretch));
+        p->frames_ = Buffer(p->chunkFrames_ * channels);
+        p->mono_ = Buffer(p->chunkFrames_);
+        if (rate != voice::kVoiceSampleRate) {
+            p->soxr_ = NewResampler(rate);
+            if (!p->soxr_) return nullptr;
+            p->out_ = Buffer(p->chunkFrames_ * stretch + 256);
+        }
+        return p;
+    }
+    ~Pipeline() {
+        if (soxr_) soxr_delete(soxr_);
+    }
+
+    // The next samples, mono at 22050 Hz, all finite; empty at the end.
+    std::span<const float> next() {
+        while (!ended_) {
+            if (soxr_ && (taken_ < monoCount_ || draining_)) {
+                std::size_t took = 0;
+                std::size_t gave = 0;
+                const bool drain = taken_ >= monoCount_;
+                if (soxr_process(soxr_, drain ? nullptr : mono_.data() + taken_,
+                                 drain ? 0 : monoCount_ - taken_, &took, out_.data(), out_.size(), &gave)) {
+                    end(RecordingStatus::BadFormat);
+                    break;
+                }
+                taken_ += took;
+                if (gave > 0) return deliver(out_.data(), gave);
+                if (drain) end(decoder_->cutShort() ? RecordingStatus::CutShort : RecordingStatus::Read);
+                continue;
+            }
+            const std::size_t n = decoder_->read(frames_.data(), chunkFrames_);
+            if (n == 0) {
+                if (decoder_->broken()) end(RecordingStatus::BadFormat);
+                else if (soxr_) draining_ = true;
+                else end(decoder_->cutShort() ? RecordingStatus::CutShort : RecordingStatus::Read);
+                continue;
+            }
+            mixdown(n);
+            if (!soxr_) return deliver(mono_.data(), n);
+        }
+        return {};
+    }
+
+    RecordingStatus status() const { return status_; }
+    std::size_t bufferBytes() const {
+        return sizeof(float) * (frames_.size() + mono_.size() + out_.size());
+    }
+
+private:
+    Pipeline() = default;
+
+    void end(RecordingStatus status) {
+        status_ = status;
+        ended_ = true;
+    }
+
+    void mixdown(std::size_t n) {
+        const std::size_t channels = std::size_t(decoder_->channels());
+        // A damaged float file may hold NaN or infinity: as silence, before
+        // the resampler could spread it over its whole filter length.
+        for (std::size_t i = 0; i < n * channels; ++i) frames_[i] = Finite(frames_[i]);
+        if (channels == 1) {
+            std::copy_n(frames_.begin(), n, mono_.begin());
+        } else if (channels == 2) {
+            // Most recordings: a loop the compiler vectorizes.
+            const float* f = frames_.data();
+            float* m = mono_.data();
+            for (std::size_t i = 0; i < n; ++i) m[i] = Finite((f[2 * i] + f[2 * i + 1]) * 0.5f);
+        } else {
+            // The mean of the channels: the two halves of a stereo pair in
+            // opposite phase cancel to silence.
+            const float scale = 1.0f / float(channels);
+            for (std::size_t i = 0; i < n; ++i) {
+                const float* f = &frames_[i * channels];
+                float sum = 0;
+                for (std::size_t c = 0; c < channels; ++c) sum += f[c];
+                mono_[i] = Finite(sum * scale);
+            }
+        }
+        monoCount_ = n;
+        taken_ = 0;
+    }
+
+    std::span<const float> deliver(float* samples, std::size_t n) {
+        produced_ += int64_t(n);
+        if (produced_ > maxSamples_) {
+            end(RecordingStatus::TooLong);
+            return {};
+        }
+        if (soxr_)
+            for (std::size_t i = 0; i < n; ++i) samples[i] = Finite(samples[i]);
+        return {samples, n};
+    }
+
+    std::unique_ptr<RecordingDecoder> decoder_;
+    soxr_t soxr_ = nullptr;
+    std::size_t chunkFrames_ = 0;
+    Buffer frames_;
+    Buffer mono_;
+    Buffer out_;
+    std::size_t monoCount_ = 0;
+    std::size_t taken_ = 0;
+    bool draining_ = false;
+    bool ended_ = false;
+    int64_t produced_ = 0;
+    int64_t maxSamples_ = 0;
+    RecordingStatus status_ = RecordingStatus::Read;
+};
+
+std::unique_ptr<RecordingReader> RecordingReader::Open(RecordingBytes& bytes,
+                                                       const RecordingSettings& settings,
+                                                       RecordingStatus& failure) {
     try {
-        return ReadDecoded(bytes, settings);
+        auto reader = std::unique_ptr<RecordingReader>(new RecordingReader);
+        reader->settings_ = settings;
+        if (settings.normalize) {
+            // The first pass: the peak of what the voice will be made of.
+            auto pass = Pipeline::Open(bytes, settings.maxSamples, failure);
+            if (!pass) return nullptr;
+            float peak = 0;
+            for (auto block = pass->next(); !block.empty(); block = pass->next())
+                peak = std::max(peak, Peak(block));
+            if (pass->status() == RecordingStatus::BadFormat || pass->status() == RecordingStatus::TooLong) {
+                failure = pass->status();
+                return nullptr;
+            }
+            reader->peak_ = peak;
+            if (peak > 0) reader->gain_ = std::pow(10.0, -1.0 / 20.0) / peak;
+        }
+        reader->pipeline_ = Pipeline::Open(bytes, settings.maxSamples, failure);
+        if (!reader->pipeline_) return nullptr;
+        return reader;
     } catch (const std::bad_alloc&) {
-        // Hours of recording on a machine without the memory for them.
-        RecordingRead result;
-        result.status = RecordingRead::Status::TooLong;
-        return result;
+        failure = RecordingStatus::TooLong;
+        return nullptr;
     }
 }
 
-void NormalizePeak(std::vector<float>& samples) {
-    float peak = 0;
-    for (float s : samples) peak = std::max(peak, std::abs(s));
-    if (peak == 0 || !std::isfinite(peak)) return;
-    const float gain = float(std::pow(10.0, -1.0 / 20.0) / peak);
-    for (float& s : samples) s *= gain;
+RecordingReader::~RecordingReader() = default;
+
+std::size_t RecordingReader::bufferBytes() const { return pipeline_->bufferBytes(); }
+
+std::size_t RecordingReader::read(int16_t* to, std::size_t count) {
+    Dither dither(dither_);
+    const int32_t limit = std::max<int32_t>(settings_.trimThreshold, 1);
+    const double scale = gain_ * 32768.0;
+    std::size_t n = 0;
+    while (n < count) {
+        if (next_ == block_.size()) {
+            block_ = pipeline_->next();
+            next_ = 0;
+            if (block_.empty()) {
+                status_ = pipeline_->status();
+                break;
+            }
+        }
+        const int16_t s = dither(double(block_[next_++]) * scale);
+        if (settings_.trim) {
+            const bool loud = s <= -limit || s >= limit;
+            if (!started_ && !loud) continue;
+            started_ = true;
+            to[n++] = s;
+            ++delivered_;
+            if (loud) throughLastLoud_ = delivered_;
+        } else {
+            to[n++] = s;
+            ++delivered_;
+        }
+    }
+    return n;
+}
+
+RecordingRead ReadAnyRecording(RecordingBytes& bytes, const RecordingSettings& settings) {
+    RecordingRead result;
+    const auto reader = RecordingReader::Open(bytes, settings, result.status);
+    if (!reader) return result;
+    std::vector<int16_t> block(8192);
+    for (;;) {
+        const std::size_t n = reader->read(block.data(), block.size());
+        result.samples.insert(result.samples.end(), block.begin(), block.begin() + std::ptrdiff_t(n));
+        if (n < block.size()) break;
+    }
+    result.status = reader->status();
+    if (result.status != RecordingStatus::Read && result.status != RecordingStatus::CutShort)
+        result.samples.clear();
+    else if (settings.trim)
+        result.samples.resize(std::size_t(reader->samplesThroughLastLoud()));
+    return result;
 }
 
 std::vector<int16_t> DitherTo16Bits(const std::vector<float>& samples) {
     std::vector<int16_t> out(samples.size());
     uint32_t state = 0x9E3779B9u;
-    const auto uniform = [&state] {
-        // xorshift32: fast, and the same sequence on every machine.
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return double(state) * (1.0 / 4294967296.0);
-    };
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        double v = double(samples[i]) * 32768.0;
-        if (!std::isfinite(v)) v = 0;
-        if (v != std::nearbyint(v)) v = std::nearbyint(v + uniform() - uniform());
-        out[i] = int16_t(std::clamp(v, -32768.0, 32767.0));
-    }
+    Dither dither(state);
+    for (std::size_t i = 0; i < samples.size(); ++i) out[i] = dither(double(samples[i]) * 32768.0);
     return out;
-}
-
-void TrimQuietEnds(std::vector<int16_t>& samples, int32_t threshold) {
-    const int32_t limit = std::max<int32_t>(threshold, 1);
-    const auto loud = [limit](int16_t s) { return s <= -limit || s >= limit; };
-    const auto first = std::find_if(samples.begin(), samples.end(), loud);
-    if (first == samples.end()) {
-        samples.clear();
-        return;
-    }
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
-    samples.erase(last, samples.end());
-    samples.erase(samples.begin(), first);
 }
 
 }  // namespace converter

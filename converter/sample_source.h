@@ -3,7 +3,6 @@
 // data chunk as it is read, or a recording decoded by the input layer.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace converter {
 
@@ -12,16 +11,6 @@ public:
     virtual ~SampleSource() = default;
     // Up to `count` samples; fewer only at the end.
     virtual std::size_t read(int16_t* to, std::size_t count) = 0;
-};
-
-class HeldSamples : public SampleSource {
-public:
-    explicit HeldSamples(const std::vector<int16_t>& samples) : samples_(samples) {}
-    std::size_t read(int16_t* to, std::size_t count) override;
-
-private:
-    const std::vector<int16_t>& samples_;
-    std::size_t next_ = 0;
 };
 
 }  // namespace converter

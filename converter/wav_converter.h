@@ -3,13 +3,18 @@
 // beside it, through the noise gate, in the chosen encoding; on request a
 // recording of any format, through the input layer first.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "platform/cancel_token.h"
 #include "platform/message_box.h"
 #include "voice/voice_file.h"
 
 namespace converter {
 
+class OutputFile;
 class SampleSource;
 
 // The input layer for recordings of any format, used only when asked for.
@@ -17,6 +22,24 @@ struct AnyInputSettings {
     bool enabled = false;
     bool normalize = false;  // the loudest sample at -1 dBFS
     bool trim = false;       // leading and trailing samples below the gate threshold cut
+};
+
+// One recording converted, before anything is shown to the user or put in
+// place: what a batch's workers hand to the thread that reports.
+struct PreparedVoice {
+    PreparedVoice();
+    ~PreparedVoice();  // a voice file not put in place is removed
+    PreparedVoice(PreparedVoice&&) noexcept;
+    PreparedVoice& operator=(PreparedVoice&&) noexcept;
+
+    // The failure to tell, with the path it names; none after a complete
+    // conversion.
+    const char* message = nullptr;
+    std::string where;
+    // The voice file written, complete or as far as the recording went.
+    std::unique_ptr<OutputFile> voice;
+    // Stopped on request: nothing to tell, nothing to keep.
+    bool cancelled = false;
 };
 
 class WavConverter {
@@ -36,16 +59,34 @@ public:
     // and the answer is returned: IDABORT, IDRETRY or IDIGNORE.
     int ConvertWavFile(const std::string& path, voice::VoiceEncoding encoding);
 
+    // ConvertWavFile in two halves. PrepareVoice reads the recording and
+    // writes the voice file under its temporary name, showing nothing: it
+    // only reads the settings, so several may run at once on other threads.
+    // A set cancel token stops it between blocks.
+    PreparedVoice PrepareVoice(const std::string& path, voice::VoiceEncoding encoding,
+                               const platform::CancelToken* cancel = nullptr) const;
+    // Puts the voice file in place and shows the failure, if any: 0 or the
+    // user's answer, as ConvertWavFile.
+    int FinishVoice(PreparedVoice& prepared);
+
 private:
-    int fail(const char* message, const std::string& where);
-    int convertAnyRecording(const std::string& path, voice::VoiceEncoding encoding);
-    // The voice file for `count` samples of `samples`, beside `path`; the
-    // one writer of both kinds of input.
-    int writeVoice(const std::string& path, SampleSource& samples, uint32_t count,
-                   voice::VoiceEncoding encoding);
+    PreparedVoice prepareWav(const std::string& path, voice::VoiceEncoding encoding,
+                             const platform::CancelToken* cancel) const;
+    PreparedVoice prepareAnyRecording(const std::string& path, voice::VoiceEncoding encoding,
+                                      const platform::CancelToken* cancel) const;
 
     platform::MessageBox& prompt_;
 };
+
+// The WAV path on bytes in memory, the file system left out (the fuzz
+// target): the voice file's bytes, header included, as far as they were
+// written, and the failure's message (none after a complete conversion).
+struct WavBytesVoice {
+    const char* message = nullptr;
+    std::vector<uint8_t> voice;
+};
+WavBytesVoice ConvertWavBytes(std::span<const uint8_t> wav, voice::VoiceEncoding encoding,
+                              int32_t noiseGateThreshold, int32_t noiseGateDelay);
 
 // The most samples a voice in the encoding can hold: its header counts
 // samples and data bytes in 32-bit signed fields.

@@ -146,6 +146,15 @@ bool AtomicFile::write(const void* data, std::size_t size) {
     return !failed_;
 }
 
+bool AtomicFile::sync() {
+    if (!stream_ || failed_) return false;
+    if (std::fflush(stream_) != 0 || std::ferror(stream_) || fdatasync(fileno(stream_)) != 0) {
+        failed_ = true;
+        errno_ = errno;
+    }
+    return !failed_;
+}
+
 bool AtomicFile::commit() {
     if (!stream_) return error_ == Error::None ? fail(Error::CannotCreate, EBADF) : false;
     const int fd = fileno(stream_);

@@ -44,6 +44,11 @@ public:
     std::FILE* stream() const { return stream_; }
     // Writes all of data; false (and the file failed) on a short write.
     bool write(const void* data, std::size_t size);
+    // Flushes and syncs the data to the disk now, so that a later commit()
+    // has only the rename left to do (a batch syncs its files on workers and
+    // puts them in place in order on one thread). False, and the file
+    // failed, when the disk refuses.
+    bool sync();
     // Marks the file failed: commit() will refuse it.
     void setFailed() { failed_ = true; }
 

@@ -13,7 +13,9 @@ namespace {
 
 // The handler may only touch memory that is never freed or resized: a fixed
 // table of path buffers, each published through an atomic flag.
-constexpr int kSlots = 64;
+// A parallel batch holds a temporary for every recording in flight: up to
+// 64 workers and their queue.
+constexpr int kSlots = 256;
 char paths[kSlots][PATH_MAX];
 std::atomic<bool> used[kSlots];
 std::mutex slotLock;  // taken by registration only, never by the handler

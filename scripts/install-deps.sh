@@ -10,7 +10,7 @@ packages=(
   libgl-dev
   libfontconfig-dev
   # the converter's input layer for recordings of any format
-  libsndfile1-dev libsoxr-dev
+  libsndfile1-dev libsoxr-dev libmpg123-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
@@ -23,7 +23,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   # reference encoders for tests and benchmarks
   sox ffmpeg
-  util-linux python3
+  util-linux python3 time
   # the Debian package and its checks; librsvg2-bin redraws the icons
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info
   python3-gi gir1.2-glib-2.0 librsvg2-bin strace

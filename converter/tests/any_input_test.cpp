@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "converter/recording_reader.h"
@@ -189,35 +190,167 @@ TEST_F(AnyInput, TrimCutsQuietEndsBelowTheGateThreshold) {
     }
 }
 
-TEST_F(AnyInput, FailuresLeaveNoVoiceFile) {
-    const std::string garbage = write("noise.mp3", std::vector<uint8_t>(3000, 0x55));
-    const std::string empty = write("empty.wav", {});
-    const std::string folder = path("folder.wav");
-    std::filesystem::create_directory(folder);
-    // Nobody writes to this pipe: opening it must not wait for a writer.
-    const std::string pipe = path("pipe.wav");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+// Damaged and odd inputs get the plain path's message for the same kind of
+// failure; only a recording cut short leaves a voice, with what there was.
+TEST_F(AnyInput, DamageIsReportedAsThePlainPathReportsIt) {
+    // Noise, so that every format's half really is half of the sound.
+    sh("sox -D -n -r 44100 -c 2 -b 16 long.wav synth 4 whitenoise vol 0.3 "
+       "&& sox -D long.wav long.flac "
+       "&& ffmpeg -nostdin -v error -i long.wav -c:a libmp3lame -b:a 128k long.mp3 "
+       "&& ffmpeg -nostdin -v error -i long.wav -c:a libvorbis long.ogg");
+    std::vector<int16_t> plain(22050);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = int16_t((i * 7919) % 20000 - 10000);
+    write("device.wav", SimpleWav(plain));
+    const auto half = [&](const std::string& from, const std::string& to) {
+        auto bytes = readAll(path(from));
+        bytes.resize(bytes.size() / 2);
+        return write(to, bytes);
+    };
+    auto damaged = readAll(path("long.mp3"));
+    for (std::size_t i = damaged.size() / 3; i < damaged.size() / 3 + 3000; ++i) damaged[i] = uint8_t(i * 37);
+    Bytes id3Only;
+    id3Only.id("ID3").raw({4, 0, 0, 0, 0, 0, 20}).fill(20).fill(100, 0x55);
     // A FLAC stream that announces 2^35 samples at 1000 Hz: refused before
     // anything is decoded or written.
     Bytes flac;
     flac.id("fLaC").raw({0x80, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0});
     flac.raw({0x00, 0x3E, 0x80 | 0x00, 0xF8}).raw({0, 0, 0, 0}).fill(16);
-    const std::string huge = write("huge.flac", flac.bytes());
+    std::filesystem::create_directory(path("folder.wav"));
+    ASSERT_EQ(::mkfifo(path("pipe.wav").c_str(), 0600), 0);
 
+    const char* const cutShort = "Неожиданный конец файла";
+    const char* const badFormat = "Неверный формат файла";
+    const struct {
+        std::string file;
+        const char* message;
+        bool voiceLeft;
+        bool plainToo;  // a file the plain path reads too: the same message there
+    } cases[] = {
+        {half("device.wav", "half.wav"), cutShort, true, true},
+        {half("long.wav", "half44.wav"), cutShort, true, false},
+        {half("long.flac", "half.flac"), cutShort, true, false},
+        {half("long.mp3", "half.mp3"), cutShort, true, false},
+        {half("long.ogg", "half.ogg"), cutShort, true, false},
+        {write("damaged.mp3", damaged), badFormat, false, false},
+        {write("short.mp3", std::vector<uint8_t>(100, 0x55)), badFormat, false, false},
+        {write("noise.mp3", std::vector<uint8_t>(3000, 0x55)), badFormat, false, false},
+        {write("tag.mp3", id3Only.bytes()), badFormat, false, false},
+        {write("empty.wav", {}), badFormat, false, false},
+        {write("huge.flac", flac.bytes()), "Запись слишком длинна для голосового файла", false, false},
+        {path("folder.wav"), "Файл не найден", false, true},
+        {path("missing.wav"), "Файл не найден", false, true},
+        {path("pipe.wav"), "Не обычный файл", false, true},
+        {"/dev/null", "Не обычный файл", false, true},
+    };
     prompt.fallback = platform::IDIGNORE;
-    for (const auto& file : {garbage, empty, folder, path("missing.wav"), huge, pipe})
-        EXPECT_EQ(converter.ConvertWavFile(file, voice::VoiceEncoding::Pcm16), platform::IDIGNORE);
-    ASSERT_EQ(prompt.shown.size(), 6u);
-    EXPECT_EQ(prompt.shown[0].caption, "Format not recognised");
-    EXPECT_EQ(prompt.shown[0].text, garbage);
-    EXPECT_EQ(prompt.shown[1].text, empty);
-    EXPECT_EQ(prompt.shown[2].caption, "Файл не найден");
-    EXPECT_EQ(prompt.shown[3].caption, "Файл не найден");
-    EXPECT_EQ(prompt.shown[4].caption, "Запись слишком длинна для голосового файла");
-    EXPECT_EQ(prompt.shown[4].text, huge);
-    EXPECT_EQ(prompt.shown[5].caption, "Файл не найден");
-    for (const char* voice : {"noise.TRV", "empty.TRV", "folder.TRV", "missing.TRV", "huge.TRV", "pipe.TRV"})
-        EXPECT_FALSE(std::filesystem::exists(path(voice))) << voice;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The input layer last: its voice is the one looked at below.
+        for (const bool anyInput : {false, true}) {
+            if (!anyInput && !c.plainToo) continue;
+            converter.AnyInput.enabled = anyInput;
+            prompt.shown.clear();
+            EXPECT_EQ(converter.ConvertWavFile(c.file, voice::VoiceEncoding::Pcm16), platform::IDIGNORE);
+            ASSERT_EQ(prompt.shown.size(), 1u);
+            EXPECT_EQ(prompt.shown[0].caption, c.message) << (anyInput ? "any input" : "plain");
+            EXPECT_EQ(prompt.shown[0].text, c.file);
+        }
+        const std::string voicePath = VoiceFilePathFor(c.file);
+        if (c.file.rfind("/dev/", 0) == 0) continue;
+        EXPECT_EQ(std::filesystem::exists(voicePath), c.voiceLeft);
+        if (!c.voiceLeft) continue;
+        // What there was, and a header that says how much: the loader takes it.
+        const auto vf = voice::ReadVoiceFile(voicePath);
+        ASSERT_TRUE(vf);
+        EXPECT_GT(vf->header.sampleCount, 22050 / 2 - 1000);
+        EXPECT_EQ(vf->data.size(), std::size_t(vf->header.dataLength));
+        EXPECT_EQ(vf->header.dataLength, voice::DataLengthFor(vf->header.sampleCount, voice::VoiceEncoding::Pcm16));
+        std::filesystem::remove(voicePath);
+    }
+    // The plain path's half file, through the input layer: every sample
+    // there was, the first one included.
+    converter.AnyInput.enabled = true;
+    prompt.shown.clear();
+    ASSERT_EQ(converter.ConvertWavFile(path("half.wav"), voice::VoiceEncoding::Pcm16), platform::IDIGNORE);
+    const auto vf = voice::ReadVoiceFile(path("half.TRV"));
+    ASSERT_TRUE(vf);
+    const std::size_t there = (readAll(path("half.wav")).size() - 44) / 2;
+    EXPECT_EQ(voice::DecodeVoiceData(vf->data, vf->header.sampleCount, vf->header.encoding),
+              std::vector<int16_t>(plain.begin(), plain.begin() + std::ptrdiff_t(there)));
+}
+
+// A NaN or an infinity in a float recording is one silent sample, not a
+// stretch silenced by the resampler, and does not upset normalizing.
+TEST_F(AnyInput, NonFiniteSamplesAreSilence) {
+    const auto floatWav = [&](const std::string& name, uint32_t rate, float bad) {
+        Bytes b;
+        const uint32_t n = 20000;
+        b.id("RIFF").u32(36 + 4 * n).id("WAVE").id("fmt ").u32(16);
+        b.u16(3).u16(1).u32(rate).u32(rate * 4).u16(4).u16(32);
+        b.id("data").u32(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            float s = float(0.1 * std::sin(double(i) * 0.05));
+            if (i == 5000 || i == 12000) s = bad;
+            uint32_t u;
+            std::memcpy(&u, &s, 4);
+            b.u32(u);
+        }
+        return write(name, b.bytes());
+    };
+    for (const bool normalize : {false, true}) {
+        converter.AnyInput.normalize = normalize;
+        for (const uint32_t rate : {22050u, 44100u}) {
+            SCOPED_TRACE(testing::Message() << rate << (normalize ? " normalized" : ""));
+            floatWav("zero.wav", rate, 0.0f);
+            const auto reference = voiceOf("zero.wav");
+            for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+                floatWav("bad.wav", rate, bad);
+                EXPECT_EQ(voiceOf("bad.wav"), reference) << bad;
+            }
+            int peak = 0;
+            for (int16_t s : reference) peak = std::max(peak, std::abs(int(s)));
+            // Normalized: -1 dBFS exactly; the resampler rings a little at the
+            // silenced samples.
+            EXPECT_NEAR(peak, normalize ? 29205 : 3300, normalize ? 2 : 80);
+        }
+    }
+}
+
+// Streaming: the reader holds the same buffers for a recording ten times
+// as long, and its normalize pass finds the same peak.
+TEST_F(AnyInput, ReaderMemoryDoesNotGrowWithTheRecording) {
+    sh("sox -D -n -r 44100 -c 2 -b 24 short.wav synth 3 sine 700 vol 0.5 "
+       "&& sox -D -n -r 44100 -c 2 -b 24 long.wav synth 30 sine 700 vol 0.5 "
+       "&& ffmpeg -nostdin -v error -i short.wav -c:a libmp3lame -b:a 128k short.mp3 "
+       "&& ffmpeg -nostdin -v error -i long.wav -c:a libmp3lame -b:a 128k long.mp3");
+    for (const char* type : {".wav", ".mp3"}) {
+        SCOPED_TRACE(type);
+        std::size_t buffers[2] = {};
+        float peaks[2] = {};
+        uint64_t samples[2] = {};
+        int i = 0;
+        for (const char* length : {"short", "long"}) {
+            const auto bytes = FileRecordingBytes::Open(path(std::string(length) + type));
+            ASSERT_TRUE(bytes);
+            RecordingSettings settings;
+            settings.normalize = true;
+            RecordingStatus failure{};
+            const auto reader = RecordingReader::Open(*bytes, settings, failure);
+            ASSERT_TRUE(reader);
+            std::vector<int16_t> block(4096);
+            while (reader->read(block.data(), block.size()) == block.size()) {
+            }
+            EXPECT_EQ(reader->status(), RecordingStatus::Read);
+            buffers[i] = reader->bufferBytes();
+            peaks[i] = reader->peak();
+            samples[i++] = reader->samplesRead();
+        }
+        EXPECT_EQ(buffers[0], buffers[1]);
+        EXPECT_LT(buffers[1], 2u << 20);
+        EXPECT_NEAR(peaks[0], peaks[1], 0.002);
+        EXPECT_NEAR(peaks[1], 0.5, 0.04);
+        EXPECT_NEAR(double(samples[1]) / double(samples[0]), 10, 0.05);
+    }
 }
 
 TEST_F(AnyInput, FileBytesReadLikeMemory) {
@@ -251,10 +384,10 @@ TEST(RecordingReader, LongerThanAllowedIsRefusedWhileDecoding) {
     MemoryRecordingBytes bytes(wav.bytes());
     RecordingSettings settings;
     settings.maxSamples = 4999;
-    EXPECT_EQ(ReadAnyRecording(bytes, settings).status, RecordingRead::Status::TooLong);
+    EXPECT_EQ(ReadAnyRecording(bytes, settings).status, RecordingStatus::TooLong);
     settings.maxSamples = 5000;
     const auto read = ReadAnyRecording(bytes, settings);
-    EXPECT_EQ(read.status, RecordingRead::Status::Read);
+    EXPECT_EQ(read.status, RecordingStatus::Read);
     EXPECT_EQ(read.samples, std::vector<int16_t>(5000, 257));
 }
 

@@ -47,25 +47,75 @@ TEST_F(BatchTest, AnswerToAFailureDecidesWhetherTheBatchGoesOn) {
         // Anything else (a closed box) stops like Abort.
         {platform::IDCANCEL, 2, true, false, "Конвертировано 2 файлов из 5"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+    // One after the other, and on workers: the same prompts, results and
+    // files, and after Abort nothing later in place, no temporary left.
+    for (const int jobs : {1, 4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "answer " << c.answer << ", jobs " << jobs);
+            for (int i = 1; i <= 5; ++i) std::filesystem::remove(path(Numbered(i, ".TRV")));
+            prompt.shown.clear();
+            prompt.answers = {c.answer};
+            struct : BatchProgress {
+                std::vector<std::string> announced;
+                std::vector<int> done;
+                void reportingFile(int number, int count, const std::string& name) override {
+                    announced.push_back(BatchStatusLine(number, count, name));
+                }
+                void filesDone(int n, int) override { done.push_back(n); }
+            } progress;
+            BatchOptions options;
+            options.jobs = jobs;
+            options.progress = &progress;
+            const auto result = RunConversionBatch(converter, fiveFiles(), voice::VoiceEncoding::Adpcm4, options);
+            EXPECT_EQ(result.converted, c.converted);
+            EXPECT_EQ(result.selected, 5);
+            EXPECT_EQ(result.aborted, c.aborted);
+            EXPECT_EQ(BatchSummary(result), c.summary);
+            EXPECT_EQ(prompt.shown.size(), 1u);  // Retry does not try the file again
+            EXPECT_TRUE(converted(1) && converted(2));
+            EXPECT_EQ(converted(4), c.restConverted);
+            EXPECT_EQ(converted(5), c.restConverted);
+            const int reached = c.aborted ? 3 : 5;
+            std::vector<std::string> expectLines;
+            std::vector<int> expectDone;
+            for (int i = 1; i <= reached; ++i) {
+                expectLines.push_back("Файл " + std::to_string(i) + " из 5: f" + std::to_string(i) + ".wav");
+                expectDone.push_back(i);
+            }
+            EXPECT_EQ(progress.announced, expectLines);
+            EXPECT_EQ(progress.done, expectDone);
+            for (const auto& entry : std::filesystem::directory_iterator(dir_))
+                EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+        }
+    }
+}
+
+TEST_F(BatchTest, CancelStopsLikeAbort) {
+    // Cancelled while the third file is reported: it and everything after
+    // stay as they were.
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
         for (int i = 1; i <= 5; ++i) std::filesystem::remove(path(Numbered(i, ".TRV")));
-        prompt.shown.clear();
-        prompt.answers = {c.answer};
-        std::vector<std::string> announced;
-        const auto result = RunConversionBatch(converter, fiveFiles(), voice::VoiceEncoding::Adpcm4,
-                                               [&](const std::string& name) { announced.push_back(name); });
-        EXPECT_EQ(result.converted, c.converted);
-        EXPECT_EQ(result.selected, 5);
-        EXPECT_EQ(result.aborted, c.aborted);
-        EXPECT_EQ(BatchSummary(result), c.summary);
-        EXPECT_EQ(prompt.shown.size(), 1u);  // Retry does not try the file again
-        EXPECT_TRUE(converted(1) && converted(2));
-        EXPECT_EQ(converted(4), c.restConverted);
-        EXPECT_EQ(converted(5), c.restConverted);
-        const std::vector<std::string> expectNames = {"f1.wav", "f2.wav", "f3.wav", "f4.wav", "f5.wav"};
-        EXPECT_EQ(announced, std::vector<std::string>(expectNames.begin(),
-                                                      expectNames.begin() + (c.aborted ? 3 : 5)));
+        platform::CancelToken cancel;
+        struct Canceller : BatchProgress {
+            platform::CancelToken* token;
+            void reportingFile(int number, int, const std::string&) override {
+                if (number == 3) token->cancel();
+            }
+        } progress;
+        progress.token = &cancel;
+        std::vector<std::string> files;
+        for (int i = 1; i <= 5; ++i) files.push_back(write(Numbered(i, ".wav"), SimpleWav({0, 1, 2})));
+        BatchOptions options;
+        options.jobs = jobs;
+        options.cancel = &cancel;
+        options.progress = &progress;
+        const auto result = RunConversionBatch(converter, files, voice::VoiceEncoding::Pcm16, options);
+        EXPECT_TRUE(result.aborted);
+        EXPECT_EQ(BatchSummary(result), "Конвертировано 2 файлов из 5");
+        for (int i = 1; i <= 5; ++i) EXPECT_EQ(converted(i), i <= 2) << i;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "converter/cli.h"
@@ -97,6 +99,13 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndConvertsNothing) {
         {"--frobnicate", a},
         {"-x", a},
         {"--stop-on-error=yes", a},
+        {"--jobs", "0", a},
+        {"--jobs", "65", a},
+        {"--jobs", "two", a},
+        {"--jobs", "-1", a},
+        {"--jobs", "+2", a},
+        {"--jobs", "", a},
+        {"--jobs"},
         {"--encoding", "pcm8"},
     };
     for (const auto& args : cases) {
@@ -149,6 +158,7 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
         {{"--encoding", "mp3", "--gate", "1:x", "a.wav"},
          "sndconv: unknown encoding 'mp3' (adpcm4, pcm8 or pcm16)"},
         {{"--gate", "127", "a.wav"}, "sndconv: --gate wants THRESHOLD:DELAY, got '127'"},
+        {{"--jobs", "100", "a.wav"}, "sndconv: --jobs wants a number from 1 to 64, got '100'"},
         {{}, "sndconv: no files given"},
     };
     for (const auto& c : cases) {
@@ -166,7 +176,7 @@ TEST_F(CliTest, AnyInputTakesOtherRecordingsOnRequestOnly) {
     EXPECT_EQ(err.str(), "Неверный формат файла: " + stereo + "\n");
 
     EXPECT_EQ(run({"--any-input", "--normalize", "--trim", stereo, junk}), 1);
-    EXPECT_EQ(err.str(), "Format not recognised: " + junk + "\n");
+    EXPECT_EQ(err.str(), "Неверный формат файла: " + junk + "\n");
     EXPECT_EQ(lastOutLine(), "Конвертировано 1 файлов из 2");
     const auto vf = voiceOf("stereo.TRV");
     ASSERT_TRUE(vf);
@@ -180,6 +190,78 @@ TEST_F(CliTest, AnyInputTakesOtherRecordingsOnRequestOnly) {
         EXPECT_EQ(run({option, stereo}), 2);
         EXPECT_EQ(err.str().substr(0, err.str().find('\n')),
                   "sndconv: --normalize and --trim work with --any-input");
+    }
+}
+
+// Files converted on workers come out exactly as one after the other: the
+// same voice files, the same lines on stdout and stderr in the same order,
+// the same exit status, and after --stop-on-error nothing later.
+TEST_F(CliTest, ParallelBatchIsTheSerialBatch) {
+    const auto sh = [&](const std::string& command) {
+        ASSERT_EQ(std::system(("cd '" + dir_.string() + "' && " + command).c_str()), 0) << command;
+    };
+    sh("sox -D -n -r 44100 -c 2 -b 16 tone.wav synth 1.5 sine 440 vol 0.5 "
+       "&& ffmpeg -nostdin -v error -i tone.wav -c:a libmp3lame -b:a 128k b.mp3 "
+       "&& sox -D -n -r 48000 -c 1 -b 24 c.flac synth 1 sine 1000 vol 0.3 "
+       "&& ffmpeg -nostdin -v error -i tone.wav -c:a libvorbis f.ogg");
+    std::vector<int16_t> samples(30000);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i * 37);
+    write("a.wav", SimpleWav(samples));
+    auto cut = SimpleWav(samples);
+    cut.resize(cut.size() / 2);
+    write("e.wav", cut);
+    write("d.mp3", std::vector<uint8_t>(5000, 0x55));
+    write("g.wav", SimpleWav({0, 5, 5, 5, 5, 900}));
+    // a.TRV is a.wav's voice: read after a.wav is converted, it is no
+    // recording; read before, it would be no file at all.
+    const std::vector<std::string> names = {"a.wav", "b.mp3", "c.flac", "d.mp3", "e.wav",
+                                            "f.ogg", "a.TRV", "g.wav"};
+    std::vector<std::string> files;
+    for (const auto& n : names) files.push_back(path(n));
+
+    struct Run {
+        int status;
+        std::string out, err;
+        std::map<std::string, std::vector<uint8_t>> voices;
+    };
+    const auto convert = [&](std::vector<std::string> args) {
+        for (const auto& n : names) std::filesystem::remove(VoiceFilePathFor(path(n)));
+        args.insert(args.end(), files.begin(), files.end());
+        Run r;
+        r.status = run(args);
+        r.out = out.str();
+        r.err = err.str();
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+            if (entry.path().extension() == ".TRV") r.voices[entry.path().filename()] = readAll(entry.path());
+        }
+        return r;
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "--stop-on-error" : "going on");
+        std::vector<std::string> args = {"--any-input", "--encoding", "adpcm4", "--gate", "127:20"};
+        if (stop) args.push_back("--stop-on-error");
+        const auto jobs = [&](const char* n) {
+            auto a = args;
+            a.insert(a.begin(), {"--jobs", n});
+            return a;
+        };
+        const Run serial = convert(jobs("1"));
+        EXPECT_EQ(serial.status, 1);
+        EXPECT_EQ(serial.err, stop ? "Неверный формат файла: " + path("d.mp3") + "\n"
+                                   : "Неверный формат файла: " + path("d.mp3") + "\n" +
+                                         "Неожиданный конец файла: " + path("e.wav") + "\n" +
+                                         "Неверный формат файла: " + path("a.TRV") + "\n");
+        EXPECT_EQ(serial.out, stop ? "Конвертировано 3 файлов из 8\n" : "Конвертировано 5 файлов из 8\n");
+        EXPECT_EQ(serial.voices.size(), stop ? 3u : 6u);
+        for (const char* n : {"4", "3", "8"}) {
+            SCOPED_TRACE(n);
+            const Run parallel = convert(jobs(n));
+            EXPECT_EQ(parallel.status, serial.status);
+            EXPECT_EQ(parallel.out, serial.out);
+            EXPECT_EQ(parallel.err, serial.err);
+            EXPECT_TRUE(parallel.voices == serial.voices);
+        }
     }
 }
 

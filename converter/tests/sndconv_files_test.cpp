@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -153,6 +154,28 @@ TEST_F(SndconvFiles, AnInterruptedConversionLeavesNoTemporary) {
         for (const auto& name : FolderEntries(dir))
             if (name.find(".part") != std::string::npos) fs::remove(dir + "/" + name);
     }
+}
+
+// The decoders' own notes never reach stderr: each damaged recording is the
+// converter's one line, also with several converted at once.
+TEST_F(SndconvFiles, DamagedRecordingsAreOneLineEach) {
+    const std::string mp3 = dir + "/noise.mp3";
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -f lavfi -i anoisesrc=duration=5:sample_rate=44100 "
+                           "-ac 2 -c:a libmp3lame '" + mp3 + "'").c_str()),
+              0);
+    const std::string bytes = ReadText(mp3);
+    std::string damaged = bytes;
+    for (std::size_t i = damaged.size() / 3; i < damaged.size() / 3 + 3000; ++i) damaged[i] = char(i * 37);
+    WriteText(dir + "/damaged.mp3", damaged);
+    WriteText(dir + "/cut.mp3", bytes.substr(0, bytes.size() / 2));
+    WriteText(dir + "/sync.mp3", std::string("\xff\xfb\x90\x64") + std::string(96, '\0'));
+    const RunResult r = run({"--any-input", "--jobs", "2", dir + "/damaged.mp3", dir + "/cut.mp3",
+                             dir + "/sync.mp3", mp3});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Неверный формат файла: " + dir + "/damaged.mp3\n" +
+                         "Неожиданный конец файла: " + dir + "/cut.mp3\n" +
+                         "Неверный формат файла: " + dir + "/sync.mp3\n");
+    EXPECT_EQ(r.out, "Конвертировано 1 файлов из 4\n");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "converter/batch.h"
 #include "platform/text.h"
@@ -34,6 +36,25 @@ Control* place(QWidget* parent, const char* name, int left, int top, int width, 
     control->setGeometry(left, top, width, height);
     return control;
 }
+
+// The status line and the bar, painted at once: the batch holds the
+// window's thread until it ends.
+class StatusProgress : public converter::BatchProgress {
+public:
+    StatusProgress(QLabel* label, QProgressBar* bar) : label_(label), bar_(bar) {}
+    void reportingFile(int number, int count, const std::string& fileName) override {
+        label_->setText(QString::fromStdString(converter::BatchStatusLine(number, count, fileName)));
+        label_->repaint();
+    }
+    void filesDone(int done, int /*count*/) override {
+        bar_->setValue(done);
+        bar_->repaint();
+    }
+
+private:
+    QLabel* label_;
+    QProgressBar* bar_;
+};
 
 constexpr const char* kWavFilter = "wav|*.wav";
 constexpr const char* kAnyRecordingFilter =
@@ -86,6 +107,19 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     CheckBox3 = place<QCheckBox>(this, "CheckBox3", 152, 136, 161, 17, "Нормализовать");
     CheckBox3->setToolTip(QString::fromUtf8("Самый громкий отсчёт на уровне -1 дБ"));
     CheckBox3->setEnabled(false);
+
+    // Beside the status line, at its first line's height.
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setFont(windowFont());
+    ProgressBar1->setGeometry(264, 176, 89, 17);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFormat(QString::fromUtf8("%v из %m"));
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    // An empty bar until the first batch: "0 из 1" would mean nothing.
+    ProgressBar1->setTextVisible(false);
+    batchJobs = converter::DefaultBatchJobs();
 
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
@@ -140,11 +174,14 @@ void TForm1::Button1Click() {
         }
     } restore{this};
 
-    const auto result = converter::RunConversionBatch(
-        converter_, *files, encoding, [this](const std::string& name) {
-            Label1->setText(QString::fromStdString(name));
-            Label1->repaint();
-        });
+    ProgressBar1->setRange(0, std::max<int>(1, int(files->size())));
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    StatusProgress progress(Label1, ProgressBar1);
+    converter::BatchOptions options;
+    options.jobs = batchJobs;
+    options.progress = &progress;
+    const auto result = converter::RunConversionBatch(converter_, *files, encoding, options);
     setBatchControlsEnabled(true);
     Button1->setFocus();
     Label1->setText(QString::fromStdString(converter::BatchSummary(result)));

@@ -12,6 +12,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -39,6 +40,10 @@ public:
     // Recordings of any format (off at start) and, with it, normalizing.
     QCheckBox* CheckBox2;
     QCheckBox* CheckBox3;
+    // Files done of the batch, beside the status line.
+    QProgressBar* ProgressBar1;
+    // Workers a batch runs on; one per core unless set.
+    int batchJobs;
 
     // The batch run; an unreadable gate setting raises platform::Error
     // before the dialog opens.

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -143,6 +144,11 @@ private slots:
             else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
             QCOMPARE(text, QString::fromUtf8(c.text));
         }
+        // The bar of files done beside the status line, inside the window.
+        QCOMPARE(form_->ProgressBar1->geometry().top(), form_->Label1->geometry().top());
+        QVERIFY(form_->ProgressBar1->geometry().left() > form_->Label1->geometry().right());
+        QVERIFY(form_->rect().contains(form_->ProgressBar1->geometry()));
+        QCOMPARE(form_->ProgressBar1->value(), 0);
         QCOMPARE(form_->windowTitle(), QString::fromUtf8("Конвертор Wav->Trv"));
         QCOMPARE(form_->size(), QSize(361, 225));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
@@ -219,7 +225,7 @@ private slots:
         Qt::TextFormat format = Qt::AutoText;
         box_.onShow = [&](const platform::testing::ShownBox&) {
             format = form_->Label1->textFormat();
-            QCOMPARE(form_->Label1->text(), QString("<b>owl.wav"));
+            QCOMPARE(form_->Label1->text(), QString::fromUtf8("Файл 1 из 1: <b>owl.wav"));
         };
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QCOMPARE(box_.shown.size(), std::size_t(1));
@@ -282,8 +288,15 @@ private slots:
         dialogs_.openAnswers.push_back(chosen);
         box_.answers.assign(answers.begin(), answers.end());
         QStringList labelAtPrompt;
+        QList<int> barAtPrompt;
         box_.onShow = [&](const platform::testing::ShownBox&) {
             labelAtPrompt << form_->Label1->text();
+            barAtPrompt << form_->ProgressBar1->value();
+            // The window as the user sees it behind the question, for the
+            // documentation (scripts/screenshots.d/converter_batch.sh).
+            const QString shots = qEnvironmentVariable("CONVERTER_SCREENSHOT_DIR");
+            if (!shots.isEmpty() && labelAtPrompt.size() == 1)
+                form_->grab().save(shots + "/converter-batch.png");
             expectBatchControlsEnabled(false);
             QVERIFY(form_->CheckBox1->isEnabled());
         };
@@ -292,13 +305,22 @@ private slots:
 
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
 
-        // The status line was painted with each name while the batch ran.
-        QCOMPARE(paints.texts.mid(0, reached), names.mid(0, reached));
+        // The status line was painted with each file in turn while the
+        // batch ran, the bar with the files done.
+        const auto status = [&](int i) {
+            return QString::fromUtf8("Файл %1 из %2: ").arg(i + 1).arg(files) + names[i];
+        };
+        QStringList expectedPaints;
+        for (int i = 0; i < reached; ++i) expectedPaints << status(i);
+        QCOMPARE(paints.texts.mid(0, reached), expectedPaints);
         QCOMPARE(box_.shown.size(), std::size_t(failing.size()));
         for (int k = 0; k < failing.size(); ++k) {
-            QCOMPARE(labelAtPrompt[k], names[failing[k]]);
+            QCOMPARE(labelAtPrompt[k], status(failing[k]));
+            QCOMPARE(barAtPrompt[k], failing[k]);
             QCOMPARE(box_.shown[k].text, chosen[failing[k]]);
         }
+        QCOMPARE(form_->ProgressBar1->value(), reached);
+        QCOMPARE(form_->ProgressBar1->maximum(), files);
         for (int i = 0; i < files; ++i)
             QCOMPARE(converted(QString::fromUtf8("Сова%1").arg(i)), convertedFiles.contains(i));
         QCOMPARE(form_->Label1->text(), summary(int(convertedFiles.size()), files));
