@@ -97,7 +97,51 @@ bool ConvertSamples(SampleSource& in, OutputFile& out, uint32_t count,
     return true;
 }
 
+// Reads the header of a recording up to its data chunk, as the device's
+// recordings are: PCM, mono, 16-bit, 22050 Hz. Null when it is one (dataSize
+// then holds the data chunk's size), else the message naming the fault.
+const char* ReadPlainWavHeader(InputFile& in, uint32_t* dataSize) {
+    uint8_t riff[12];
+    if (in.read(riff, sizeof riff) != sizeof riff || !idIs(riff, "RIFF") || !idIs(riff + 8, "WAVE"))
+        return kNotWav;
+
+    // The format chunk's header and its 16 format bytes.
+    uint8_t fmt[24];
+    if (in.read(fmt, sizeof fmt) != sizeof fmt || !idIs(fmt, "fmt ")) return kBadFormat;
+    const uint32_t fmtSize = le32(fmt + 4);
+    if (le16(fmt + 8) != 1 || le16(fmt + 10) != 1 || le16(fmt + 22) != 16) return kBadFormat;
+    if (le32(fmt + 12) != uint32_t(voice::kVoiceSampleRate)) return kBadFormat;
+    // Shorter than the 16 bytes just read: the file contradicts itself.
+    if (fmtSize < 16) return kBadFormat;
+    in.skip(uint64_t(fmtSize) - 16 + (fmtSize & 1));
+
+    for (;;) {
+        uint8_t chunk[8];
+        if (in.read(chunk, sizeof chunk) != sizeof chunk) return kBadChunk;
+        const uint32_t size = le32(chunk + 4);
+        if (idIs(chunk, "data")) {
+            *dataSize = size;
+            return nullptr;
+        }
+        in.skip(uint64_t(size) + (size & 1));
+    }
+}
+
+// The faults of a recording that is simply of another kind than the device's
+// WAV: the input layer for any recording reads such files.
+bool IsOtherRecordingKind(const std::string& message) { return message == kNotWav || message == kBadFormat; }
+
 }  // namespace
+
+bool RefusedAsNoPlainWav(const std::string& message) { return IsOtherRecordingKind(message); }
+
+bool NeedsAnyInput(const std::string& path) {
+    InputFile in;
+    if (!in.open(path)) return false;
+    uint32_t dataSize = 0;
+    const char* fault = ReadPlainWavHeader(in, &dataSize);
+    return fault && IsOtherRecordingKind(fault);
+}
 
 std::size_t HeldSamples::read(int16_t* to, std::size_t count) {
     const std::size_t n = std::min(count, samples_.size() - next_);
@@ -130,33 +174,8 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
                                                                                        : kFileNotFound,
                     path);
 
-    uint8_t riff[12];
-    if (in.read(riff, sizeof riff) != sizeof riff || !idIs(riff, "RIFF") ||
-        !idIs(riff + 8, "WAVE"))
-        return fail(kNotWav, path);
-
-    // The format chunk's header and its 16 format bytes.
-    uint8_t fmt[24];
-    if (in.read(fmt, sizeof fmt) != sizeof fmt || !idIs(fmt, "fmt ")) return fail(kBadFormat, path);
-    const uint32_t fmtSize = le32(fmt + 4);
-    if (le16(fmt + 8) != 1 || le16(fmt + 10) != 1 || le16(fmt + 22) != 16)
-        return fail(kBadFormat, path);
-    if (le32(fmt + 12) != uint32_t(voice::kVoiceSampleRate)) return fail(kBadFormat, path);
-    // Shorter than the 16 bytes just read: the file contradicts itself.
-    if (fmtSize < 16) return fail(kBadFormat, path);
-    in.skip(uint64_t(fmtSize) - 16 + (fmtSize & 1));
-
     uint32_t dataSize = 0;
-    for (;;) {
-        uint8_t chunk[8];
-        if (in.read(chunk, sizeof chunk) != sizeof chunk) return fail(kBadChunk, path);
-        const uint32_t size = le32(chunk + 4);
-        if (idIs(chunk, "data")) {
-            dataSize = size;
-            break;
-        }
-        in.skip(uint64_t(size) + (size & 1));
-    }
+    if (const char* fault = ReadPlainWavHeader(in, &dataSize)) return fail(fault, path);
 
     // The first sample of a recording is not part of the voice.
     uint32_t count = dataSize / 2;

@@ -128,6 +128,11 @@ void CardWindow::B_binClick() {
     if (changedWhileBusy_) devicesChanged();
 }
 
+void CardWindow::OfferReadyImage(const std::string& path) {
+    commands_->OfferReadyImage(path);
+    window_.syncControls();
+}
+
 void CardWindow::showBusyPanel(bool visible) {
     if (visible) {
         window_.syncCommands();

@@ -36,6 +36,8 @@ public:
 
     void B_recClick();
     void B_binClick();
+    // A card image opened from outside: the window's ready image.
+    void OfferReadyImage(const std::string& path);
     // DevSelect shows the loader's lists and selection.
     void showDeviceLists();
 
