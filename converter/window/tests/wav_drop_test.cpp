@@ -246,6 +246,8 @@ private slots:
         w.write("a.wav", wavBytes(100));
         QVERIFY(dropOn(&w.form, {w.path("a.wav")}));
         QVERIFY(QFile::exists(w.path("a.TRV")));
+        // The dialog starts where the dropped files came from.
+        QCOMPARE(w.scripted.remembered, std::vector<std::string>{w.path("a.wav").toStdString()});
 
         QFile::remove(w.path("a.TRV"));
         w.scripted.openAnswers.push_back(std::nullopt);

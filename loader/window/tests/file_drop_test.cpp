@@ -190,6 +190,8 @@ private slots:
         QCOMPARE(table.cell(3, loader::ColFileName), std::string("c.trv"));
         QVERIFY(w.messages.shown.empty());
         QCOMPARE(w.window.SaveListBtn->isEnabled(), true);
+        // The dialogs start where these files came from.
+        QCOMPARE(w.dialogs.remembered, std::vector<std::string>{path("c.trv").toStdString()});
     }
 
     // A card image is not a voice: it becomes the window's ready image, its
