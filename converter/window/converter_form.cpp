@@ -56,7 +56,7 @@ public:
     }
 };
 
-// The Part's place of the window on the screen.
+// Where the window stands on the screen, as it was laid out.
 constexpr QPoint kPlace(192, 107);
 
 constexpr const char* kWavFilter = "wav|*.wav";

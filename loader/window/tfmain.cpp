@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -42,7 +43,7 @@ constexpr int kClientHeight = 677;
 // The debug window uncovers the picture scratch area below the table.
 constexpr int kDebugClientHeight = 833;
 
-// The Part's place of the window on the screen.
+// Where the window stands on the screen, as it was laid out.
 constexpr QPoint kPlace(220, 106);
 
 // Widths of the grid's columns; hidden columns are not drawn.
@@ -264,9 +265,7 @@ void TFmain::buildControls() {
     L_image = new QLabel(this);
     L_image->setObjectName("L_image");
     L_image->setTextFormat(Qt::PlainText);
-    L_image->setGeometry(552, 584, 217, 32);
-    L_image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    L_image->setWordWrap(true);
+    L_image->setGeometry(552, 584, 217, 16);
     L_image->hide();
 
     StaticT1 = new QFrame(this);
@@ -392,7 +391,9 @@ void TFmain::syncControls() {
         figure->setPalette(palette);
     }
     oledscreen->setVisible(c.oledscreenVisible);
-    L_image->setText(qs(c.readyImage));
+    // A long name loses its middle; the hint holds the whole path.
+    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImage), Qt::ElideMiddle, L_image->width()));
+    L_image->setToolTip(qs(core_.ReadyImage));
     L_image->setVisible(!c.readyImage.empty());
 
     for (int col = 0; col < kColumnCount; ++col) {

@@ -54,7 +54,7 @@ public:
     void showScreenPreview();
     // Image1 shows the last glyph or picture canvas a build made.
     void showDebugView();
-    // The window at the Part's place where that fits the screen.
+    // The window at its own place where that fits the screen.
     void placeOnScreen();
 
     // Controls, named as the rest of the loader knows them.
