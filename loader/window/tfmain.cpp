@@ -136,6 +136,9 @@ TFmain::~TFmain() {
     // do: take them down while it is still there.
     sgrid->selectionModel()->disconnect(this);
     DevSelect->disconnect(this);
+    // The grid tells its own filter of its going (focus, hiding): by then it
+    // is no grid any more.
+    sgrid->removeEventFilter(this);
     delete sgrid;
     delete model_;
 }

@@ -17,7 +17,8 @@
 #include <string>
 #include <thread>
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +31,6 @@
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,9 +62,21 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "weston", nullptr, nullptr, argv.data(), environ) != 0) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Gone with the test, however the test ends, and silent: the test's
+            // output pipe must close when the test does.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execvp("weston", argv.data());
+            _exit(127);
+        }
+        if (pid_ < 0) {
             pid_ = 0;
-            trouble = "weston is not installed";
+            trouble = "no process for weston";
             return;
         }
         const std::string path = runtime_ + "/" + socket;
@@ -73,7 +84,9 @@ public:
             int status = 0;
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;
-                trouble = "weston ended at start; its log is " + log;
+                trouble = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                              ? "weston is not installed"
+                              : "weston ended at start; its log is " + log;
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
