@@ -54,9 +54,12 @@ bench: build
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
 
-# The Debian package, written into the build folder.
-package: build
-	cmake --build $(BUILD) --target package
+# The Debian package, written into the build folder. Only what it holds is
+# built (the programs, manual pages, change log): no tests, no benchmarks.
+package: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target package_contents
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build build-asan

@@ -43,6 +43,7 @@ const std::vector<QCommandLineOption>& Options() {
         QCommandLineOption("any-input"),
         QCommandLineOption("normalize"),
         QCommandLineOption("trim"),
+        QCommandLineOption("window"),
         QCommandLineOption(QStringList{"h", "help"}),
     };
     return options;
@@ -141,6 +142,7 @@ void PrintCliUsage(std::ostream& out) {
     out << "usage: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
            "               [--stop-on-error] [--jobs N] [--any-input [--normalize] [--trim]]\n"
            "               FILE...\n"
+           "       sndconv --window [FILE...]\n"
            "Converts WAV recordings (PCM, mono, 16-bit, 22050 Hz) into voice files\n"
            "beside them (same name, extension .TRV).\n"
            "  --encoding E        adpcm4, pcm8 or pcm16 (default pcm16)\n"
@@ -157,6 +159,10 @@ void PrintCliUsage(std::ostream& out) {
            "  --trim              with --any-input: cut leading and trailing samples\n"
            "                      quieter than the gate threshold (exact silence when\n"
            "                      the gate is off)\n"
+           "  --window            open the converter window and convert the files there\n"
+           "                      with its settings, as if dropped on it (how the\n"
+           "                      desktop opens recordings with sndconv); any file that\n"
+           "                      is no WAV as above checks \"Любой формат\" first\n"
            "  --help              this text\n"
            "Each failure is one line on stderr; the last line on stdout is the summary.\n"
            "Exit status: 0 every file converted, 1 some file failed, 2 bad usage.\n"
@@ -164,6 +170,10 @@ void PrintCliUsage(std::ostream& out) {
 }
 
 bool WantsConverterWindow(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        if (a == "--window" || a == "-window") return true;
+    }
     // Qt's own options, which QApplication takes out of the command line;
     // those of the second group are followed by a value unless given as
     // "-option=value".

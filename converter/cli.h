@@ -21,7 +21,7 @@ int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std
 
 // True when the arguments ask for the window rather than a conversion: none
 // at all, or only Qt's own options ("-style fusion", "-platform xcb", ...),
-// which then reach QApplication.
+// which then reach QApplication, or "--window" (with files for the window).
 bool WantsConverterWindow(const std::vector<std::string>& args);
 
 }  // namespace converter

@@ -214,12 +214,26 @@ bool Settle(PreparedVoice& prepared, const std::string& outPath) {
     return false;
 }
 
+// The faults of a recording that is simply of another kind than the device's
+// WAV: the input layer for any recording reads such files.
+bool IsOtherRecordingKind(const std::string& message) { return message == kNotWav || message == kBadFormat; }
+
 }  // namespace
 
 PreparedVoice::PreparedVoice() = default;
 PreparedVoice::~PreparedVoice() = default;
 PreparedVoice::PreparedVoice(PreparedVoice&&) noexcept = default;
 PreparedVoice& PreparedVoice::operator=(PreparedVoice&&) noexcept = default;
+
+bool RefusedAsNoPlainWav(const std::string& message) { return IsOtherRecordingKind(message); }
+
+bool NeedsAnyInput(const std::string& path) {
+    InputFile in;
+    if (!in.open(path)) return false;
+    uint32_t count = 0;
+    const char* fault = ReadWavHeaders(in, count);
+    return fault && IsOtherRecordingKind(fault);
+}
 
 int64_t MaxVoiceSamples(voice::VoiceEncoding encoding) {
     return encoding == voice::VoiceEncoding::Pcm16 ? INT32_MAX / 2 : INT32_MAX;

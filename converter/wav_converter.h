@@ -92,6 +92,13 @@ WavBytesVoice ConvertWavBytes(std::span<const uint8_t> wav, voice::VoiceEncoding
 // samples and data bytes in 32-bit signed fields.
 int64_t MaxVoiceSamples(voice::VoiceEncoding encoding);
 
+// True for a recording that opens but is no WAV as the device's recordings
+// are (PCM, mono, 16-bit, 22050 Hz): only AnyInput converts it.
+bool NeedsAnyInput(const std::string& path);
+// True for the failure messages of such a recording when AnyInput is off
+// ("Не Wav-файл", "Неверный формат файла").
+bool RefusedAsNoPlainWav(const std::string& message);
+
 // The voice file name for a recording: the path cut before its last "."
 // (anywhere in the path), followed by ".TRV".
 std::string VoiceFilePathFor(const std::string& wavPath);

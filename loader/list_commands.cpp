@@ -46,12 +46,14 @@ void Loader::LoadListFile(const std::string& listPath) {
     // Entries name voices lying in the list's folder unless they hold a full
     // path; the rows keep where they were found, whatever is loaded later.
     const std::string folder = ListFolder(listFile, startFolder);
+    TableState before = tableState();
     for (const std::string& entry : entries) {
         if (AddVoiceFile(entry, folder) == kAddStop) break;
         repaintTable();
     }
     RefreshTable();
     RefreshScreenPreview();
+    recordEdit("Загрузка списка", std::move(before));
 }
 
 void Loader::SaveListBtnClick() {

@@ -6,6 +6,7 @@
 #include "loader/file_version.h"
 #include "loader/list_file.h"
 #include "loader/settings.h"
+#include "platform/file_dialog.h"
 #include "platform/temp_folder.h"
 
 namespace loader {
@@ -13,6 +14,8 @@ namespace loader {
 Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
                platform::TempFolder& tempFolder)
     : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {
+    // Enough for a working session; each step holds two copies of the table.
+    undoStack.setUndoLimit(200);
     std::error_code ec;
     startFolder = std::filesystem::current_path(ec).string();
 }
@@ -43,6 +46,7 @@ void Loader::SetCardSectors(uint32_t sectors) {
 void Loader::SelectRow(int row) {
     if (row < 0) row = 0;
     if (row >= table.RowCount()) row = table.RowCount() - 1;
+    selected_ = row >= 1 ? std::vector<int>{row} : std::vector<int>{};
     if (row == row_) return;
     row_ = row;
     sgridClick();
@@ -65,6 +69,8 @@ void Loader::RadioGroup1Click() {
     }
     RefreshTable();
 }
+
+void Loader::RememberFolderOf(const std::string& path) { dialogs_.rememberFolderOf(path); }
 
 void Loader::FormKeyPress(int key) {
     if (key == 27) CancelRequested = true;

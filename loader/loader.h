@@ -2,6 +2,8 @@
 // The loader's working state and its commands: the voice table with its card
 // figures, the settings, the model choice and what the main window shows. The
 // window maps its controls to this object; everything here runs headless.
+#include <QUndoStack>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +23,7 @@ class TempFolder;
 namespace loader {
 
 class BuildProgress;
+class TableEdit;
 
 // Result of AddVoiceFile.
 constexpr int kAddAdded = 1;
@@ -72,6 +75,16 @@ struct LoaderControls {
     std::vector<std::string> DevSelect;
     std::vector<std::string> RealDevNames;
     int DevSelectIndex = -1;
+    // The card image "Залить образ" writes without asking, by name and size;
+    // empty while there is none.
+    std::string readyImage;
+};
+
+// The table as an edit found or left it: its voices and the selection.
+struct TableState {
+    std::vector<VoiceRow> voices;
+    std::vector<int> selected;
+    int row = 0;
 };
 
 class Loader {
@@ -98,6 +111,9 @@ public:
     bool BuildInProgress = false;
 
     std::string TempDir;
+    // A card image opened from outside the window, waiting for "Залить
+    // образ"; empty when there is none.
+    std::string ReadyImage;
     bool CancelRequested = false;
     int DebugMode = 0;
     DeviceModel Model = DeviceModel::TarvelA;
@@ -123,13 +139,30 @@ public:
     // The selected row; row 0 only while the table is empty.
     int Row() const { return row_; }
     // Selecting another row runs the row-selection reaction, whoever selects.
+    // The row is then the only one selected.
     void SelectRow(int row);
     void sgridClick();
+    // The rows selected together (ascending), Row() among them while the
+    // table has voices: removing and dragging take all of them.
+    const std::vector<int>& SelectedRows() const { return selected_; }
+    bool IsSelected(int row) const;
+    // Selects several rows; `current` becomes Row(), with its reaction when
+    // it is another row.
+    void SelectRows(std::vector<int> rows, int current);
+
+    // The table's edits as steps the user can undo and do again: adding
+    // (the voice dialog, files opened or dropped), loading a list, removing,
+    // clearing and moving voices, each one step however many voices it
+    // touched. Numbers, totals and commands follow every step.
+    QUndoStack undoStack;
+    void Undo();
+    void Redo();
 
     // Checks one voice file and appends it as the last row. A relative path
     // is taken from folder (the folder of the list naming it), or from the
     // start folder when folder is empty; the row keeps the resolved path.
-    // Messages name the file as given.
+    // A list's entry with folders that names no file is looked for beside
+    // the list as well (ReadListEntry). Messages name the file as given.
     int AddVoiceFile(const std::string& path, const std::string& folder = {});
     // The whole voice of a row for playing, read again from its file through
     // the one voice reader (header judged, data bounded); .problem says
@@ -144,15 +177,29 @@ public:
     bool MoveRowDown();
 
     void B_addClick();
-    // Adds the files the voice dialog returned, in its order.
+    // Adds voice files as the user chose them, in order, with the checks and
+    // messages of the voice dialog, as one step of the undo stack: the files
+    // of the dialog, of a drop, of the command line, or any other set the
+    // user picked by hand.
     void ODCanClose(const std::vector<std::string>& files);
+    // Removes the selected voices (SelectedRows()).
     void B_delClick();
     void B_delallClick();
+    // Removes the voices of the rows given; the row at the first removed
+    // position (or the new last row) is selected afterwards.
+    void RemoveVoices(std::vector<int> rows);
+    // Moves the voices of the rows given, in their order, to stand before
+    // the voice now at row `before` (RowCount() for the end); they stay
+    // selected. False when the order stays as it was.
+    bool MoveVoices(std::vector<int> rows, int before);
     // Ctrl+Up / Ctrl+Down move the selected voice; returns whether it moved.
     enum class Key { Up, Down, Other };
     bool sgridKeyDown(Key key, bool ctrl);
 
     void GetListBtnClick();
+    // A file opened from outside the dialogs (the command line, a drop): the
+    // next dialog without a folder of its own starts in its folder.
+    void RememberFolderOf(const std::string& path);
     // Appends the voices of a list file; entries without a folder, or with a
     // relative one, are the voices lying in the list's folder.
     void LoadListFile(const std::string& listPath);
@@ -184,13 +231,21 @@ public:
     bool WriteList(const std::string& path);
 
 private:
+    friend class TableEdit;
     void stopListening();
     void repaintTable();
+    TableState tableState() const;
+    void restoreTableState(const TableState& state);
+    // What changed since `before` becomes one step of the undo stack.
+    void recordEdit(const char* what, TableState before);
+    // Rows outside the table, doubles and order put right.
+    std::vector<int> validRows(std::vector<int> rows) const;
 
     platform::MessageBox& messages_;
     platform::FileDialogs& dialogs_;
     platform::TempFolder& tempFolder_;
     int row_ = 0;
+    std::vector<int> selected_;
 };
 
 }  // namespace loader

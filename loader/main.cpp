@@ -27,13 +27,20 @@ namespace {
 int runWindow(int argc, char** argv) {
     platform::QtMessageBox messages;
     platform::Application app(argc, argv, messages);
-    // The program's title. Not the display name: under X11 Qt appends that to
-    // every window caption, and the caption has to read exactly as it does.
-    QApplication::setApplicationName(QString::fromUtf8(loader::kApplicationTitle));
+    // Known to the desktop by the name of its menu entry; the error boxes and
+    // a box without a caption of its own carry the program's title (not
+    // Qt's display name: under X11 Qt appends that to every window caption,
+    // and the caption has to read exactly as it does).
+    platform::SetDesktopIdentity(loader::kLoaderName, loader::kLoaderDesktopId);
+    app.errors().setCaption(loader::kApplicationTitle);
+    messages.setEmptyCaptionTitle(loader::kApplicationTitle);
     platform::QtFileDialogs dialogs;
     platform::SystemTempFolder tempFolder;
     platform::QtSoundOutput sound;  // outlives the window, which listens through it
     loader::TFmain window(messages, dialogs, tempFolder);
+    // Boxes and dialogs belong to the window, even before it is activated.
+    messages.setOwner(&window);
+    dialogs.setOwner(&window);
     window.setSoundOutput(sound);
     window.FormCreate();
     // Pictures of the window with voices in it are taken from a prepared list.

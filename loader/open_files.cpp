@@ -30,6 +30,8 @@ std::string OpenFiles(Loader& loader, const std::vector<std::string>& paths) {
         files.push_back(ec ? p : absolute.lexically_normal().string());
     }
 
+    loader.RememberFolderOf(files.back());
+
     std::string image;
     std::vector<std::string> voices;
     const auto addVoices = [&] {

@@ -35,6 +35,14 @@ VoiceRowRead ReadVoiceRow(const std::string& path, const std::string& folder) {
     return read;
 }
 
+VoiceRowRead ReadListEntry(const std::string& entry, const std::string& listFolder) {
+    VoiceRowRead read = ReadVoiceRow(entry, listFolder);
+    const std::string bare = platform::ExtractFileName(entry);
+    if (read.problem != voice::VoiceProblem::NotFound || bare.empty() || bare == entry) return read;
+    VoiceRowRead beside = ReadVoiceRow(bare, listFolder);
+    return beside.problem == voice::VoiceProblem::NotFound ? read : beside;
+}
+
 uint64_t RequiredBytesOf(const VoiceRow& row) {
     return image::RequiredBytesFor(row.dataLength < 0 ? 0 : uint64_t(row.dataLength));
 }

@@ -34,6 +34,8 @@ struct VoiceRow {
     bool inUse = true;
     // Written by RefreshTable: the voice's number, 0 while it has none.
     int number = 0;
+
+    bool operator==(const VoiceRow&) const = default;
 };
 
 // The text of one column of a voice row, the way the grid shows it.
@@ -52,6 +54,11 @@ struct VoiceRowRead {
     }
 };
 VoiceRowRead ReadVoiceRow(const std::string& path, const std::string& folder);
+// A voice named by an entry of a list kept in listFolder. Where an entry
+// with folders names no file, the voice of that name lying beside the list
+// is taken: a list carried to another machine with its voices copied beside
+// it still finds them.
+VoiceRowRead ReadListEntry(const std::string& entry, const std::string& listFolder);
 
 // Bytes a voice takes on the card: its 4-byte prefix and its data, padded
 // to whole blocks. A negative length takes no more room than an empty voice.
@@ -70,6 +77,8 @@ public:
     VoiceRow& voice(int row) { return voices_.at(static_cast<std::size_t>(row - 1)); }
     const std::vector<VoiceRow>& voices() const { return voices_; }
     void append(VoiceRow row) { voices_.push_back(std::move(row)); }
+    // Every voice row at once, as an edit is undone or done again.
+    void setVoices(std::vector<VoiceRow> voices) { voices_ = std::move(voices); }
     void removeRow(int row);
     // Keeps the header row and the first count − 1 voices.
     void setRowCount(int count);

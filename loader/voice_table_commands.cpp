@@ -10,7 +10,7 @@
 namespace loader {
 
 int Loader::AddVoiceFile(const std::string& path, const std::string& folder) {
-    VoiceRowRead read = ReadVoiceRow(path, folder.empty() ? startFolder : folder);
+    VoiceRowRead read = folder.empty() ? ReadVoiceRow(path, startFolder) : ReadListEntry(path, folder);
     // The messages name the file as the user gave it.
     const std::string problem = voice::VoiceProblemText(read.problem, path);
     if (read.problem == voice::VoiceProblem::Unreadable) {
@@ -50,6 +50,8 @@ void Loader::RefreshTable() {
     }
     if (table.RowCount() < 2) SelectRow(0);
     else if (row_ == 0) SelectRow(1);
+    // Rows gone from the table are no longer selected; the current one is.
+    SelectRows(selected_, row_);
     ShowVolumes();
 }
 
@@ -98,49 +100,47 @@ void Loader::B_addClick() {
 
 void Loader::ODCanClose(const std::vector<std::string>& files) {
     if (BuildRunning()) return;
+    TableState before = tableState();
     for (const auto& path : files) {
         const int result = AddVoiceFile(path);
         if (table.RowCount() > 1) SelectRow(table.RowCount() - 1);
         RefreshTable();
         if (result == kAddStop) break;
     }
+    recordEdit("Добавление голосов", std::move(before));
 }
 
-void Loader::B_delClick() {
-    if (BuildRunning()) return;
-    stopListening();
-    const int last = table.RowCount() - 1;
-    if (last >= 1 && row_ >= 1) {
-        table.removeRow(row_);
-        if (row_ > last - 1) SelectRow(last - 1);
-    }
-    RefreshTable();
-    RefreshScreenPreview();
-}
+void Loader::B_delClick() { RemoveVoices(selected_); }
 
 void Loader::B_delallClick() {
     if (BuildRunning()) return;
     stopListening();
+    TableState before = tableState();
     table.setRowCount(1);
     SelectRow(0);
     RequiredBytes = 0;
     RefreshTable();
     RefreshScreenPreview();
+    recordEdit("Очистка таблицы", std::move(before));
 }
 
 bool Loader::MoveRowUp() {
     const int r = row_;
     if (table.RowCount() < 3 || r < 2) return false;
+    TableState before = tableState();
     SwapRows(r - 1);
     SelectRow(r - 1);
+    recordEdit("Перемещение голоса", std::move(before));
     return true;
 }
 
 bool Loader::MoveRowDown() {
     const int r = row_;
     if (table.RowCount() < 3 || r < 1 || r > table.RowCount() - 2) return false;
+    TableState before = tableState();
     SwapRows(r);
     SelectRow(r + 1);
+    recordEdit("Перемещение голоса", std::move(before));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -23,6 +24,16 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     errors_.run([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+void SetDesktopIdentity(const char* name, const char* desktopId) {
+    QCoreApplication::setOrganizationName(QStringLiteral("soundimitator"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(name));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopId));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(QString::fromUtf8(name)));
+    QApplication::setWindowIcon(icon);
 }
 
 }  // namespace platform

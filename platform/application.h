@@ -21,4 +21,11 @@ private:
     ErrorDisplay errors_;
 };
 
+// The program as the desktop knows it. `name` is its window class on X11
+// (the StartupWMClass of its menu entry) and names its settings
+// (~/.config/soundimitator/<name>.conf); `desktopId` is its menu entry, by
+// which Wayland compositors and docks know its windows; its icon, compiled
+// in as ":/icons/<size>x<size>/<name>.png", goes on every window and box.
+void SetDesktopIdentity(const char* name, const char* desktopId);
+
 }  // namespace platform

@@ -26,6 +26,10 @@ public:
     virtual std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) = 0;
     // The chosen file name, or nullopt when cancelled.
     virtual std::optional<std::string> saveFile(const FileDialogOptions& options) = 0;
+    // A file the user opened another way (named on the command line,
+    // dropped on a window): the next dialog without a folder of its own
+    // starts in that file's folder, as if it had been chosen there.
+    virtual void rememberFolderOf(const std::string& file) { (void)file; }
 };
 
 }  // namespace platform

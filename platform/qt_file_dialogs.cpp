@@ -5,35 +5,60 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScreen>
+#include <QSettings>
 #include <QTreeView>
 #include <QStringList>
 
 #include <algorithm>
 
 #include "platform/file_filter.h"
+#include "platform/window_screen.h"
 
 namespace platform {
 namespace {
 
-QWidget* ownerOr(QWidget* owner) { return owner ? owner : QApplication::activeWindow(); }
+QWidget* ownerOr(QWidget* owner) { return OwnerWindow(owner); }
 
-// Sizes, types and dates read whole, not cut to "...".
+// Sizes, types and dates read whole, not cut to "..." nor pushed out of view:
+// they take what they need, the names the rest, and the dialog is wide enough
+// for both where the screen allows.
 void widenColumns(QFileDialog& dialog) {
-    dialog.resize(std::max(dialog.width(), 720), std::max(dialog.height(), 440));
+    int width = 860;
+    if (const QScreen* screen = dialog.screen()) width = std::min(width, screen->availableGeometry().width());
+    dialog.resize(std::max(dialog.width(), width), std::max(dialog.height(), 440));
     if (auto* tree = dialog.findChild<QTreeView*>("treeView")) {
-        tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-        tree->header()->setMinimumSectionSize(90);
-        tree->setColumnWidth(0, 300);
-        for (int column = 1; column < tree->header()->count(); ++column)
-            tree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        QHeaderView* header = tree->header();
+        header->setStretchLastSection(false);
+        header->setMinimumSectionSize(90);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
 }
 
 std::string folderOf(const QString& file) { return QFileInfo(file).absolutePath().toStdString(); }
 
+// The key of the start folder in the program's settings.
+const QString kFolderKey = QStringLiteral("dialogs/folder");
+
 }  // namespace
 
-void QtFileDialogs::configure(QFileDialog& dialog, const FileDialogOptions& options) const {
+void QtFileDialogs::remember(const std::string& folder) {
+    lastFolder_ = folder;
+    settingsRead_ = true;
+    QSettings().setValue(kFolderKey, QString::fromStdString(folder));
+}
+
+void QtFileDialogs::rememberFolderOf(const std::string& file) {
+    remember(folderOf(QString::fromStdString(file)));
+}
+
+void QtFileDialogs::configure(QFileDialog& dialog, const FileDialogOptions& options) {
+    if (!settingsRead_) {
+        settingsRead_ = true;
+        lastFolder_ = QSettings().value(kFolderKey).toString().toStdString();
+    }
     dialog.setWindowTitle(QString::fromStdString(options.title));
     QStringList filters;
     for (const auto& f : QtNameFilters(options.filter)) filters << QString::fromStdString(f);
@@ -59,7 +84,7 @@ std::optional<std::vector<std::string>> QtFileDialogs::openFiles(const FileDialo
     if (chosen.isEmpty()) return std::nullopt;
     // Relative paths in list files are read against the folder just chosen.
     QDir::setCurrent(QFileInfo(chosen.front()).absolutePath());
-    lastFolder_ = folderOf(chosen.front());
+    remember(folderOf(chosen.front()));
     std::vector<std::string> files;
     for (const auto& f : chosen) files.push_back(f.toStdString());
     return files;
@@ -74,7 +99,7 @@ std::optional<std::string> QtFileDialogs::saveFile(const FileDialogOptions& opti
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    lastFolder_ = folderOf(chosen.front());
+    remember(folderOf(chosen.front()));
     return WithDefaultExtension(chosen.front().toStdString(), options.defaultExt);
 }
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/window_screen.h"
+
 namespace platform {
 namespace {
 
@@ -66,8 +68,12 @@ int QtMessageBox::confirmOverwrite(const std::string& text, const std::string& c
 
 int QtMessageBox::ask(const std::string& text, const std::string& caption, Buttons buttons,
                       Icon icon, bool safeDefault) {
-    QWidget* owner = owner_ ? owner_ : QApplication::activeWindow();
-    const QString title = QString::fromStdString(caption);
+    QWidget* owner = OwnerWindow(owner_);
+    // The title bar shows a title whatever the caption; the box is sized by
+    // the one it shows.
+    const QString title = !caption.empty()                  ? QString::fromStdString(caption)
+                          : !emptyCaptionTitle_.empty()     ? QString::fromStdString(emptyCaptionTitle_)
+                                                            : QApplication::applicationDisplayName();
     QMessageBox box(qtIcon(icon), title, QString::fromStdString(text), QMessageBox::NoButton,
                     owner);
     // File names and the user's words are shown as they are, never as markup.

@@ -19,8 +19,10 @@ packages=(
   qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils
-  # real windows and screenshots without a display
+  # real windows and screenshots without a display: X11 (xvfb) and Wayland
+  # (weston's headless compositor with Qt's Wayland platform plugin)
   xvfb xauth x11-utils imagemagick
+  weston qt6-wayland
   # reference encoders for tests and benchmarks
   sox ffmpeg
   util-linux python3 time

@@ -84,7 +84,16 @@ TEST_F(ConverterTest, RefusedInputsReportAndLeaveNoVoiceFile) {
         EXPECT_EQ(prompt.shown[0].buttons, platform::Buttons::AbortRetryIgnore);
         EXPECT_EQ(prompt.shown[0].icon, platform::Icon::None);
         EXPECT_FALSE(std::filesystem::exists(path("rec.TRV")));
+        // A recording of another kind, not a broken one, is what only the
+        // input layer for any recording takes: the window switches it on
+        // for such a file, or names it in a dropped file's box.
+        const bool otherKind = std::string(c.message) != kBadChunk;
+        EXPECT_EQ(NeedsAnyInput(in), otherKind);
+        EXPECT_EQ(RefusedAsNoPlainWav(c.message), otherKind);
     }
+    EXPECT_FALSE(NeedsAnyInput(write("plain.wav", SimpleWav({1, 2, 3}))));
+    EXPECT_FALSE(NeedsAnyInput(path("missing.wav")));
+    EXPECT_FALSE(RefusedAsNoPlainWav("Файл не найден"));
 }
 
 TEST_F(ConverterTest, MissingInputOrFolderIsNotFound) {

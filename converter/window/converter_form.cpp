@@ -9,11 +9,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QValidator>
 #include <algorithm>
 
 #include "converter/batch.h"
 #include "platform/text.h"
 #include "platform/group_frame_style.h"
+#include "platform/window_screen.h"
 
 namespace {
 
@@ -56,6 +59,27 @@ private:
     QProgressBar* bar_;
 };
 
+// The gate settings take whole numbers only, any a 32-bit integer holds
+// (the hint's 0-32767 is advice): letters cannot be typed, so no conversion
+// error in English ever comes from these fields. An empty field or a lone
+// sign stays possible while typing; the batch asks for a number then.
+class WholeNumberValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]*$"));
+        if (!form.match(input).hasMatch()) return Invalid;
+        const bool signed_ = input.startsWith('+') || input.startsWith('-');
+        if (input.size() == (signed_ ? 1 : 0)) return Intermediate;
+        bool fits = false;
+        input.toInt(&fits);
+        return fits ? Acceptable : Invalid;
+    }
+};
+
+// Where the window stands on the screen, as it was laid out.
+constexpr QPoint kPlace(192, 107);
+
 constexpr const char* kWavFilter = "wav|*.wav";
 constexpr const char* kAnyRecordingFilter =
     "Звуковые файлы|*.wav;*.mp3;*.flac;*.ogg;*.oga;*.opus;*.aif;*.aiff;*.aifc"
@@ -66,24 +90,25 @@ constexpr const char* kAnyRecordingFilter =
 TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidget* parent)
     : QWidget(parent),
       dialogs_(dialogs),
+      box_(box),
       errors_(box, QCoreApplication::applicationName().toStdString()),
       converter_(box) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8("Конвертор Wav->Trv"));
     setFont(windowFont());
-    move(192, 107);
     setFixedSize(361, 225);
+    platform::PlaceWindow(*this, kPlace);
     setStyleSheet(platform::kGroupFrameStyle);
 
     // Created first so the radio buttons, which belong to the window, lie on
     // top of its frame.
     RadioGroup1 = place<QGroupBox>(this, "RadioGroup1", 16, 40, 105, 89, " Режим ");
-    RadioButton1 = place<QRadioButton>(this, "RadioButton1", 24, 56, 89, 17, "АДИКМ-4бит");
-    RadioButton2 = place<QRadioButton>(this, "RadioButton2", 24, 80, 89, 17, "ИКМ-8бит");
-    RadioButton3 = place<QRadioButton>(this, "RadioButton3", 24, 104, 81, 17, "ИКМ-16бит");
+    RadioButton1 = place<QRadioButton>(this, "RadioButton1", 24, 56, 89, 17, "&АДИКМ-4бит");
+    RadioButton2 = place<QRadioButton>(this, "RadioButton2", 24, 80, 89, 17, "ИКМ-&8бит");
+    RadioButton3 = place<QRadioButton>(this, "RadioButton3", 24, 104, 81, 17, "ИКМ-1&6бит");
     RadioButton3->setChecked(true);
 
-    Button1 = place<QPushButton>(this, "Button1", 16, 8, 89, 25, "Файлы Wav");
+    Button1 = place<QPushButton>(this, "Button1", 16, 8, 89, 25, "&Файлы Wav");
     Button1->setAutoDefault(false);
 
     Label1 = place<QLabel>(this, "Label1", 8, 176, 249, 49);
@@ -92,19 +117,22 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     Label1->setTextFormat(Qt::PlainText);
 
     GroupBox1 = place<QGroupBox>(this, "GroupBox1", 152, 40, 161, 89, " Шумоподавление ");
-    CheckBox1 = place<QCheckBox>(GroupBox1, "CheckBox1", 24, 16, 97, 17, "Включено");
-    Label2 = place<QLabel>(GroupBox1, "Label2", 8, 40, 31, 13, "Порог");
+    CheckBox1 = place<QCheckBox>(GroupBox1, "CheckBox1", 24, 16, 97, 17, "&Включено");
+    Label2 = place<QLabel>(GroupBox1, "Label2", 8, 40, 31, 13, "&Порог");
     Edit1 = place<QLineEdit>(GroupBox1, "Edit1", 64, 40, 89, 21, "127");
     Edit1->setToolTip(QString::fromUtf8("Порог срабатывания (0-32767)"));
     Edit1->setEnabled(false);
-    Label3 = place<QLabel>(GroupBox1, "Label3", 8, 64, 51, 13, "Задержка");
+    Label3 = place<QLabel>(GroupBox1, "Label3", 8, 64, 51, 13, "&Задержка");
     Edit2 = place<QLineEdit>(GroupBox1, "Edit2", 64, 64, 89, 21, "20");
     Edit2->setEnabled(false);
+    for (QLineEdit* gate : {Edit1, Edit2}) gate->setValidator(new WholeNumberValidator(gate));
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
 
     // Below the encodings, in the room above the status line: the window
     // keeps its size.
-    CheckBox2 = place<QCheckBox>(this, "CheckBox2", 16, 136, 105, 17, "Любой формат");
-    CheckBox3 = place<QCheckBox>(this, "CheckBox3", 152, 136, 161, 17, "Нормализовать");
+    CheckBox2 = place<QCheckBox>(this, "CheckBox2", 16, 136, 105, 17, "&Любой формат");
+    CheckBox3 = place<QCheckBox>(this, "CheckBox3", 152, 136, 161, 17, "&Нормализовать");
     CheckBox3->setToolTip(QString::fromUtf8("Самый громкий отсчёт на уровне -1 дБ"));
     CheckBox3->setEnabled(false);
 
@@ -127,6 +155,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setTabOrder(Button1, CheckBox1);
     setTabOrder(CheckBox1, Edit1);
     setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, CheckBox2);
+    setTabOrder(CheckBox2, CheckBox3);
     // Space or Enter right away starts a batch.
     Button1->setFocus();
 
@@ -152,6 +182,16 @@ void TForm1::Button1Click() {
     int threshold = 0;
     int delay = 0;
     if (CheckBox1->isChecked()) {
+        // Only an empty field or a lone sign gets past the validator.
+        for (QLineEdit* gate : {Edit1, Edit2}) {
+            if (gate->hasAcceptableInput()) continue;
+            const QLabel* name = gate == Edit1 ? Label2 : Label3;
+            box_.show("В поле «" + name->text().remove('&').toStdString() + "» нужно целое число",
+                      windowTitle().toStdString(), platform::Buttons::Ok, platform::Icon::Error);
+            gate->setFocus();
+            gate->selectAll();
+            return;
+        }
         threshold = platform::StrToInt(Edit1->text().toStdString());
         delay = platform::StrToInt(Edit2->text().toStdString());
     }
@@ -188,8 +228,8 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::focusNextPrevChild(bool next) {
-    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1,
-                                   CheckBox1,    Edit1,        Edit2};
+    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1, CheckBox1,
+                                   Edit1,        Edit2,        CheckBox2,    CheckBox3};
     const qsizetype at = order.indexOf(QApplication::focusWidget());
     if (at < 0) return QWidget::focusNextPrevChild(next);
     const qsizetype n = order.size();

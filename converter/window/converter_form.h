@@ -45,8 +45,8 @@ public:
     // Workers a batch runs on; one per core unless set.
     int batchJobs;
 
-    // The batch run; an unreadable gate setting raises platform::Error
-    // before the dialog opens.
+    // The batch run. A gate field left empty (or a lone sign) is named in a
+    // box before the dialog opens; nothing else but whole numbers can be typed.
     void Button1Click();
     void CheckBox1Click();
     void CheckBox2Click();
@@ -57,14 +57,15 @@ public:
     const converter::WavConverter& wavConverter() const { return converter_; }
 
 protected:
-    // Tab walks every control, each radio button too (Qt alone stops on the
-    // checked one only).
+    // Tab walks every control in the order they stand, each radio button too
+    // (Qt alone stops on the checked one only).
     bool focusNextPrevChild(bool next) override;
 
 private:
     void setBatchControlsEnabled(bool enabled);
 
     platform::FileDialogs& dialogs_;
+    platform::MessageBox& box_;
     platform::ErrorDisplay errors_;
     converter::WavConverter converter_;
 };

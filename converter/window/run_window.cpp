@@ -1,6 +1,10 @@
 #include "converter/window/run_window.h"
 
+#include <QMetaObject>
+#include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "converter/window/converter_form.h"
 #include "converter/window/wav_drop.h"
@@ -10,19 +14,47 @@
 
 namespace converter {
 
+namespace {
+
+// The recordings named after "--window" ("--" ends the options).
+std::vector<std::string> filesToOpen(const QStringList& arguments) {
+    std::vector<std::string> files;
+    bool options = true;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (options && a == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && (a == QLatin1String("--window") || a == QLatin1String("-window"))) continue;
+        files.push_back(a.toStdString());
+    }
+    return files;
+}
+
+}  // namespace
+
 int RunConverterWindow(int argc, char** argv) {
     platform::QtMessageBox box;
+    AnyFormatHintBox hints(box);
     platform::QtFileDialogs qtDialogs;
     DropAwareFileDialogs dialogs(qtDialogs);
     platform::Application app(argc, argv, box);
+    platform::SetDesktopIdentity(kConverterName, kConverterDesktopId);
     std::unique_ptr<TForm1> Form1;
+    WavDrop* drop = nullptr;
     // A failure while the window is made is shown like any other.
     if (!app.errors().run([&] {
-            Form1 = std::make_unique<TForm1>(box, dialogs);
-            new WavDrop(*Form1, dialogs);  // owned by the window
+            Form1 = std::make_unique<TForm1>(hints, dialogs);
+            drop = new WavDrop(*Form1, dialogs, hints);  // owned by the window
+            box.setOwner(Form1.get());
+            qtDialogs.setOwner(Form1.get());
             Form1->show();
         }))
         return 0;
+    // Once the window is up, behind any question the batch asks.
+    if (const auto files = filesToOpen(QCoreApplication::arguments()); !files.empty())
+        QMetaObject::invokeMethod(drop, [drop, files] { drop->open(files); }, Qt::QueuedConnection);
     app.exec();
     return 0;
 }

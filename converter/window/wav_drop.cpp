@@ -1,13 +1,18 @@
 #include "converter/window/wav_drop.h"
 
+#include <QCheckBox>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 #include <utility>
 
+#include "converter/wav_converter.h"
 #include "converter/window/converter_form.h"
+#include "platform/text.h"
 
 namespace converter {
 
@@ -26,22 +31,58 @@ std::vector<std::string> localFiles(const QMimeData* data) {
 
 std::optional<std::vector<std::string>> DropAwareFileDialogs::openFiles(
     const platform::FileDialogOptions& options) {
-    if (dropped_) return std::exchange(dropped_, std::nullopt);
+    if (dropped_) {
+        // The next dialog starts where the files came from.
+        if (!dropped_->empty()) dialogs_.rememberFolderOf(dropped_->back());
+        return std::exchange(dropped_, std::nullopt);
+    }
     return dialogs_.openFiles(options);
 }
 
-WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs)
-    : QObject(&form), form_(form), dialogs_(dialogs) {
+int AnyFormatHintBox::show(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                           platform::Icon icon) {
+    if (active_ && buttons == platform::Buttons::AbortRetryIgnore && RefusedAsNoPlainWav(caption))
+        return box_.show(text + '\n' + kAnyFormatHint, caption, buttons, icon);
+    return box_.show(text, caption, buttons, icon);
+}
+
+WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& hints)
+    : QObject(&form), form_(form), dialogs_(dialogs), hints_(hints) {
     form_.setAcceptDrops(true);
     form_.installEventFilter(this);
 }
 
-void WavDrop::convert(const std::vector<std::string>& files) {
+void WavDrop::convert(const std::vector<std::string>& files) { run(files, !form_.CheckBox2->isChecked()); }
+
+void WavDrop::open(const std::vector<std::string>& files) {
+    if (files.empty() || !form_.Button1->isEnabled()) return;
+    QString why;
+    if (!form_.CheckBox2->isChecked()) {
+        for (const auto& file : files) {
+            if (!NeedsAnyInput(file)) continue;
+            form_.CheckBox2->setChecked(true);
+            const QString name = QString::fromStdString(platform::ExtractFileName(file));
+            const QString text = QString::fromUtf8("«Любой формат» включён для ");
+            const QFontMetrics metrics(form_.Label1->font());
+            why = text + metrics.elidedText(name, Qt::ElideMiddle,
+                                            form_.Label1->width() - metrics.horizontalAdvance(text));
+            break;
+        }
+    }
+    const QString before = form_.Label1->text();
+    run(files, false);
+    // After the summary, once a batch ran.
+    if (!why.isEmpty() && form_.Label1->text() != before) form_.Label1->setText(form_.Label1->text() + '\n' + why);
+}
+
+void WavDrop::run(const std::vector<std::string>& files, bool hint) {
     if (files.empty() || !form_.Button1->isEnabled()) return;
     dialogs_.dropped_ = files;
+    hints_.active_ = hint;
     // The button's own path: the gate settings are read, a failure is shown
     // by the window's error display, the controls wait for the batch.
     form_.Button1->click();
+    hints_.active_ = false;
     dialogs_.dropped_.reset();
 }
 

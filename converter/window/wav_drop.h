@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_dialog.h"
+#include "platform/message_box.h"
 
 class TForm1;
 
@@ -23,6 +24,7 @@ public:
     std::optional<std::string> saveFile(const platform::FileDialogOptions& options) override {
         return dialogs_.saveFile(options);
     }
+    void rememberFolderOf(const std::string& file) override { dialogs_.rememberFolderOf(file); }
 
 private:
     friend class WavDrop;
@@ -30,21 +32,47 @@ private:
     std::optional<std::vector<std::string>> dropped_;
 };
 
+// The converter window's boxes: while dropped recordings are converted, a
+// recording that only "Любой формат" would take gets a second line saying so.
+class AnyFormatHintBox : public platform::MessageBox {
+public:
+    explicit AnyFormatHintBox(platform::MessageBox& box) : box_(box) {}
+    int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
+             platform::Icon icon) override;
+
+private:
+    friend class WavDrop;
+    platform::MessageBox& box_;
+    bool active_ = false;
+};
+
+// The second line of such a box.
+inline constexpr const char* kAnyFormatHint = "Включите «Любой формат», чтобы преобразовать такой файл";
+
 // Accepts drops of local files on the window while "Файлы Wav" is available.
 class WavDrop : public QObject {
 public:
-    // `form` must have been made with `dialogs` as its file dialogs.
-    WavDrop(TForm1& form, DropAwareFileDialogs& dialogs);
+    // `form` must have been made with `dialogs` as its file dialogs and
+    // `hints` as its message box.
+    WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& hints);
 
-    // Converts the files with the window's current settings.
+    // Converts dropped files with the window's current settings.
     void convert(const std::vector<std::string>& files);
+    // Converts files the desktop opened with the converter (its menu entry
+    // takes any recording): where one of them is no WAV as the device's are,
+    // "Любой формат" is checked first, the whole batch runs with it, and
+    // the status line says which file asked for it.
+    void open(const std::vector<std::string>& files);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void run(const std::vector<std::string>& files, bool hint);
+
     TForm1& form_;
     DropAwareFileDialogs& dialogs_;
+    AnyFormatHintBox& hints_;
 };
 
 }  // namespace converter

@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "loader/card/card_discovery.h"
+#include "platform/text.h"
 
 namespace loader::card {
 
@@ -119,15 +122,42 @@ void CardCommands::B_binClick() {
 
 void CardCommands::LoadReadyImage() {
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
-    platform::FileDialogOptions options;
-    options.filter = "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix";
-    options.initialDir = "C:\\";
-    const auto chosen = dialogs_.openFiles(options);
-    if (!chosen || chosen->empty()) return;
-    if (CheckImageFile(chosen->front()) != 0)
-        WriteImageToCard(chosen->front());
+    std::string image = std::exchange(loader_.ReadyImage, {});
+    if (!image.empty()) {
+        loader_.controls.readyImage.clear();
+    } else {
+        platform::FileDialogOptions options;
+        options.filter = "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix";
+        options.initialDir = "C:\\";
+        const auto chosen = dialogs_.openFiles(options);
+        if (!chosen || chosen->empty()) return;
+        image = chosen->front();
+    }
+    // Checked again: the file may have changed since it was opened.
+    if (CheckImageFile(image) != 0)
+        WriteImageToCard(image);
     else
         box_.show(kBadImageFile, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+}
+
+bool CardCommands::OfferReadyImage(const std::string& path) {
+    if (loader_.BuildRunning()) return false;
+    if (CheckImageFile(path) == 0) {
+        box_.show(kBadImageFile, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(path, ec);
+    loader_.ReadyImage = path;
+    loader_.controls.readyImage = ReadyImageText(platform::ExtractFileName(path), ec ? 0 : bytes);
+    return true;
+}
+
+std::string ReadyImageText(const std::string& name, uint64_t bytes) {
+    constexpr uint64_t kMiB = 1024 * 1024;
+    const std::string size = bytes >= kMiB ? std::to_string(bytes / kMiB) + " Мбайт"
+                                           : std::to_string((bytes + 1023) / 1024) + " Кбайт";
+    return "Образ " + name + " (" + size + ")";
 }
 
 bool CardCommands::WriteImageToCard(const std::string& imagePath) {

@@ -38,9 +38,16 @@ public:
     // "Записать": the build checks, the image of the table built into the
     // private temporary folder, then the write.
     void B_recClick();
-    // "Залить образ": a ready image file chosen by the user.
+    // "Залить образ": a ready image file chosen by the user, or the one
+    // opened from outside the window (OfferReadyImage) without asking.
     void B_binClick();
     void LoadReadyImage();
+    // A card image opened on the command line or dropped on the window:
+    // checked now and kept as the window's ready image, which the next
+    // "Залить образ" writes (after the usual checks) instead of asking for a
+    // file; the one after asks again. A file that is no card image is
+    // refused with "Файл неправильный" and false.
+    bool OfferReadyImage(const std::string& path);
     bool WriteImageToCard(const std::string& imagePath);
 
     // The card at the selected position, as listed.
@@ -63,6 +70,9 @@ private:
     std::vector<platform::BlockDevice> found_;
     std::vector<platform::BlockDevice> listed_;
 };
+
+// What the window shows of its ready image: "Образ card.bix (32 Кбайт)".
+std::string ReadyImageText(const std::string& name, uint64_t bytes);
 
 // Makes (or checks) folder as one only this user can enter: created with
 // mode 0700, never through a link, owned by the user. False with a reason.

@@ -48,7 +48,7 @@ bool readList(const std::string& listPath, const std::string& startFolder,
     for (const std::string& entry : entries) {
         if (entry.empty()) continue;
         const std::filesystem::path p(entry);
-        voices->push_back({ReadVoiceRow(entry, folder), p.is_absolute() ? entry : (given / p).string()});
+        voices->push_back({ReadListEntry(entry, folder), p.is_absolute() ? entry : (given / p).string()});
     }
     return true;
 }

@@ -149,6 +149,35 @@ TEST_F(ListCommandsTest, SavedEntriesAreRelativeToTheNewListWhereTheVoiceLiesBel
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A list carried to another machine with its voices copied beside it:
+// entries whose folders are gone are found by their bare name beside the
+// list; an entry that is there as written wins, and one found nowhere is
+// reported as the list names it.
+TEST_F(ListCommandsTest, EntriesWithFoldersGoneAreFoundBesideTheList) {
+    std::filesystem::create_directories(dir / "moved" / "birds");
+    voice::VoiceFileHeader small, large;
+    large.dataLength = 5000;
+    for (const char* name : {"чайка.trv", "owl.trv", "crane.trv", "wren.trv"})
+        voice::WriteVoiceFile((dir / "moved" / name).string(), small, {});
+    voice::WriteVoiceFile((dir / "moved" / "birds" / "wren.trv").string(), large, {});
+    const auto list = textFile("moved/list.txt",
+                               "birds/чайка.trv\r\n/home/someone/voices/owl.trv\r\nC:\\Голоса\\crane.trv\r\n"
+                               "birds/wren.trv\r\nbirds/gone.trv\r\n");
+    messages.answers = {platform::IDOK};
+    dialogs.openAnswers.push_back(std::vector<std::string>{list});
+
+    loader.GetListBtnClick();
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"чайка.trv", "owl.trv", "crane.trv", "wren.trv"}));
+    EXPECT_EQ(loader.table.cell(1, ColPath), (dir / "moved" / "чайка.trv").string());
+    EXPECT_EQ(loader.table.cell(2, ColPath), (dir / "moved" / "owl.trv").string());
+    EXPECT_EQ(loader.table.cell(3, ColPath), (dir / "moved" / "crane.trv").string());
+    EXPECT_EQ(loader.table.cell(4, ColPath), (dir / "moved" / "birds" / "wren.trv").string());
+    EXPECT_EQ(loader.table.cell(4, ColSize), "5000");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Файл birds/gone.trv не найден");
+}
+
 TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     addVoices(2);
     const auto target = textFile("saved.txt", "old.trv\r\n");

@@ -169,6 +169,11 @@ void CardWindow::B_binClick() {
     if (changedWhileBusy_) devicesChanged();
 }
 
+void CardWindow::OfferReadyImage(const std::string& path) {
+    commands_->OfferReadyImage(path);
+    window_.syncControls();
+}
+
 void CardWindow::showBusyPanel(bool visible) {
     // The panel grows a line for the figures while a card is written.
     static const QRect kPanel(156, 104, 189, 33), kTallPanel(156, 104, 189, 48);

@@ -39,6 +39,8 @@ public:
 
     void B_recClick();
     void B_binClick();
+    // A card image opened from outside: the window's ready image.
+    void OfferReadyImage(const std::string& path);
     // DevSelect shows the loader's lists and selection.
     void showDeviceLists();
     // Which card is chosen, beside the list and in its hint: vendor, model,

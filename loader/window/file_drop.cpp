@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "loader/open_files.h"
+#include "loader/window/card_window.h"
 #include "loader/window/tfmain.h"
+#include "loader/window/voice_table_model.h"
 
 namespace loader {
 
@@ -25,7 +27,8 @@ std::vector<std::string> localFiles(const QMimeData* data) {
 }  // namespace
 
 FileDrop::FileDrop(TFmain& window) : QObject(&window), window_(window) {
-    // Drops land on the grid's viewport; the grid's own item dragging stays off.
+    // Drops land on the grid's viewport; rows dragged within the grid pass on
+    // to the grid.
     window_.sgrid->viewport()->setAcceptDrops(true);
     window_.sgrid->viewport()->installEventFilter(this);
 }
@@ -35,10 +38,17 @@ void FileDrop::open(const std::vector<std::string>& paths) {
     window_.syncControls();
     if (image.empty()) return;
     offeredImage_ = image;
+    // "Залить образ" writes it next, without asking for a file.
+    window_.cards().OfferReadyImage(image);
     if (OfferImage) OfferImage(image);
 }
 
 bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
+    // Rows dragged within the table are the table's own business.
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
+        const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+        if (data && data->hasFormat(QString::fromLatin1(kVoiceRowsMimeType))) return false;
+    }
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {

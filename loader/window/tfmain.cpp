@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -24,6 +26,7 @@
 #include "loader/window/voice_table_model.h"
 #include "loader/window/window_build_observer.h"
 #include "platform/group_frame_style.h"
+#include "platform/window_screen.h"
 
 namespace loader {
 
@@ -40,12 +43,21 @@ constexpr int kClientHeight = 677;
 // The debug window uncovers the picture scratch area below the table.
 constexpr int kDebugClientHeight = 833;
 
+// Where the window stands on the screen, as it was laid out.
+constexpr QPoint kPlace(220, 106);
+
 // Widths of the grid's columns; hidden columns are not drawn.
 constexpr int kHidden = -1;
 constexpr std::array<int, kColumnCount> kColumnWidths = {
     25, kHidden, 270, 75, 75, kHidden, 85, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The keys of the icon-only tool buttons.
+const QKeySequence kAddKey(Qt::Key_Insert);
+const QKeySequence kRemoveKey(Qt::Key_Delete);
+const QKeySequence kClearKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+const QKeySequence kListenKey(Qt::Key_Space);
 
 QFont arialPixels(int pixels, bool bold = false) {
     QFont font("Arial");
@@ -79,10 +91,15 @@ QPushButton* button(QWidget* parent, const char* text, const char* hint, int lef
     return place(b, left, top, width, height);
 }
 
-QToolButton* toolButton(QToolBar* bar, const char* icon, const char* hint) {
+// The key of an icon-only button stands in its hint: "Удалить из таблицы (Del)".
+QString hintWithKey(const char* hint, const QKeySequence& key) {
+    return QString::fromUtf8(hint) + " (" + key.toString(QKeySequence::NativeText) + ")";
+}
+
+QToolButton* toolButton(QToolBar* bar, const char* icon, const char* hint, const QKeySequence& key) {
     auto* b = new QToolButton(bar);
     b->setIcon(QIcon(QString(":/ui/") + icon));
-    b->setToolTip(QString::fromUtf8(hint));
+    b->setToolTip(hintWithKey(hint, key));
     b->setFixedSize(35, 26);
     b->setIconSize(QSize(20, 20));
     bar->addWidget(b);
@@ -105,7 +122,8 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
     cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
-    move(220, 106);
+    buildKeys();
+    move(kPlace);
     setFixedSize(kClientWidth, kClientHeight);
     // Esc cancels a build wherever the focus is: the window sees keys first.
     qApp->installEventFilter(this);
@@ -118,6 +136,9 @@ TFmain::~TFmain() {
     // do: take them down while it is still there.
     sgrid->selectionModel()->disconnect(this);
     DevSelect->disconnect(this);
+    // The grid tells its own filter of its going (focus, hiding): by then it
+    // is no grid any more.
+    sgrid->removeEventFilter(this);
     delete sgrid;
     delete model_;
 }
@@ -126,18 +147,18 @@ void TFmain::buildControls() {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setGeometry(60, 13, 195, 33);
-    B_add = toolButton(ToolBar1, "add.png", "Добавить в таблицу");
+    B_add = toolButton(ToolBar1, "add.png", "Добавить в таблицу", kAddKey);
     B_add->setText(QString::fromUtf8("Добавить"));
-    B_del = toolButton(ToolBar1, "remove.png", "Удалить из таблицы");
+    B_del = toolButton(ToolBar1, "remove.png", "Удалить из таблицы", kRemoveKey);
     ToolBar1->addSeparator();
-    B_delall = toolButton(ToolBar1, "clear.png", "Очистить таблицу");
+    B_delall = toolButton(ToolBar1, "clear.png", "Очистить таблицу", kClearKey);
     auto* wideSeparator = new QWidget(ToolBar1);
     wideSeparator->setFixedWidth(30);
     ToolBar1->addWidget(wideSeparator);
-    B_play = toolButton(ToolBar1, "play.png", "Прослушивание вкл/выкл");
+    B_play = toolButton(ToolBar1, "play.png", "Прослушивание вкл/выкл", kListenKey);
 
-    GetListBtn = button(this, "Добавить списком", "Добавить файлы из списка", 264, 12, 113, 25);
-    SaveListBtn = button(this, "Сохранить список", "Сохранить список файлов", 400, 12, 113, 25);
+    GetListBtn = button(this, "Добавить с&писком", "Добавить файлы из списка", 264, 12, 113, 25);
+    SaveListBtn = button(this, "&Сохранить список", "Сохранить список файлов", 400, 12, 113, 25);
 
     model_ = new VoiceTableModel(core_.table, this);
     sgrid = new QTableView(this);
@@ -145,8 +166,17 @@ void TFmain::buildControls() {
     sgrid->setModel(model_);
     sgrid->setItemDelegate(new VoiceCellDelegate(core_, sgrid));
     sgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sgrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several voices are removed or dragged at once.
+    sgrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table; the arrows walk it.
+    sgrid->setTabKeyNavigation(false);
+    // Rows are dragged to a new place, landing between rows.
+    sgrid->setDragEnabled(true);
+    sgrid->setDragDropMode(QAbstractItemView::DragDrop);
+    sgrid->setDefaultDropAction(Qt::MoveAction);
+    sgrid->setDragDropOverwriteMode(false);
+    sgrid->setDropIndicatorShown(true);
     sgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sgrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     sgrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -170,13 +200,16 @@ void TFmain::buildControls() {
     sgrid->horizontalHeader()->setStretchLastSection(false);
     sgrid->move(4, 53);
     sgrid->installEventFilter(this);
-    connect(sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (showingSelection_ || !current.isValid()) return;
-                core_.SelectRow(current.row() + 1);
-                syncControls();
-            });
-    connect(sgrid, &QTableView::clicked, this, [this] { sgridClick(); });
+    connect(sgrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFmain::takeSelection);
+    connect(sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFmain::takeSelection);
+    // A click on another row selected it, and the selection reacted; a click
+    // on the row already selected plays it afresh.
+    connect(sgrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() + 1 == rowAtPress_) sgridClick();
+    });
+    model_->MoveRows = [this](std::vector<int> rows, int before) {
+        if (core_.MoveVoices(std::move(rows), before)) syncControls();
+    };
 
     progressb1 = new QProgressBar(this);
     progressb1->setRange(0, 100);
@@ -187,7 +220,7 @@ void TFmain::buildControls() {
     Image2->setTextFormat(Qt::PlainText);
     Image2->setGeometry(640, 8, 129, 161);
     Image2->setAlignment(Qt::AlignCenter);
-    Image2->setPixmap(QPixmap(":/ui/device.png").scaled(129, 161, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    Image2->setPixmap(platform::PixelPicture(QImage(":/ui/device.png"), Image2->size(), devicePixelRatioF()));
 
     oledscreen = new QLabel(this);
     oledscreen->setTextFormat(Qt::PlainText);
@@ -195,8 +228,9 @@ void TFmain::buildControls() {
     oledscreen->setGeometry(552, 16, 80, 144);
     oledscreen->hide();
 
-    Label2 = label(this, "Выбор устройства", 568, 184);
+    Label2 = label(this, "Выбор &устройства", 568, 184);
     DevSelect = new DeviceListBox(this);
+    Label2->setBuddy(DevSelect);
     DevSelect->setObjectName("DevSelect");
     DevSelect->setMaxVisibleItems(20);
     DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
@@ -210,8 +244,8 @@ void TFmain::buildControls() {
     RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), this);
     RadioGroup1->setGeometry(560, 264, 129, 65);
     RadioGroup1->setStyleSheet(platform::kGroupFrameStyle);
-    RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-А"), this);
-    RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-Б"), this);
+    RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-&А"), this);
+    RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-&Б"), this);
     place(RadioButtonTA, 568, 280);
     place(RadioButtonTB, 568, 304);
     RadioButtonTA->setChecked(true);
@@ -226,10 +260,16 @@ void TFmain::buildControls() {
     L_free = label(this, "0", 579, 430, true);
     for (QLabel* figure : {L_list2, L_max2, L_free}) figure->setMinimumWidth(150);
 
-    B_rec = button(this, "Записать", "Заливка по таблице", 569, 449, 96, 32);
+    B_rec = button(this, "&Записать", "Заливка по таблице", 569, 449, 96, 32);
     B_rec->setIcon(QIcon(":/ui/ok.png"));
-    LoadBinBtn = button(this, "Залить образ", "Залить готовый BIX файл", 568, 504, 97, 33);
-    SaveBinBtn = button(this, "Сохранить образ", "Создать BIX-файл образа по таблице", 568, 544, 97, 33);
+    LoadBinBtn = button(this, "За&лить образ", "Залить готовый BIX файл", 568, 504, 97, 33);
+    SaveBinBtn = button(this, "Сохранить &образ", "Создать BIX-файл образа по таблице", 568, 544, 97, 33);
+    // Below the image commands: the image that "Залить образ" will write.
+    L_image = new QLabel(this);
+    L_image->setObjectName("L_image");
+    L_image->setTextFormat(Qt::PlainText);
+    L_image->setGeometry(552, 584, 217, 16);
+    L_image->hide();
 
     StaticT1 = new QFrame(this);
     StaticT1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -264,6 +304,33 @@ void TFmain::buildControls() {
     connect(B_rec, &QPushButton::clicked, this, &TFmain::B_recClick);
     connect(LoadBinBtn, &QPushButton::clicked, this, &TFmain::B_binClick);
     connect(SaveBinBtn, &QPushButton::clicked, this, &TFmain::SaveBinBtnClick);
+
+    // Left to right, top to bottom, as the controls stand; the model buttons
+    // are one stop whose arrows switch the model.
+    const QList<QWidget*> order = {B_add,   B_del,    B_delall,      B_play, GetListBtn, SaveListBtn,
+                                   sgrid,   DevSelect, RadioButtonTA, RadioButtonTB, B_rec, LoadBinBtn,
+                                   SaveBinBtn};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TFmain::buildKeys() {
+    const auto key = [this](const QKeySequence& sequence, auto action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    // The keys act only where the button they stand for would.
+    key(kAddKey, [this] {
+        if (B_add->isEnabled()) B_addClick();
+    });
+    key(kRemoveKey, [this] {
+        if (B_del->isEnabled()) B_delClick();
+    });
+    key(kClearKey, [this] {
+        if (B_delall->isEnabled()) B_delallClick();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), &TFmain::UndoClick);
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TFmain::RedoClick);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFmain::RedoClick);
 }
 
 void TFmain::setSoundOutput(platform::SoundOutput& sound) {
@@ -283,6 +350,16 @@ void TFmain::showPlayImage() {
     B_play->setIcon(QIcon(on ? ":/ui/stop.png" : ":/ui/play.png"));
 }
 
+void TFmain::UndoClick() {
+    core_.Undo();
+    syncControls();
+}
+
+void TFmain::RedoClick() {
+    core_.Redo();
+    syncControls();
+}
+
 void TFmain::FormCreate() {
     if (!core_.hooks.RepaintTable) {
         core_.hooks.RepaintTable = [this] {
@@ -294,7 +371,10 @@ void TFmain::FormCreate() {
     core_.FormCreate();
     showScreenPreview();
     syncControls();
+    placeOnScreen();
 }
+
+void TFmain::placeOnScreen() { platform::PlaceWindow(*this, kPlace); }
 
 void TFmain::syncControls() {
     const auto& c = core_.controls;
@@ -314,6 +394,10 @@ void TFmain::syncControls() {
         figure->setPalette(palette);
     }
     oledscreen->setVisible(c.oledscreenVisible);
+    // A long name loses its middle; the hint holds the whole path.
+    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImage), Qt::ElideMiddle, L_image->width()));
+    L_image->setToolTip(qs(core_.ReadyImage));
+    L_image->setVisible(!c.readyImage.empty());
 
     for (int col = 0; col < kColumnCount; ++col) {
         sgrid->setColumnHidden(col, kColumnWidths[col] == kHidden);
@@ -340,7 +424,8 @@ void TFmain::syncCommands() {
 }
 
 void TFmain::showScreenPreview() {
-    oledscreen->setPixmap(QPixmap::fromImage(core_.preview.oledscreen()));
+    const QImage& screen = core_.preview.oledscreen();
+    oledscreen->setPixmap(platform::PixelPicture(screen, screen.size(), devicePixelRatioF()));
     if (oledscreen->isVisible()) oledscreen->repaint();
 }
 
@@ -348,22 +433,40 @@ void TFmain::showDebugView() {
     const QImage& canvas = core_.preview.Image1().picture;
     if (canvas.isNull()) return;
     Image1->resize(canvas.size());
-    Image1->setPixmap(QPixmap::fromImage(canvas));
+    Image1->setPixmap(platform::PixelPicture(canvas, canvas.size(), devicePixelRatioF()));
 }
 
 void TFmain::showSelection() {
     showingSelection_ = true;
     const int row = core_.Row();
+    auto* selection = sgrid->selectionModel();
     if (row >= 1) {
         const QModelIndex index = model_->index(row - 1, ColNumber);
-        sgrid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        for (int other : core_.SelectedRows())
+            if (other != row)
+                selection->select(model_->index(other - 1, ColNumber),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
         sgrid->scrollTo(index);
     } else {
-        sgrid->selectionModel()->clear();
+        selection->clear();
     }
     sgrid->viewport()->update();
     showingSelection_ = false;
+}
+
+void TFmain::takeSelection() {
+    if (showingSelection_) return;
+    const QModelIndex current = sgrid->selectionModel()->currentIndex();
+    if (!current.isValid()) return;
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : sgrid->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
+    core_.SelectRows(std::move(rows), current.row() + 1);
+    // Only what a selection changes: the model stays, so a drag or a
+    // Shift-extended selection goes on undisturbed.
+    syncCommands();
+    sgrid->viewport()->update();
 }
 
 void TFmain::B_addClick() {
@@ -409,10 +512,21 @@ void TFmain::SaveBinBtnClick() {
 
 void TFmain::sgridClick() {
     core_.sgridClick();
-    syncControls();
+    syncCommands();
+    sgrid->viewport()->update();
 }
 
 bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    // Ctrl+Tab leaves the table as well, the way it leaves any control that
+    // could use Tab itself.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
+        focusNextPrevChild(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    }
+    if (key == Qt::Key_Space && !(modifiers & ~Qt::KeypadModifier)) {
+        if (B_play->isEnabled()) B_playClick();
+        return true;
+    }
     const Loader::Key k = key == Qt::Key_Up ? Loader::Key::Up
                           : key == Qt::Key_Down ? Loader::Key::Down
                                                 : Loader::Key::Other;
@@ -440,6 +554,9 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
+    if (watched == sgrid && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        sgrid->viewport()->update();  // the current row's focus frame
+    if (watched == sgrid->viewport() && event->type() == QEvent::MouseButtonPress) rowAtPress_ = core_.Row();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == sgrid && sgridKeyDown(key->key(), key->modifiers())) return true;

@@ -54,6 +54,8 @@ public:
     void showScreenPreview();
     // Image1 shows the last glyph or picture canvas a build made.
     void showDebugView();
+    // The window at its own place where that fits the screen.
+    void placeOnScreen();
 
     // Controls, named as the rest of the loader knows them.
     QToolBar* ToolBar1;
@@ -85,6 +87,8 @@ public:
     QLabel* StaticT2;
     QComboBox* RealDevNames;
     QLabel* Image1;  // scratch picture of the screen graphics, debug window only
+    // The card image "Залить образ" writes without asking: its name and size.
+    QLabel* L_image;
 
 public slots:
     void B_addClick();
@@ -99,6 +103,9 @@ public slots:
     void SaveBinBtnClick();
     // Listening on and off.
     void B_playClick();
+    // Ctrl+Z and Ctrl+Shift+Z: the table's edits undone and done again.
+    void UndoClick();
+    void RedoClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,7 +113,10 @@ protected:
 
 private:
     void buildControls();
+    void buildKeys();
     bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The grid's selection, as the user changed it, becomes the loader's.
+    void takeSelection();
     void FormKeyPress(int key);
     // B_play shows the play triangle or, while listening, the stop square.
     void showPlayImage();
@@ -117,6 +127,8 @@ private:
     std::unique_ptr<WindowBuildObserver> buildObserver_;
     std::unique_ptr<CardWindow> cards_;
     bool showingSelection_ = false;
+    // The selected row when the mouse went down on the grid.
+    int rowAtPress_ = 0;
     // Goes first: it stops the sound and lets go of the loader's hooks.
     std::unique_ptr<Listening> listening_;
 };

@@ -10,12 +10,14 @@ namespace loader {
 namespace {
 
 constexpr int kCellInset = 2;
+constexpr int kFirstShownColumn = ColNumber;
+constexpr int kLastShownColumn = ColType;
 
 }  // namespace
 
 bool VoiceCellDelegate::isBold(const Loader& loader, int row) {
     if (loader.BuildInProgress) return row >= 1 && row < loader.Row();
-    return row == loader.Row();
+    return row == loader.Row() || loader.IsSelected(row);
 }
 
 void VoiceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -31,6 +33,18 @@ void VoiceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool right = index.column() == ColSeconds || index.column() == ColSize;
     painter->drawText(text, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
                       index.data().toString());
+    // Bold alone does not tell a keyboard user that the table has the
+    // focus: the current row gets a dotted frame then, drawn across its cells.
+    if (row == loader_.Row() && (option.state & QStyle::State_HasFocus ||
+                                 (option.widget && option.widget->hasFocus()))) {
+        QPen pen(Qt::black, 1, Qt::DotLine);
+        painter->setPen(pen);
+        const QRect r = option.rect.adjusted(0, 0, -1, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == kFirstShownColumn) painter->drawLine(r.topLeft(), r.bottomLeft());
+        if (index.column() == kLastShownColumn) painter->drawLine(r.topRight(), r.bottomRight());
+    }
     painter->restore();
 }
 

@@ -13,6 +13,10 @@ for f in "$root"/usr/share/applications/*.desktop; do
   [ -s "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "no scalable icon $icon"; status=1; }
   exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$f")
   [ -x "$root/usr/bin/$exec" ] || { echo "$f starts $exec, which is not installed"; status=1; }
+  # The programs name their windows' class after themselves: docks match it
+  # with the entry.
+  wmclass=$(sed -n 's/^StartupWMClass=//p' "$f")
+  [ "$wmclass" = "$exec" ] || { echo "$f: StartupWMClass '$wmclass' is not the window class '$exec'"; status=1; }
 done
 appstreamcli validate --no-net --explain "$root"/usr/share/metainfo/*.metainfo.xml || status=1
 appstreamcli validate-tree --no-net "$root" || status=1

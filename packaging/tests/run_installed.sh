@@ -67,13 +67,16 @@ sndload build --model A owl.TRV --output a.bix
 sndload build --model B owl.TRV --output b.bix
 sndload inspect b.bix --png pictures
 ls pictures/*.png > /dev/null
-# The windows start and keep running until stopped, the loader's also with
-# files to open (as a file manager starts it).
+# The windows start and keep running until stopped, also with files to open
+# (as a file manager starts them).
 printf 'owl.TRV\r\n' > set.txt
-for command in sndconv sndload "sndload owl.TRV set.txt b.bix"; do
+rm owl.TRV
+for command in sndconv "sndconv --window owl.wav" sndload "sndload owl.TRV set.txt b.bix"; do
   status=0
   timeout 5 \$command || status=\$?
   [ "\$status" -eq 124 ] || { echo "\$command: the window ended with \$status"; exit 1; }
+  # The converter's window converted the recording it was opened with.
+  if [ "\$command" = "sndconv --window owl.wav" ]; then [ "\$(head -c 4 owl.TRV)" = TRVL ]; fi
 done
 INSIDE
 

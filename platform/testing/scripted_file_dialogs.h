@@ -14,6 +14,8 @@ public:
     std::deque<std::optional<std::vector<std::string>>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
     std::vector<FileDialogOptions> shown;
+    // Files opened another way, whose folder the next dialog starts in.
+    std::vector<std::string> remembered;
 
     std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) override {
         shown.push_back(options);
@@ -29,6 +31,7 @@ public:
         saveAnswers.pop_front();
         return a;
     }
+    void rememberFolderOf(const std::string& file) override { remembered.push_back(file); }
 };
 
 }  // namespace platform::testing

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -240,10 +242,13 @@ TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
     f.close();
     QString lookIn, fileName;
     std::vector<std::pair<int, int>> columns;  // width shown, width wanted
+    int scrollsSideways = -1, nameColumn = 0;
     whenShown<QFileDialog>([&](QFileDialog& d) {
         if (auto* label = d.findChild<QLabel*>("lookInLabel")) lookIn = label->text();
         if (auto* label = d.findChild<QLabel*>("fileNameLabel")) fileName = label->text();
         if (auto* tree = d.findChild<QTreeView*>("treeView")) {
+            // The list shows in detail, as a user switches it to.
+            if (auto* detail = d.findChild<QAbstractButton*>("detailModeButton")) detail->click();
             // The folder is read in the background: wait for its row.
             for (int i = 0; i < 100 && tree->model()->rowCount(tree->rootIndex()) == 0; ++i)
                 QTest::qWait(20);
@@ -259,6 +264,8 @@ TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
                 }
                 columns.push_back({tree->columnWidth(c), wanted});
             }
+            scrollsSideways = tree->horizontalScrollBar()->maximum();
+            nameColumn = tree->columnWidth(0);
         }
         // `make screenshots` keeps a picture of the dialog as the user sees it.
         if (const QByteArray shots = qgetenv("DIALOG_SCREENSHOT_DIR"); !shots.isEmpty())
@@ -273,12 +280,16 @@ TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
     EXPECT_TRUE(fileName.contains(QRegularExpression("[А-Яа-я]"))) << fileName.toStdString();
     ASSERT_FALSE(columns.empty());
     for (const auto& [shown, wanted] : columns) EXPECT_GE(shown, wanted);
+    // ... and all of them in view, none pushed out to the right.
+    EXPECT_EQ(scrollsSideways, 0);
+    EXPECT_GE(nameColumn, 150);
 }
 
 // A dialog without a folder of its own opens where the user last chose a
 // file, in either kind of dialog; the first one opens at home.
 TEST(QtFileDialogs, StartWhereTheUserLastChoseAFile) {
     platform::testing::testApplication();
+    QSettings().remove("dialogs/folder");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
@@ -315,6 +326,50 @@ TEST(QtFileDialogs, StartWhereTheUserLastChoseAFile) {
 
     const QString home = QDir::home().canonicalPath(), chosen = QDir(dir.path()).canonicalPath();
     EXPECT_EQ(startedIn, (QStringList{home, chosen, chosen}));
+}
+
+// The folder is kept between runs; a file opened another way (the command
+// line, a drop) sets it as if it had been chosen in a dialog.
+TEST(QtFileDialogs, StartFolderOutlivesTheRunAndFollowsOpenedFiles) {
+    platform::testing::testApplication();
+    QTemporaryDir chosen, opened;
+    ASSERT_TRUE(chosen.isValid() && opened.isValid());
+    {
+        QFile f(chosen.filePath("a.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    QStringList startedIn;
+    const auto note = [&] {
+        whenShown<QFileDialog>([&](QFileDialog& d) {
+            startedIn << QDir(d.directory().path()).canonicalPath();
+            d.reject();
+        });
+    };
+    {
+        platform::QtFileDialogs firstRun;
+        whenShown<QFileDialog>([&](QFileDialog& d) {
+            d.setDirectory(chosen.path());
+            d.selectFile("a.wav");
+            static_cast<QDialog&>(d).accept();
+        });
+        ASSERT_TRUE(firstRun.openFiles({"t", "wav|*.wav", "wav", "", false, false}));
+        QDir::setCurrent(before);
+    }
+    platform::QtFileDialogs secondRun;
+    note();
+    secondRun.openFiles({"t", "wav|*.wav", "wav", "C:\\", false, false});
+    secondRun.rememberFolderOf(opened.filePath("dropped.trv").toStdString());
+    note();
+    secondRun.saveFile({"t", "bix|*.bix", "bix", "", false, false});
+    platform::QtFileDialogs thirdRun;
+    note();
+    thirdRun.openFiles({"t", "txt|*.txt", "txt", "", false, false});
+
+    const QString first = QDir(chosen.path()).canonicalPath(), second = QDir(opened.path()).canonicalPath();
+    EXPECT_EQ(startedIn, (QStringList{first, second, second}));
+    EXPECT_EQ(QDir(QSettings().value("dialogs/folder").toString()).canonicalPath(), second);
+    EXPECT_TRUE(QSettings().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
 }
 
 }  // namespace

@@ -46,3 +46,43 @@ under_xvfb() {
   shift
   exec flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
 }
+
+# The same, coming back afterwards: for a script that looks at its windows on
+# several screens in turn.
+in_xvfb() {
+  local screen=$1
+  shift
+  flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
+}
+
+# Fails unless window $1 lies wholly on the screen.
+expect_on_screen() {
+  local id=$1 info root x y w h sw sh
+  info=$(xwininfo -id "$id")
+  root=$(xwininfo -root)
+  x=$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")
+  y=$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")
+  w=$(awk '/Width:/ {print $2}' <<<"$info")
+  h=$(awk '/Height:/ {print $2}' <<<"$info")
+  sw=$(awk '/Width:/ {print $2}' <<<"$root")
+  sh=$(awk '/Height:/ {print $2}' <<<"$root")
+  if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + w)) -gt "$sw" ] || [ $((y + h)) -gt "$sh" ]; then
+    echo "window at $x,$y, $w x $h, is not wholly on the $sw x $sh screen" >&2
+    return 1
+  fi
+}
+
+# Fails unless window $1 carries the program's desktop identity: the window
+# class of its menu entry (StartupWMClass) and an icon.
+expect_identity() {
+  local id=$1 class=$2 wmclass
+  wmclass=$(xprop -id "$id" WM_CLASS)
+  if [ "$wmclass" != "WM_CLASS(STRING) = \"$class\", \"$class\"" ]; then
+    echo "window class is $wmclass, expected $class" >&2
+    return 1
+  fi
+  if [[ "$(xprop -id "$id" _NET_WM_ICON)" != *"Icon ("* ]]; then
+    echo "the window has no icon" >&2
+    return 1
+  fi
+}

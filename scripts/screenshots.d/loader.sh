@@ -3,23 +3,29 @@
 # (no window manager, so the client area is the whole window), in the plain
 # and in the debug layout, and saves docs/loader.png with a few voices in the
 # table and docs/loader-tarvel-b.png with the same voices for the screen model,
-# whose menu the device screen preview shows.
+# whose menu the device screen preview shows. Checks that a message box is
+# the window's transient and that the windows carry the program's class and
+# icon; at 1.5× on 1920×1080 and 2× on 3840×2160 that the window lies wholly
+# on the screen, saving docs/loader-2x.png at 2×.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 self=$(realpath "$0")
 cd "$(dirname "$self")/../.."
 source scripts/lib/x11_window.sh
-out=$(screenshot_dir)/loader.png
-out_b=$(screenshot_dir)/loader-tarvel-b.png
 
 if [ -z "${LOADER_SHOT_INNER:-}" ]; then
-  LOADER_SHOT_INNER=1 under_xvfb 1280x1024x24 bash "$self" "$build"
+  LOADER_SHOT_INNER=1 in_xvfb 1280x1024x24 bash "$self" "$build"
+  LOADER_SHOT_INNER=1.5 in_xvfb 1920x1080x24 bash "$self" "$build"
+  LOADER_SHOT_INNER=2 in_xvfb 3840x2160x24 bash "$self" "$build"
+  exit 0
 fi
+scale=$LOADER_SHOT_INNER
 
-export QT_QPA_PLATFORM=xcb
 work=$(mktemp -d)
 app=""
 trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
+# The settings the window keeps go to a scratch folder.
+export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME=$work
 
 # A few voice files: a 512-byte header ("TRVL", data length, samples,
 # milliseconds, encoding) and silent data, and a list naming them.
@@ -39,13 +45,14 @@ PY
 
 caption="Заливка звукоимитатора. Версия 7.1.0.1"
 
-# Starts sndload in the folder given, waits for its window and checks its size.
-show() {
-  local folder=$1 width=$2 height=$3
-  (cd "$folder" && exec "$build/loader/sndload") &
+# Starts sndload in the folder given, with the arguments given, and waits for
+# its window.
+start() {
+  local folder=$1
+  shift
+  (cd "$folder" && exec "$build/loader/sndload" "$@") &
   app=$!
   window=$(wait_for_window "$caption")
-  expect_client_size "$window" "$width" "$height"
 }
 
 close() {
@@ -54,19 +61,49 @@ close() {
   app=""
 }
 
+if [ "$scale" != 1 ]; then
+  export SNDLOAD_PRELOAD_LIST="$work/voices.txt" SNDLOAD_PRELOAD_MODEL=B
+  start "$work"
+  expect_on_screen "$window"
+  if [ "$scale" = 2 ]; then
+    expect_client_size "$window" 1550 1354
+    sleep 1
+    import -window "$window" "$(screenshot_dir)/loader-2x.png"
+  fi
+  close
+  echo "loader.sh: on screen at ${scale}x"
+  exit 0
+fi
+
 mkdir -p "$work/debug"
 echo "DEBUG 1" >"$work/debug/sndload.inf"
-show "$work/debug" 775 833
+start "$work/debug"
+expect_client_size "$window" 775 833
 close
 
-SNDLOAD_PRELOAD_LIST="$work/voices.txt" show "$work" 775 677
+# A file that is not there, named on the command line: its message box
+# belongs to the window (its transient, with the program's icon).
+start "$work" "$work/nowhere.trv"
+expect_identity "$window" sndload
+box=$(wait_for_window "Ошибка")
+transient=$(xprop -id "$box" WM_TRANSIENT_FOR | awk '{print $NF}')
+if [ "$((transient))" != "$((window))" ]; then
+  echo "the message box is the transient of $transient, not of the window $window" >&2
+  exit 1
+fi
+expect_identity "$box" sndload
+close
+
+SNDLOAD_PRELOAD_LIST="$work/voices.txt" start "$work"
+expect_client_size "$window" 775 677
 # Let the window finish its first paint before the picture is taken.
 sleep 1
-import -window "$window" "$out"
+import -window "$window" "$(screenshot_dir)/loader.png"
 close
 
-SNDLOAD_PRELOAD_LIST="$work/voices.txt" SNDLOAD_PRELOAD_MODEL=B show "$work" 775 677
+SNDLOAD_PRELOAD_LIST="$work/voices.txt" SNDLOAD_PRELOAD_MODEL=B start "$work"
+expect_client_size "$window" 775 677
 sleep 1
-import -window "$window" "$out_b"
+import -window "$window" "$(screenshot_dir)/loader-tarvel-b.png"
 close
-echo "loader.sh: $out (775 x 677; 775 x 833 with DEBUG 1), $out_b"
+echo "loader.sh: loader.png (775 x 677; 775 x 833 with DEBUG 1), loader-tarvel-b.png"

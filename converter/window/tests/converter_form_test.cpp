@@ -117,16 +117,18 @@ private slots:
             const char* text;
             bool enabled;
         } controls[] = {
-            {"Button1", "Form1", {16, 8, 89, 25}, "Файлы Wav", true},
+            // The mnemonics (underlined letters, Alt with the letter) are
+            // the only change to the texts.
+            {"Button1", "Form1", {16, 8, 89, 25}, "&Файлы Wav", true},
             {"RadioGroup1", "Form1", {16, 40, 105, 89}, " Режим ", true},
-            {"RadioButton1", "Form1", {24, 56, 89, 17}, "АДИКМ-4бит", true},
-            {"RadioButton2", "Form1", {24, 80, 89, 17}, "ИКМ-8бит", true},
-            {"RadioButton3", "Form1", {24, 104, 81, 17}, "ИКМ-16бит", true},
+            {"RadioButton1", "Form1", {24, 56, 89, 17}, "&АДИКМ-4бит", true},
+            {"RadioButton2", "Form1", {24, 80, 89, 17}, "ИКМ-&8бит", true},
+            {"RadioButton3", "Form1", {24, 104, 81, 17}, "ИКМ-1&6бит", true},
             {"GroupBox1", "Form1", {152, 40, 161, 89}, " Шумоподавление ", true},
-            {"CheckBox1", "GroupBox1", {24, 16, 97, 17}, "Включено", true},
-            {"Label2", "GroupBox1", {8, 40, 31, 13}, "Порог", true},
+            {"CheckBox1", "GroupBox1", {24, 16, 97, 17}, "&Включено", true},
+            {"Label2", "GroupBox1", {8, 40, 31, 13}, "&Порог", true},
             {"Edit1", "GroupBox1", {64, 40, 89, 21}, "127", false},
-            {"Label3", "GroupBox1", {8, 64, 51, 13}, "Задержка", true},
+            {"Label3", "GroupBox1", {8, 64, 51, 13}, "&Задержка", true},
             {"Edit2", "GroupBox1", {64, 64, 89, 21}, "20", false},
             {"Label1", "Form1", {8, 176, 249, 49}, "", true},
         };
@@ -169,7 +171,7 @@ private slots:
     void labelsFitTheirText() {
         for (const QLabel* l : form_->findChildren<QLabel*>()) {
             QCOMPARE(QFontInfo(l->font()).family(), QString("Liberation Sans"));
-            const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            const int needed = QFontMetrics(l->font()).size(Qt::TextShowMnemonic, l->text()).width();
             QVERIFY2(needed <= l->contentsRect().width(),
                      qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
         }
@@ -184,15 +186,83 @@ private slots:
         QVERIFY(!form_->RadioButton1->isChecked());
     }
 
-    void tabsThroughTheControlsInOrder() {
-        const QList<QWidget*> expected = {form_->RadioButton1, form_->RadioButton2,
-                                          form_->RadioButton3, form_->Button1,
-                                          form_->CheckBox1,    form_->Edit1,
-                                          form_->Edit2};
-        QList<QWidget*> chain;
-        for (QWidget* w = form_->RadioButton1; chain.size() < expected.size(); w = w->nextInFocusChain())
-            if (expected.contains(w)) chain << w;
-        QCOMPARE(chain, expected);
+    // Tab, pressed round the whole window with every control enabled, stops
+    // at each control in this order and nowhere else; Shift+Tab walks back.
+    void tabsThroughEveryControlInOrder() {
+        const QList<QWidget*> expected = {form_->RadioButton1, form_->RadioButton2, form_->RadioButton3,
+                                          form_->Button1,      form_->CheckBox1,    form_->Edit1,
+                                          form_->Edit2,        form_->CheckBox2,    form_->CheckBox3};
+        form_->CheckBox1->setChecked(true);
+        form_->CheckBox2->setChecked(true);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        form_->RadioButton1->setFocus();
+        for (const bool forward : {true, false}) {
+            QList<QWidget*> chain{QApplication::focusWidget()};
+            for (qsizetype i = 1; i < expected.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                chain << QApplication::focusWidget();
+            }
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), chain.front());  // round, not stuck
+            if (forward) {
+                QCOMPARE(chain, expected);
+            } else {
+                QList<QWidget*> back{expected.front()};
+                for (qsizetype i = expected.size() - 1; i >= 1; --i) back << expected[i];
+                QCOMPARE(chain, back);
+            }
+        }
+    }
+
+    // Alt with the underlined letter acts as a click on the control, or
+    // moves to the field a label names.
+    void mnemonicsReachTheirControls() {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        const auto alt = [&](char16_t letter) {
+            const auto key = Qt::Key(QChar(letter).toUpper().unicode());
+            for (const auto action : {QTest::Press, QTest::Release})
+                QTest::sendKeyEvent(action, QApplication::focusWidget(), key, QString(QChar(letter)),
+                                    Qt::AltModifier);
+            QCoreApplication::processEvents();
+        };
+        // A button pressed by its letter clicks a moment later, as if pressed.
+        alt(u'в');
+        QTRY_VERIFY(form_->CheckBox1->isChecked());
+        alt(u'п');
+        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+        alt(u'з');
+        QCOMPARE(QApplication::focusWidget(), form_->Edit2);
+        alt(u'л');
+        QTRY_VERIFY(form_->CheckBox2->isChecked());
+        alt(u'н');
+        QTRY_VERIFY(form_->CheckBox3->isChecked());
+        alt(u'8');
+        QTRY_VERIFY(form_->RadioButton2->isChecked());
+        alt(u'а');
+        QTRY_VERIFY(form_->RadioButton1->isChecked());
+        alt(u'6');
+        QTRY_VERIFY(form_->RadioButton3->isChecked());
+        dialogs_.openAnswers.push_back(std::nullopt);
+        alt(u'ф');
+        QTRY_COMPARE(dialogs_.shown.size(), std::size_t(1));
+    }
+
+    // Letters never get into the gate fields; whole numbers of any size an
+    // integer holds do, with a sign.
+    void gateFieldsTakeWholeNumbersOnly() {
+        form_->CheckBox1->setChecked(true);
+        const struct {
+            const char* typed;
+            const char* kept;
+        } cases[] = {{"abc", ""}, {"1a2b3", "123"}, {"-40", "-40"}, {"+7", "+7"}, {"3.5", "35"},
+                     {"2147483647", "2147483647"}, {"21474836470", "2147483647"}, {"1 000", "1000"}};
+        for (const auto& c : cases) {
+            form_->Edit1->clear();
+            QTest::keyClicks(form_->Edit1, QString::fromUtf8(c.typed));
+            QCOMPARE(form_->Edit1->text(), QString::fromUtf8(c.kept));
+        }
     }
 
     // Space on the window starts a batch: focus starts on "Файлы Wav" and
@@ -355,9 +425,9 @@ private slots:
         QTest::addColumn<int>("silenced");   // samples the gate zeroed
         QTest::newRow("off, garbage ignored") << false << "abc" << "" << "" << 0;
         QTest::newRow("on, defaults") << true << "127" << "20" << "" << 10;
-        QTest::newRow("on, bad threshold")
-            << true << "12x" << "zz" << "'12x' is not a valid integer value" << 0;
-        QTest::newRow("on, bad delay") << true << "127" << "" << "'' is not a valid integer value" << 0;
+        QTest::newRow("on, bad threshold") << true << "12x" << "zz" << "В поле «Порог» нужно целое число" << 0;
+        QTest::newRow("on, empty delay") << true << "127" << "" << "В поле «Задержка» нужно целое число" << 0;
+        QTest::newRow("on, lone sign") << true << "-" << "20" << "В поле «Порог» нужно целое число" << 0;
     }
     void gateSettingsAreReadOnlyWhenOn() {
         QFETCH(bool, on);
@@ -377,6 +447,7 @@ private slots:
             QVERIFY(dialogs_.shown.empty());
             QCOMPARE(box_.shown.size(), std::size_t(1));
             QCOMPARE(QString::fromStdString(box_.shown[0].text), error);
+            QCOMPARE(box_.shown[0].caption, std::string("Конвертор Wav->Trv"));
             QCOMPARE(box_.shown[0].icon, platform::Icon::Error);
             QVERIFY(form_->Label1->text().isEmpty());
             expectBatchControlsEnabled(true);
@@ -397,7 +468,8 @@ private slots:
 
     void anyFormatBoxTakesOtherRecordings() {
         // Off at start, below the encodings; the window keeps its size.
-        QCOMPARE(form_->CheckBox2->text(), QString::fromUtf8("Любой формат"));
+        QCOMPARE(form_->CheckBox2->text(), QString::fromUtf8("&Любой формат"));
+        QCOMPARE(form_->CheckBox3->text(), QString::fromUtf8("&Нормализовать"));
         QCOMPARE(form_->CheckBox2->parentWidget(), form_.get());
         QVERIFY(form_->CheckBox2->geometry().top() >= form_->RadioGroup1->geometry().bottom());
         QVERIFY(form_->CheckBox2->geometry().bottom() < form_->Label1->geometry().top());

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QtEndian>
 #include <cmath>
 #include <memory>
 
@@ -53,10 +54,11 @@ QByteArray wavBytes(int samples) {
 struct Window {
     QString folder;
     platform::testing::ScriptedMessageBox box;
+    converter::AnyFormatHintBox hints{box};
     platform::testing::ScriptedFileDialogs scripted;
     converter::DropAwareFileDialogs dialogs{scripted};
-    TForm1 form{box, dialogs};
-    converter::WavDrop* drop = new converter::WavDrop(form, dialogs);
+    TForm1 form{hints, dialogs};
+    converter::WavDrop* drop = new converter::WavDrop(form, dialogs, hints);
 
     explicit Window(const QString& folder) : folder(folder) {
         QDir().mkpath(folder);
@@ -167,9 +169,75 @@ private slots:
 
         QVERIFY(dropOn(&byDrop.form, dropped));
 
-        QCOMPARE(byDrop.seen(), byButton.seen());
+        // The same, but that a recording only "Любой формат" would take says
+        // so in a second line.
+        const QString hint = '\n' + QString::fromUtf8(converter::kAnyFormatHint);
+        QStringList seen = byDrop.seen();
+        int hints = 0;
+        for (QString& line : seen)
+            if (line.endsWith(hint)) {
+                line.chop(hint.size());
+                ++hints;
+            }
+        QCOMPARE(seen, byButton.seen());
+        int notWav = 0;
+        for (const auto& b : byButton.box.shown) notWav += b.caption == "Не Wav-файл";
+        QCOMPARE(hints, notWav);
         QVERIFY(byDrop.scripted.shown.empty());
         QVERIFY(byDrop.form.Button1->isEnabled());
+    }
+
+    // Opened by the desktop (sndconv --window FILE...): a recording that is
+    // no WAV as the device's are checks "Любой формат" for the whole batch,
+    // and the status line says which file asked for it.
+    void openedRecordingsTakeAnyFormatWhereNeeded_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("anyFormat");
+        QTest::addColumn<QString>("note");
+        QTest::addRow("plain WAVs") << QStringList{"a.wav", "c.wav"} << false << "";
+        QTest::addRow("a stereo 44.1 kHz WAV among them")
+            << QStringList{"a.wav", "stereo.wav", "c.wav"} << true << "«Любой формат» включён для stereo.wav";
+        QTest::addRow("a missing file is no reason") << QStringList{"a.wav", "gone.wav"} << false << "";
+    }
+    void openedRecordingsTakeAnyFormatWhereNeeded() {
+        QFETCH(QStringList, files);
+        QFETCH(bool, anyFormat);
+        QFETCH(QString, note);
+        Window w(folder());
+        w.write("a.wav", wavBytes(500));
+        w.write("c.wav", wavBytes(300));
+        QByteArray stereo = wavBytes(400);
+        stereo[22] = 2;
+        qToLittleEndian<uint32_t>(44100, stereo.data() + 24);
+        w.write("stereo.wav", stereo);
+        std::vector<std::string> paths;
+        for (const auto& f : files) paths.push_back(w.path(f).toStdString());
+        w.box.answers = {platform::IDIGNORE};
+
+        w.drop->open(paths);
+
+        QCOMPARE(w.form.CheckBox2->isChecked(), anyFormat);
+        const int missing = int(files.count("gone.wav"));
+        for (const auto& f : files)
+            QCOMPARE(QFile::exists(w.path(QString(f).replace(".wav", ".TRV"))), f != "gone.wav");
+        QString expected = QString::fromUtf8("Конвертировано %1 файлов из %2").arg(files.size() - missing).arg(files.size());
+        if (!note.isEmpty()) expected += '\n' + note;
+        QCOMPARE(w.form.Label1->text(), expected);
+        QCOMPARE(w.box.shown.size(), std::size_t(missing));
+        QVERIFY(w.scripted.shown.empty());
+    }
+
+    // A drop leaves the mode as it is: with "Любой формат" on, the same
+    // recording converts and no box mentions it.
+    void droppedRecordingWithAnyFormatOnNeedsNoHint() {
+        Window w(folder());
+        QByteArray stereo = wavBytes(400);
+        stereo[22] = 2;
+        w.write("stereo.wav", stereo);
+        w.form.CheckBox2->setChecked(true);
+        QVERIFY(dropOn(&w.form, {w.path("stereo.wav")}));
+        QVERIFY(w.box.shown.empty());
+        QVERIFY(QFile::exists(w.path("stereo.TRV")));
     }
 
     // The dropped files answer only the drop: the button asks again.
@@ -178,6 +246,8 @@ private slots:
         w.write("a.wav", wavBytes(100));
         QVERIFY(dropOn(&w.form, {w.path("a.wav")}));
         QVERIFY(QFile::exists(w.path("a.TRV")));
+        // The dialog starts where the dropped files came from.
+        QCOMPARE(w.scripted.remembered, std::vector<std::string>{w.path("a.wav").toStdString()});
 
         QFile::remove(w.path("a.TRV"));
         w.scripted.openAnswers.push_back(std::nullopt);

@@ -116,6 +116,24 @@ TEST(CardImageCli, ListEntriesInOrderBesideTheList) {
     EXPECT_EQ(GetUint24(&img[48]), 68u);
 }
 
+// A list carried elsewhere with its voices copied beside it builds as the
+// window loads it: entries whose folders are gone are found by name.
+TEST(CardImageCli, ListEntriesWithFoldersGoneAreFoundBesideTheList) {
+    const std::string dir = FreshFolder("cli_moved_list");
+    WriteAdpcmVoice(dir + "/a.trv", 1000);
+    WriteAdpcmVoice(dir + "/b.trv", 3000);
+    {
+        std::ofstream list(dir + "/set.txt");
+        list << "birds/b.trv\r\n/home/someone/voices/a.trv\r\n";
+    }
+    const std::string out = dir + "/card.bix";
+    const CliRun r = sndload({"build", "--model", "A", "--list", dir + "/set.txt", "--output", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto img = ReadAll(out);
+    EXPECT_EQ(GetUint16(&img[4]), 2u);
+    EXPECT_EQ(GetUint24(&img[32]), 67u) << "b.trv, three blocks, comes first";
+}
+
 TEST(CardImageCli, InspectReportsAndChecksTheImage) {
     const std::string dir = FreshFolder("cli_inspect");
     const std::string a = WriteAdpcmVoice(dir + "/Утка кряква.trv", 19962);

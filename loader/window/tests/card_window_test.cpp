@@ -135,6 +135,8 @@ private slots:
             if (std::this_thread::get_id() == windowThread) copiedElsewhere = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         };
+        // ... and so does reading it back.
+        f.devices.beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
         // What the window shows while the card is written.
         bool busyShown = false, barMoved = false, commandsHeld = true, checkShown = false, figuresShown = false;
         auto* figures = w.findChild<QLabel*>("BusyFigures");
@@ -168,6 +170,30 @@ private slots:
         QVERIFY(!w.StaticT2->isVisible());
         QCOMPARE(w.progressb1->value(), 0);
         QVERIFY(w.LoadBinBtn->isEnabled() && w.B_add->isEnabled());
+    }
+
+    // An image opened from outside the window is written by the next
+    // "Залить образ" without a dialog, after the usual questions; the one
+    // after asks for a file again.
+    void openedImageIsWrittenWithoutAsking() {
+        Fixture f;
+        auto& w = f.window;
+        f.choose(0);
+        const auto path = f.image(64 << 10);
+        w.cards().OfferReadyImage(path);
+        QVERIFY(w.L_image->isVisible());
+        QCOMPARE(w.L_image->text(), QString::fromUtf8("Образ ready.bix (64 Кбайт)"));
+
+        QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QVERIFY(f.dialogs.shown.empty());
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QVERIFY(!w.L_image->isVisible());
+        QVERIFY(w.core().ReadyImage.empty());
+
+        f.dialogs.openAnswers.push_back(std::nullopt);
+        QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QCOMPARE(f.dialogs.shown.size(), size_t(1));
     }
 
     void escStopsTheWrite() {

@@ -190,12 +190,16 @@ private slots:
         QCOMPARE(table.cell(3, loader::ColFileName), std::string("c.trv"));
         QVERIFY(w.messages.shown.empty());
         QCOMPARE(w.window.SaveListBtn->isEnabled(), true);
+        // The dialogs start where these files came from.
+        QCOMPARE(w.dialogs.remembered, std::vector<std::string>{path("c.trv").toStdString()});
     }
 
-    // A card image is not a voice: it is kept for "Залить образ".
+    // A card image is not a voice: it becomes the window's ready image, its
+    // name and size on view, for "Залить образ". A file that is no card
+    // image is refused at once.
     void cardImageIsOffered() {
         voice("a.trv");
-        const QString image = file("card.BIX", QByteArray(1024, '\0'));
+        const QString image = file("card.BIX", "TRVL" + QByteArray(3 * 1024 * 1024, '\0'));
         Window w(dir_.path());
         std::string offered;
         w.drop->OfferImage = [&](const std::string& p) { offered = p; };
@@ -204,8 +208,18 @@ private slots:
 
         QCOMPARE(offered, image.toStdString());
         QCOMPARE(w.drop->offeredImage(), image.toStdString());
+        QCOMPARE(w.window.core().ReadyImage, image.toStdString());
+        QVERIFY(w.window.L_image->isVisible());
+        QCOMPARE(w.window.L_image->text(), QString::fromUtf8("Образ card.BIX (3 Мбайт)"));
         QCOMPARE(w.window.core().table.RowCount(), 2);
         QVERIFY(w.messages.shown.empty());
+
+        Window other(dir_.path());
+        QVERIFY(dropOn(other.table(), {file("blank.bix", QByteArray(1024, '\0'))}));
+        QVERIFY(other.window.core().ReadyImage.empty());
+        QVERIFY(!other.window.L_image->isVisible());
+        QCOMPARE(other.messages.shown.size(), std::size_t(1));
+        QCOMPARE(other.messages.shown[0].text, std::string("Файл неправильный"));
     }
 
     // Only local files are taken; other drags are refused at once.

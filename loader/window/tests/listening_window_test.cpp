@@ -75,7 +75,7 @@ private slots:
         Fixture f;
         auto& w = f.window;
         QVERIFY(shows(w.B_play, ":/ui/play.png"));
-        QCOMPARE(w.B_play->toolTip(), QString::fromUtf8("Прослушивание вкл/выкл"));
+        QVERIFY(w.B_play->toolTip().startsWith(QString::fromUtf8("Прослушивание вкл/выкл (")));
         const auto files = f.add({"a.trv", "b.trv"});
         QTest::mouseClick(w.B_play, Qt::LeftButton);
         QVERIFY(f.listening());

@@ -144,8 +144,23 @@ private slots:
         QVERIFY(w.RadioButtonTA->isChecked());
         QCOMPARE(w.L_max2->text(), QString("2097146880"));
         QCOMPARE(w.freelabel->text(), QString::fromUtf8("Свободно"));
-        QCOMPARE(w.B_add->toolTip(), QString::fromUtf8("Добавить в таблицу"));
-        QCOMPARE(w.B_rec->text(), QString::fromUtf8("Записать"));
+        // The hints of the icon-only buttons name their keys; the texts
+        // carry their mnemonics.
+        const auto hint = [](const char* text, QKeySequence key) {
+            return QString::fromUtf8(text) + " (" + key.toString(QKeySequence::NativeText) + ")";
+        };
+        QCOMPARE(w.B_add->toolTip(), hint("Добавить в таблицу", Qt::Key_Insert));
+        QCOMPARE(w.B_del->toolTip(), hint("Удалить из таблицы", Qt::Key_Delete));
+        QCOMPARE(w.B_delall->toolTip(), hint("Очистить таблицу", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+        QCOMPARE(w.B_play->toolTip(), hint("Прослушивание вкл/выкл", Qt::Key_Space));
+        const std::pair<QAbstractButton*, const char*> texts[] = {
+            {w.GetListBtn, "Добавить с&писком"}, {w.SaveListBtn, "&Сохранить список"},
+            {w.B_rec, "&Записать"},               {w.LoadBinBtn, "За&лить образ"},
+            {w.SaveBinBtn, "Сохранить &образ"},   {w.RadioButtonTA, "Тарвел-&А"},
+            {w.RadioButtonTB, "Тарвел-&Б"}};
+        for (const auto& [button, text] : texts) QCOMPARE(button->text(), QString::fromUtf8(text));
+        QCOMPARE(w.Label2->text(), QString::fromUtf8("Выбор &устройства"));
+        QCOMPARE(w.Label2->buddy(), w.DevSelect);
         QCOMPARE(w.sgrid->geometry().topLeft(), QPoint(4, 53));
         QCOMPARE(w.sgrid->width(), 529);
         QCOMPARE(w.sgrid->model()->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Имя файла"));
@@ -256,7 +271,7 @@ private slots:
         QVERIFY(labels.size() >= 10);
         for (const QLabel* l : labels) {
             QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
-            const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+            const int needed = QFontMetrics(l->font()).size(Qt::TextShowMnemonic, l->text()).width();
             QVERIFY2(needed <= l->contentsRect().width(),
                      qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
         }
