@@ -37,7 +37,7 @@ struct BlockDevice {
     bool mediaPresent() const { return sectors > 0; }
 };
 
-// Why a device could not be opened for writing.
+// Why a device could not be opened.
 enum class OpenError {
     None,
     NotFound,      // the device node is gone
@@ -47,8 +47,8 @@ enum class OpenError {
     Failed,
 };
 
-// A whole device opened for writing, exclusively. Writes go on from where
-// the last one ended, starting at sector 0.
+// A whole device opened for writing, exclusively, or for reading. Writes go
+// on from where the last one ended, starting at sector 0.
 class DeviceFile {
 public:
     virtual ~DeviceFile() = default;
@@ -75,6 +75,10 @@ public:
     // Opens the whole device for writing, exclusively: a mounted device or
     // one that another writer holds is refused.
     virtual std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
+                                                       std::string* reason) = 0;
+    // Opens the whole device for reading only (a card read back into an
+    // image); it may be mounted or write-protected. Writes to it fail.
+    virtual std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, OpenError* error,
                                                        std::string* reason) = 0;
 };
 

@@ -13,6 +13,7 @@ struct FileDialogOptions {
     std::string filter;
     std::string defaultExt;   // without the dot; appended when the user types none
     std::string initialDir;   // empty or a drive path ("C:\"): the user's home folder
+    std::string fileName;     // the name offered in the name field
     bool multiSelect = false;
     bool overwritePrompt = false;
 };
@@ -26,6 +27,13 @@ public:
     virtual std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) = 0;
     // The chosen file name, or nullopt when cancelled.
     virtual std::optional<std::string> saveFile(const FileDialogOptions& options) = 0;
+    // A folder to put files in: an existing one, or one that is still to be
+    // made, whose name the user typed or took from options.fileName. Its
+    // full path, or nullopt when cancelled.
+    virtual std::optional<std::string> chooseFolder(const FileDialogOptions& options) = 0;
+    // The folder the user last chose a file or folder in; the home folder
+    // before that.
+    virtual std::string lastFolder() const = 0;
 };
 
 }  // namespace platform

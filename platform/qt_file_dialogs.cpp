@@ -31,6 +31,24 @@ void widenColumns(QFileDialog& dialog) {
 
 std::string folderOf(const QString& file) { return QFileInfo(file).absolutePath().toStdString(); }
 
+// A folder dialog that also takes the name of a folder still to be made
+// (typed, or the one offered) inside an existing one.
+class NewFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() == 1) {
+            const QFileInfo info(chosen.front());
+            if (!info.exists() && QFileInfo(info.absolutePath()).isDir()) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 void QtFileDialogs::configure(QFileDialog& dialog, const FileDialogOptions& options) const {
@@ -76,6 +94,26 @@ std::optional<std::string> QtFileDialogs::saveFile(const FileDialogOptions& opti
     if (chosen.isEmpty()) return std::nullopt;
     lastFolder_ = folderOf(chosen.front());
     return WithDefaultExtension(chosen.front().toStdString(), options.defaultExt);
+}
+
+std::string QtFileDialogs::lastFolder() const {
+    return lastFolder_.empty() ? QDir::homePath().toStdString() : lastFolder_;
+}
+
+std::optional<std::string> QtFileDialogs::chooseFolder(const FileDialogOptions& options) {
+    NewFolderDialog dialog(ownerOr(owner_));
+    // A desktop's own folder picker takes existing folders only.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    configure(dialog, options);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!options.fileName.empty()) dialog.selectFile(QString::fromStdString(options.fileName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    lastFolder_ = folderOf(chosen.front());
+    return QFileInfo(chosen.front()).absoluteFilePath().toStdString();
 }
 
 }  // namespace platform

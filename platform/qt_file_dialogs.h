@@ -15,6 +15,8 @@ public:
     explicit QtFileDialogs(QWidget* owner = nullptr) : owner_(owner) {}
     std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) override;
     std::optional<std::string> saveFile(const FileDialogOptions& options) override;
+    std::optional<std::string> chooseFolder(const FileDialogOptions& options) override;
+    std::string lastFolder() const override;
 
 private:
     void configure(QFileDialog& dialog, const FileDialogOptions& options) const;

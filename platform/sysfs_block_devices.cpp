@@ -282,4 +282,34 @@ std::unique_ptr<DeviceFile> SysfsBlockDevices::openForWriting(const BlockDevice&
     return std::make_unique<FdDeviceFile>(fd, RereadPartitionTable);
 }
 
+std::unique_ptr<DeviceFile> SysfsBlockDevices::openForReading(const BlockDevice& device, OpenError* error,
+                                                              std::string* reason) {
+    const std::string path = underRoot(device.path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        if (reason) *reason = std::strerror(e);
+        *error = (e == ENOENT || e == ENXIO || e == ENODEV || e == ENOMEDIUM) ? OpenError::NotFound
+                 : (e == EACCES || e == EPERM)                                ? OpenError::NotPermitted
+                                                                              : OpenError::Failed;
+        return nullptr;
+    }
+    // What was opened must be the device that was judged a card: its node
+    // carries the number sysfs gives that device, so a link or node swapped
+    // in at the path is not read instead.
+    struct stat st {};
+    const std::string number = attribute(underRoot("/sys/block/" + device.name + "/dev"));
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) ||
+        number != std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev))) {
+        ::close(fd);
+        if (reason) *reason = path + " не является устройством " + device.name;
+        *error = OpenError::Failed;
+        return nullptr;
+    }
+    // Reads wait for the card like any other read.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *error = OpenError::None;
+    return std::make_unique<FdDeviceFile>(fd);
+}
+
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The direct path: devices from sysfs, mounts from the mount table, swap
 // from /proc/swaps, and the kernel's own calls (umount2, an O_EXCL open,
-// BLKRRPART). Every path is read below a root folder, "" for the machine
+// a read-only open, BLKRRPART). Every path is read below a root folder, "" for the machine
 // itself, so that tests (and `--sysroot`) present a prepared tree.
 #include <string>
 
@@ -17,6 +17,8 @@ public:
     bool rootHoldsEntries(const std::string& mountPoint) override;
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
+                                               std::string* reason) override;
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;
 
     // Where a path of the machine lies in the tree read.

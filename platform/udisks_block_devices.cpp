@@ -46,6 +46,15 @@ void rescan(const std::string& name) {
     call(name, kBlock, "Rescan", {QVariantMap()});
 }
 
+// The descriptor udisks2 hands over with its reply, duplicated for our own
+// keeping; -1 when there is none.
+int handedDescriptor(const QDBusMessage& reply) {
+    const QList<QVariant> arguments = reply.arguments();
+    const auto handed = arguments.isEmpty() ? QDBusUnixFileDescriptor()
+                                            : qvariant_cast<QDBusUnixFileDescriptor>(arguments.first());
+    return handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+}
+
 }  // namespace
 
 std::string UDisksObjectPath(const std::string& name) {
@@ -97,6 +106,24 @@ std::unique_ptr<DeviceFile> UDisksBlockDevices::openForWriting(const BlockDevice
     return std::make_unique<FdDeviceFile>(fd, [name](int) { rescan(name); });
 }
 
+std::unique_ptr<DeviceFile> UDisksBlockDevices::openForReading(const BlockDevice& device, OpenError* error,
+                                                               std::string* reason) {
+    const QDBusMessage reply = call(device.name, kBlock, "OpenDevice", {QStringLiteral("r"), QVariantMap()});
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reason) *reason = errorText(reply);
+        *error = OpenError::NotPermitted;
+        return nullptr;
+    }
+    const int fd = handedDescriptor(reply);
+    if (fd < 0) {
+        if (reason) *reason = "udisks2 не передал дескриптор устройства";
+        *error = OpenError::Failed;
+        return nullptr;
+    }
+    *error = OpenError::None;
+    return std::make_unique<FdDeviceFile>(fd);
+}
+
 SystemBlockDevices::SystemBlockDevices(std::string sysroot) : direct_(sysroot), udisks_(sysroot) {}
 
 bool SystemBlockDevices::unmount(const MountedFilesystem& filesystem, std::string* reason) {
@@ -109,6 +136,13 @@ std::unique_ptr<DeviceFile> SystemBlockDevices::openForWriting(const BlockDevice
     if (::geteuid() == 0 || ::access(direct_.underRoot(device.path).c_str(), R_OK | W_OK) == 0)
         return direct_.openForWriting(device, error, reason);
     return udisks_.openForWriting(device, error, reason);
+}
+
+std::unique_ptr<DeviceFile> SystemBlockDevices::openForReading(const BlockDevice& device, OpenError* error,
+                                                               std::string* reason) {
+    if (::geteuid() == 0 || ::access(direct_.underRoot(device.path).c_str(), R_OK) == 0)
+        return direct_.openForReading(device, error, reason);
+    return udisks_.openForReading(device, error, reason);
 }
 
 }  // namespace platform

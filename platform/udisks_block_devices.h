@@ -20,6 +20,8 @@ public:
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, OpenError* error,
+                                               std::string* reason) override;
 
 private:
     SysfsBlockDevices sysfs_;
@@ -37,6 +39,8 @@ public:
     }
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
+                                               std::string* reason) override;
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;
 
 private:

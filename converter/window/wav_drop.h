@@ -23,6 +23,10 @@ public:
     std::optional<std::string> saveFile(const platform::FileDialogOptions& options) override {
         return dialogs_.saveFile(options);
     }
+    std::optional<std::string> chooseFolder(const platform::FileDialogOptions& options) override {
+        return dialogs_.chooseFolder(options);
+    }
+    std::string lastFolder() const override { return dialogs_.lastFolder(); }
 
 private:
     friend class WavDrop;

@@ -45,6 +45,8 @@ public:
 
     // The card at the selected position, as listed.
     std::optional<platform::BlockDevice> SelectedCard() const;
+    // The block device service the cards are found, judged and opened through.
+    platform::BlockDevices& devices() { return devices_; }
     // "romsound.bix" in a folder only the user can enter; empty (the user
     // told why) when that folder cannot be had safely.
     std::string TemporaryImagePath();

@@ -1,6 +1,7 @@
 #pragma once
 // Which devices the loader offers as memory cards, and how it names them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ bool OfferedAsCard(const platform::BlockDevice& device);
 
 // The devices to offer, in natural order of their names.
 std::vector<platform::BlockDevice> DiscoverCards(platform::BlockDevices& devices);
+
+// The offered card that pathOrName names, by its device path ("/dev/sdb")
+// or its kernel name ("sdb"); nullopt when no offered card is named so.
+std::optional<platform::BlockDevice> OfferedCardNamed(platform::BlockDevices& devices,
+                                                      const std::string& pathOrName);
 
 // Size in MiB, rounded down.
 inline uint64_t SizeMiB(const platform::BlockDevice& device) { return device.sectors >> 11; }

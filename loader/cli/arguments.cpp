@@ -11,7 +11,10 @@ namespace {
 
 const char* const kUsage =
     "usage: sndload build --model A|B [--list LISTFILE]... [VOICE.trv]... --output IMAGE.bix\n"
-    "       sndload inspect IMAGE.bix [--png DIR]\n";
+    "       sndload inspect IMAGE.bix [--png DIR]\n"
+    "       sndload read --device PATH OUT.bix [--sysroot DIR]\n"
+    "       sndload extract IMAGE.bix --to OUTDIR\n"
+    "       sndload extract --device PATH --to OUTDIR [--sysroot DIR]\n";
 
 // The parser's option, given any of its names, or null.
 const QCommandLineOption* optionNamed(const QList<QCommandLineOption>& options, const QString& name) {

@@ -52,29 +52,63 @@ std::vector<PictureAt> picturesOf(const InspectedImage& image) {
 
 }  // namespace
 
+bool RenderPictureAt(const ImageReader& reader, uint32_t block, const std::string& name, int scale,
+                     QImage* picture, std::string* error) {
+    std::array<uint8_t, 3 * BlockSize> blocks{};
+    // A picture may reach into following blocks (LOGO takes three).
+    const uint64_t offset = uint64_t{block} * BlockSize;
+    const uint64_t size = reader.size();
+    const uint64_t available = size > offset ? size - offset : 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(available, blocks.size()));
+    if (n < 2 || !reader.read(offset, blocks.data(), n)) {
+        *error = "picture " + name + " lies outside the file";
+        return false;
+    }
+    const int w = blocks[0], h = blocks[1];
+    if (w == 0 || h == 0 || ScreenBitmapSize(w, h) > n) {
+        *error = "picture " + name + " has no valid size";
+        return false;
+    }
+    *picture = ScreenBitmapToImage(blocks.data()).scaled(w * scale, h * scale);
+    return true;
+}
+
+QByteArray PngBytes(const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return {};
+    return png;
+}
+
+bool WritePng(const QImage& picture, const std::string& path, std::string* error) {
+    // Encoded in memory, then committed the same way as every file the
+    // loader writes: a full disk fails the export, and a link or device
+    // planted at a picture's name is refused, not written through.
+    const QByteArray png = PngBytes(picture);
+    if (png.isEmpty()) {
+        *error = "cannot encode " + path;
+        return false;
+    }
+    platform::AtomicFile file;
+    if (!file.open(path) || !file.write(png.constData(), std::size_t(png.size())) || !file.commit()) {
+        *error = file.error() == platform::AtomicFile::Error::NotRegularTarget
+                     ? "cannot write " + path + ": not a regular file"
+                     : "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 bool RenderPictures(const ImageReader& reader, const InspectedImage& image, int scale,
                     std::vector<RenderedPicture>* pictures, std::string* error) {
     if (image.model != DeviceModel::TarvelB) {
         *error = "only a Тарвел-Б image carries pictures";
         return false;
     }
-    std::array<uint8_t, 3 * BlockSize> blocks{};
     for (const PictureAt& at : picturesOf(image)) {
-        blocks.fill(0);
-        // A picture may reach into following blocks (LOGO takes three).
-        const uint64_t offset = uint64_t{at.block} * BlockSize;
-        const uint64_t available = image.sizeBytes > offset ? image.sizeBytes - offset : 0;
-        const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(available, blocks.size()));
-        if (n < 2 || !reader.read(offset, blocks.data(), n)) {
-            *error = "picture " + at.name + " lies outside the file";
-            return false;
-        }
-        const int w = blocks[0], h = blocks[1];
-        if (w == 0 || h == 0 || ScreenBitmapSize(w, h) > n) {
-            *error = "picture " + at.name + " has no valid size";
-            return false;
-        }
-        pictures->push_back({at.name, ScreenBitmapToImage(blocks.data()).scaled(w * scale, h * scale)});
+        QImage picture;
+        if (!RenderPictureAt(reader, at.block, at.name, scale, &picture, error)) return false;
+        pictures->push_back({at.name, std::move(picture)});
     }
     return true;
 }
@@ -90,23 +124,7 @@ bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
     }
     for (const RenderedPicture& picture : pictures) {
         const std::string path = dir + "/" + picture.name + ".png";
-        // Encoded in memory, then committed the same way as every file the
-        // loader writes: a full disk fails the export, and a link or device
-        // planted at a picture's name is refused, not written through.
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !picture.image.save(&buffer, "PNG")) {
-            *error = "cannot encode " + path;
-            return false;
-        }
-        platform::AtomicFile file;
-        if (!file.open(path) || !file.write(png.constData(), std::size_t(png.size())) ||
-            !file.commit()) {
-            *error = file.error() == platform::AtomicFile::Error::NotRegularTarget
-                         ? "cannot write " + path + ": not a regular file"
-                         : "cannot write " + path;
-            return false;
-        }
+        if (!WritePng(picture.image, path, error)) return false;
         written->push_back(path);
     }
     return true;

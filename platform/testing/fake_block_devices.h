@@ -24,7 +24,8 @@ public:
     // Device name -> the file that stands in for it.
     std::map<std::string, std::string> backingFiles;
     std::map<std::string, OpenError> openErrors;
-    // "list", "unmount <mount point>", "open <name>", "write <bytes>", "sync",
+    // "list", "unmount <mount point>", "open <name>", "open-read <name>",
+    // "write <bytes>", "sync",
     // "read <offset> <bytes>", "reread". Flushes may come from another
     // thread than the writes; read it once the write is over.
     std::vector<std::string> events;
@@ -67,6 +68,25 @@ public:
         }
         const auto file = backingFiles.find(device.name);
         const int fd = file == backingFiles.end() ? -1 : ::open(file->second.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            *error = OpenError::NotFound;
+            return nullptr;
+        }
+        *error = OpenError::None;
+        return std::make_unique<Recording>(*this, fd);
+    }
+
+    std::unique_ptr<DeviceFile> openForReading(const BlockDevice& device, OpenError* error,
+                                               std::string* reason) override {
+        if (beforeOpen) beforeOpen();
+        record("open-read " + device.name);
+        if (auto e = openErrors.find(device.name); e != openErrors.end()) {
+            *error = e->second;
+            if (reason) *reason = "refused by the test";
+            return nullptr;
+        }
+        const auto file = backingFiles.find(device.name);
+        const int fd = file == backingFiles.end() ? -1 : ::open(file->second.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             *error = OpenError::NotFound;
             return nullptr;
