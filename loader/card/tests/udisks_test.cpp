@@ -9,7 +9,9 @@
 #include <QThread>
 #include <fstream>
 
+#include "loader/card/card_reader.h"
 #include "loader/card/card_writer.h"
+#include "loader/image/card_layout.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "platform/testing/scripted_message_box.h"
 #include "platform/udisks_block_devices.h"
@@ -118,6 +120,31 @@ TEST_F(UDisksTest, CardIsUnmountedOpenedWrittenVerifiedAndRescannedThroughUDisks
     data.resize((data.size() + 511) / 512 * 512, '\xFF');
     EXPECT_EQ(readAll(bus.cardFile), data);
     EXPECT_EQ(readAll(bus.log), "Unmount sdx1\nOpenDevice sdx rw excl=1\nRescan sdx\n");
+}
+
+// A user who may not read the card reads it through udisks2, read-only,
+// without unmounting or rescanning anything.
+TEST_F(UDisksTest, CardIsReadThroughUDisksWithoutBeingOpenedForWriting) {
+    auto& bus = PrivateBus::instance();
+    if (!bus.ready) GTEST_SKIP() << bus.why;
+    std::ofstream(bus.log, std::ios::trunc);
+    // A model A image without voices: its directory and fill, 64 blocks.
+    std::string image(64 * 512, '\xFF');
+    std::fill(image.begin(), image.begin() + 16384, '\0');
+    image::WriteCardImageHeader(reinterpret_cast<uint8_t*>(image.data()), 0, 0);
+    std::ofstream(bus.cardFile, std::ios::binary | std::ios::trunc) << image << std::string(4096, 'x');
+    tree.addDisk({.name = "sdx", .devNumber = "8:80"});
+    tree.addPartition("sdx", "sdx1", "8:81");
+    tree.mount("8:81", "/media/user/CARD", "/dev/sdx1");
+    platform::UDisksBlockDevices devices(tree.root());
+    platform::BlockDevice listed;
+    for (const auto& d : devices.list())
+        if (d.name == "sdx") listed = d;
+    const std::string out = tree.root() + "/read.bix";
+    const CardReadResult r = CardReader(devices).ReadImage(listed, out);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(readAll(out), image);
+    EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0\n");
 }
 
 TEST_F(UDisksTest, BusyPartitionAndUnknownDevice) {
