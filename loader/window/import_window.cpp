@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEventLoop>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -32,11 +33,29 @@ ImportWindow::ImportWindow(TFmain& window, platform::MessageBox& messages, platf
     connect(fromImage_, &QAction::triggered, this, &ImportWindow::AddVoicesFromImageClick);
     connect(fromCard_, &QAction::triggered, this, &ImportWindow::AddVoicesFromCardClick);
     window_.sgrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(window_.sgrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (window_.core().BuildRunning()) return;
-        menu_->popup(window_.sgrid->viewport()->mapToGlobal(at));
-    });
+    connect(window_.sgrid, &QWidget::customContextMenuRequested, this, &ImportWindow::popupAt);
+    window_.sgrid->installEventFilter(this);
     updateMenu();
+}
+
+void ImportWindow::popupAt(const QPoint& inViewport) {
+    if (window_.core().BuildRunning()) return;
+    menu_->popup(window_.sgrid->viewport()->mapToGlobal(inViewport));
+}
+
+bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.sgrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            const QModelIndex current = window_.sgrid->currentIndex();
+            const QRect row = window_.sgrid->visualRect(current);
+            popupAt(current.isValid() ? row.bottomLeft() : QPoint(0, 0));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 ImportWindow::~ImportWindow() = default;

@@ -41,7 +41,12 @@ public:
     bool cancelRequested() override { return cancel_.load(); }
     void runJob(const std::function<void()>& job) override;
 
+protected:
+    // The menu key and Shift+F10 on the table open the menu at the selected row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void popupAt(const QPoint& inViewport);
     // The commands are offered while nothing else runs; the card's while a
     // card is chosen.
     void updateMenu();

@@ -39,6 +39,8 @@ public:
     std::function<void()> beforeOpen;
     // Runs before each write, on the thread that writes.
     std::function<void()> beforeWrite;
+    // Runs before each read of a card, on the thread that reads.
+    std::function<void()> beforeRead;
 
     std::vector<BlockDevice> list() override {
         record("list");
@@ -113,6 +115,7 @@ private:
             return ok;
         }
         bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) override {
+            if (owner_.beforeRead) owner_.beforeRead();
             owner_.record("read " + std::to_string(offset) + " " + std::to_string(size));
             return FdDeviceFile::readUncached(offset, data, size, error);
         }
