@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <deque>
+#include <future>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
@@ -29,6 +32,11 @@ using image::CardRecord;
 // Large enough to stream at disk speed, small enough never to hold a whole
 // voice in memory.
 constexpr std::size_t kCopyChunk = 4 << 20;
+// Copies the kernel makes are counted and can be stopped at this size.
+constexpr uint64_t kKernelCopyChunk = 64 << 20;
+// Files reach the disk on threads of their own, this many at a time: the
+// file system then commits them together instead of one by one.
+constexpr std::size_t kCommitsInFlight = 16;
 // The name pictures are enlarged as `inspect --png` enlarges them.
 constexpr int kPngScale = 8;
 constexpr const char* kListName = "voices.txt";
@@ -138,6 +146,21 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
             return fail(ExtractionResult::Status::Failed, error);
         uint64_t offset = uint64_t{v.record.startBlock} * BlockSize + 4;
         uint64_t left = uint64_t(v.header.dataLength);
+        // An image file's data goes from file to file inside the kernel, as
+        // far as the file systems allow.
+        const int fd = source.reader.fileDescriptor();
+        while (fd >= 0 && left > 0) {
+            if (progress.cancelRequested())
+                return fail(ExtractionResult::Status::Cancelled, kExtractionCancelled);
+            const uint64_t n = std::min<uint64_t>(left, kKernelCopyChunk);
+            const ExtractionSink::Copy copied = sink.copyFrom(fd, offset, n, &error);
+            if (copied == ExtractionSink::Copy::NotHere) break;
+            if (copied == ExtractionSink::Copy::Failed) return fail(ExtractionResult::Status::Failed, error);
+            offset += n;
+            left -= n;
+            done += n;
+            progress.setProgress(done);
+        }
         while (left > 0) {
             if (progress.cancelRequested())
                 return fail(ExtractionResult::Status::Cancelled, kExtractionCancelled);
@@ -165,58 +188,121 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
         }
     }
     const std::string list = ListText(folder, result.voiceFiles);
-    if (!putFile(sink, kListName, list.data(), list.size(), &error))
+    if (!putFile(sink, kListName, list.data(), list.size(), &error) || !sink.finish(&error))
         return fail(ExtractionResult::Status::Failed, error);
     result.listFile = folder + "/" + kListName;
     result.status = ExtractionResult::Status::Done;
     return result;
 }
 
-// Each file is committed through the atomic writer; those committed are
-// removed again when the extraction does not finish.
+// Each file is committed through the atomic writer, several at once on
+// threads of their own; those committed are removed again when the
+// extraction does not finish.
 class FolderSink : public ExtractionSink {
 public:
     explicit FolderSink(std::string folder) : folder_(std::move(folder)) {}
-    ~FolderSink() override = default;
+    // Waits for the commits still running; what was committed stays.
+    ~FolderSink() override {
+        file_.reset();
+        finish(nullptr);
+    }
 
     std::string folder() const override { return folder_; }
     bool begin(const std::string& name, std::string* error) override {
         path_ = folder_ + "/" + name;
         file_ = std::make_unique<platform::AtomicFile>();
         if (file_->open(path_)) return true;
-        *error = message();
+        *error = message(*file_, path_);
         return false;
     }
     bool write(const void* data, std::size_t size, std::string* error) override {
         if (file_->write(data, size)) return true;
-        *error = message();
+        *error = message(*file_, path_);
         return false;
     }
-    bool end(std::string* error) override {
-        if (!file_->commit()) {
-            *error = message();
-            return false;
+    Copy copyFrom(int fd, uint64_t offset, uint64_t size, std::string* error) override {
+        std::FILE* stream = file_->stream();
+        if (std::fflush(stream) != 0) {
+            *error = "Ошибка записи файла: " + path_;
+            return Copy::Failed;
         }
-        committed_.push_back(path_);
-        file_.reset();
+        const int out = fileno(stream);
+        auto from = static_cast<off_t>(offset);
+        bool moved = false;
+        while (size > 0) {
+            const ssize_t n = ::copy_file_range(fd, &from, out, nullptr,
+                                                std::size_t(std::min<uint64_t>(size, 1u << 30)), 0);
+            if (n > 0) {
+                size -= uint64_t(n);
+                moved = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && !moved && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                return Copy::NotHere;
+            *error = n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)
+                         ? "Ошибка записи файла: " + path_
+                         : "Ошибка чтения образа";
+            file_->setFailed();
+            return Copy::Failed;
+        }
+        // The stream goes on where the kernel stopped.
+        if (fseeko(stream, 0, SEEK_END) != 0) {
+            *error = "Ошибка записи файла: " + path_;
+            return Copy::Failed;
+        }
+        return Copy::Done;
+    }
+    bool end(std::string* error) override {
+        if (inFlight_.size() >= kCommitsInFlight && !settleOldest(error)) return false;
+        inFlight_.push_back(std::async(std::launch::async, [file = std::move(file_), path = path_]() {
+            Committed c{path, file->commit(platform::AtomicFile::FolderSync::ByCaller), {}};
+            if (!c.ok) c.error = message(*file, path);
+            return c;
+        }));
         return true;
+    }
+    bool finish(std::string* error) override {
+        bool ok = true;
+        while (!inFlight_.empty()) ok = settleOldest(ok ? error : nullptr) && ok;
+        // The names of all the files reach the disk together.
+        if (!committed_.empty()) platform::SyncFolder(folder_);
+        return ok;
     }
     void discardAll() override {
         file_.reset();
+        finish(nullptr);
         for (const std::string& path : committed_) ::unlink(path.c_str());
         committed_.clear();
     }
 
 private:
-    std::string message() const {
-        return file_->error() == platform::AtomicFile::Error::NotRegularTarget
-                   ? platform::NotRegularTargetText(path_)
-                   : "Ошибка записи файла: " + path_;
+    struct Committed {
+        std::string path;
+        bool ok = false;
+        std::string error;
+    };
+
+    static std::string message(const platform::AtomicFile& file, const std::string& path) {
+        return file.error() == platform::AtomicFile::Error::NotRegularTarget ? platform::NotRegularTargetText(path)
+                                                                             : "Ошибка записи файла: " + path;
+    }
+    // Waits for the oldest commit; false with its error when it failed.
+    bool settleOldest(std::string* error) {
+        const Committed c = inFlight_.front().get();
+        inFlight_.pop_front();
+        if (c.ok) {
+            committed_.push_back(c.path);
+            return true;
+        }
+        if (error) *error = c.error;
+        return false;
     }
 
     std::string folder_;
     std::string path_;
     std::unique_ptr<platform::AtomicFile> file_;
+    std::deque<std::future<Committed>> inFlight_;
     std::vector<std::string> committed_;
 };
 

@@ -27,7 +27,17 @@ public:
     virtual std::string folder() const = 0;
     virtual bool begin(const std::string& name, std::string* error) = 0;
     virtual bool write(const void* data, std::size_t size, std::string* error) = 0;
+    // Appends size bytes of the open file fd, from offset, to the file begun
+    // last, where the kernel can copy them itself. NotHere when it cannot
+    // (nothing was copied then, and write() does it instead).
+    enum class Copy { Done, NotHere, Failed };
+    virtual Copy copyFrom(int /*fd*/, uint64_t /*offset*/, uint64_t /*size*/, std::string* /*error*/) {
+        return Copy::NotHere;
+    }
+    // Completes the file begun last; it may reach its place only by finish().
     virtual bool end(std::string* error) = 0;
+    // Every file ended is in its place; false with *error otherwise.
+    virtual bool finish(std::string* /*error*/) { return true; }
     virtual void discardAll() = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <memory>
 
 #include "loader/card/card_discovery.h"
@@ -60,8 +60,8 @@ int RunExtract(const QStringList& args, std::ostream& out, std::ostream& err) {
     if (images.isEmpty() && devicesGiven.isEmpty()) return BadUsage(err, "no image or --device given");
     if (!images.isEmpty() && !devicesGiven.isEmpty()) return BadUsage(err, "give an image or --device, not both");
 
-    // Pictures are drawn, and udisks2 is asked, through the application object.
-    const auto app = EnsureGuiApplication();
+    // udisks2 is asked over D-Bus where the user may not read the card.
+    const auto app = EnsureCoreApplication();
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
     CancelOnSignals cancel;
     ExtractionResult result;

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_reader.h"
@@ -43,7 +43,7 @@ int RunRead(const QStringList& args, std::ostream& out, std::ostream& err) {
     const std::string output = str(images.first());
 
     // udisks2 is asked over D-Bus where the user may not read the card.
-    const auto app = EnsureGuiApplication();
+    const auto app = EnsureCoreApplication();
     platform::SystemBlockDevices devices(str(parser.value(QStringLiteral("sysroot"))));
     const auto card = card::OfferedCardNamed(devices, device);
     if (!card) {
