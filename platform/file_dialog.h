@@ -13,9 +13,9 @@ struct FileDialogOptions {
     std::string filter;
     std::string defaultExt;   // without the dot; appended when the user types none
     std::string initialDir;   // empty or a drive path ("C:\"): the user's home folder
-    std::string fileName;     // the name offered in the name field
     bool multiSelect = false;
     bool overwritePrompt = false;
+    std::string fileName{};   // the name offered in the name field
 };
 
 class FileDialogs {
