@@ -1,10 +1,13 @@
 #include "platform/qt_file_dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 #include <QStringList>
 
@@ -36,17 +39,42 @@ std::string folderOf(const QString& file) { return QFileInfo(file).absolutePath(
 class NewFolderDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    // Qt's own dialog offers "Выбрать" only for folders that exist; here a
+    // new one counts as well, whenever Qt takes the offer back.
+    void offerNewFolders() {
+        auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+        choose_ = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!choose_) return;
+        choose_->installEventFilter(this);
+        offer();
+    }
     void accept() override {
-        const QStringList chosen = selectedFiles();
-        if (chosen.size() == 1) {
-            const QFileInfo info(chosen.front());
-            if (!info.exists() && QFileInfo(info.absolutePath()).isDir()) {
-                QDialog::accept();
-                return;
-            }
+        if (isNewFolder()) {
+            QDialog::accept();
+            return;
         }
         QFileDialog::accept();
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == choose_ && event->type() == QEvent::EnabledChange) offer();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    void offer() {
+        if (!choose_->isEnabled() && isNewFolder()) choose_->setEnabled(true);
+    }
+    bool isNewFolder() const {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() != 1) return false;
+        const QFileInfo info(chosen.front());
+        return !info.exists() && QFileInfo(info.absolutePath()).isDir();
+    }
+
+    QPushButton* choose_ = nullptr;
 };
 
 }  // namespace
@@ -109,6 +137,7 @@ std::optional<std::string> QtFileDialogs::chooseFolder(const FileDialogOptions& 
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!options.fileName.empty()) dialog.selectFile(QString::fromStdString(options.fileName));
+    dialog.offerNewFolders();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
