@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -248,6 +249,45 @@ private slots:
         std::filesystem::create_directory(parent + "/sdb 2024-01-02");
         std::ofstream(parent + "/sdb 2024-01-02 (2)");
         QCOMPARE(loader::card::VoiceImport::SuggestedFolderName(parent, "sdb", day), std::string("sdb 2024-01-02 (3)"));
+    }
+
+    // A picture for the documentation, when a folder for it is given: the
+    // table's menu over a few voices.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("IMPORT_SCREENSHOT_DIR");
+        if (folder.isEmpty()) QSKIP("IMPORT_SCREENSHOT_DIR not set");
+        Fixture f;
+        auto& w = f.window;
+        std::vector<std::string> voices;
+        for (const char* name : {"чайка.trv", "кукушка.trv", "соловей.trv"}) {
+            const auto path = f.path(name);
+            voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(44100, voice::VoiceEncoding::Adpcm4),
+                                  std::vector<uint8_t>(22050, 0x11));
+            voices.push_back(path);
+        }
+        f.dialogs.openAnswers.push_back(voices);
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        f.chooseCard();
+        // The offscreen screen is small: the menu keeps to it.
+        w.move(0, 0);
+        w.sgrid->setFocus();
+        QTest::keyClick(w.sgrid, Qt::Key_Menu);
+        QMenu* menu = w.imports().menu();
+        QVERIFY(menu->isVisible());
+        menu->setActiveAction(w.imports().fromImage());
+        // The menu is a window of its own: drawn onto the window's picture
+        // where it stands, in device pixels.
+        QImage picture = w.grab().toImage();
+        const qreal scale = picture.devicePixelRatio();
+        picture.setDevicePixelRatio(1);
+        QImage shown = menu->grab().toImage();
+        shown.setDevicePixelRatio(1);
+        {
+            QPainter painter(&picture);
+            painter.drawImage(w.mapFromGlobal(menu->pos()) * scale, shown);
+        }
+        menu->close();
+        QVERIFY(picture.save(folder + "/loader-voices-from-image.png"));
     }
 };
 
