@@ -1,5 +1,6 @@
 #include "loader/voice_extraction.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,6 +247,9 @@ public:
             file_->setFailed();
             return Copy::Failed;
         }
+        // The data goes to the disk while the next voice is copied, so the
+        // sync before the file takes its name finds little left to do.
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
         // The stream goes on where the kernel stopped.
         if (fseeko(stream, 0, SEEK_END) != 0) {
             *error = "Ошибка записи файла: " + path_;

@@ -1,6 +1,9 @@
 #include "loader/card/card_reader.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -107,10 +110,13 @@ CardReadResult CardReader::ReadImage(const platform::BlockDevice& card, const st
             result.error = kCardReadError;
             return result;
         }
-        if (!file.write(raw, n)) {
+        if (!file.write(raw, n) || std::fflush(file.stream()) != 0) {
             result.error = "Ошибка записи файла образа";
             return result;
         }
+        // The image goes to the disk while the card is read on, so that the
+        // sync before the file takes its name finds little left to do.
+        ::sync_file_range(fileno(file.stream()), off_t(offset), off_t(n), SYNC_FILE_RANGE_WRITE);
         offset += n;
         shown.setProgress(offset);
     }

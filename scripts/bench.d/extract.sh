@@ -6,7 +6,8 @@
 # - `sndload extract` of a 1 GB Тарвел-Б image (250 voices of 4 MB) against
 #   `cat` of the same bytes into a file (target: at most 1.3 times).
 # The loop device reads its backing file past the page cache (--direct-io),
-# as a card is read; the image file of the second pair is in the page cache
+# as a card is read, and both copies of the first pair go to /dev/shm; the
+# image file of the second pair is in the page cache
 # for both. `extract` syncs every file it writes before its name appears
 # (every output goes through the atomic writer) and `cat` syncs nothing, so
 # the second pair also shows `cat` followed by `sync -d` of its copy. Every
@@ -101,7 +102,11 @@ def pair(*runs_of, runs=3):
 
 if loop:
     image = os.path.join(tmp, "read.bix")
-    out = os.path.join(tmp, "out.bix")
+    # Both copies go to memory where there is a memory file system: the
+    # pair measures reading the card, not the disk the copy lands on (dd
+    # leaves its copy unsynced, sndload syncs it before it takes its name).
+    out_dir = "/dev/shm" if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK) else tmp
+    out = os.path.join(out_dir, f"extract-bench-{os.getpid()}.bix")
     # The image's own length: the header, the directory and its records.
     length = os.path.getsize(image) - (64 << 20)
     count = (length + (1 << 20) - 1) >> 20
@@ -137,3 +142,4 @@ print(f"cat, sync -d:      {t_synced:6.2f} s")
 print(f"sndload extract:   {t_extract:6.2f} s")
 print(f"ratio extract/cat: {t_extract / t_cat:.2f} (target at most 1.3)")
 print(f"ratio extract/(cat, sync -d): {t_extract / t_synced:.2f}")
+PY
