@@ -1,5 +1,6 @@
 #include "loader/voice_extraction.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <future>
-#include <cstring>
-#include <dirent.h>
 #include <memory>
 #include <optional>
 
