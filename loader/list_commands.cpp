@@ -72,14 +72,11 @@ void Loader::SaveListBtnClick() {
 bool Loader::WriteList(const std::string& path) {
     const std::string target = ResolvePath(startFolder, path);
     const std::string folder = ListFolder(target, startFolder);
+    std::vector<std::string> paths;
+    for (const VoiceRow& row : table.voices()) paths.push_back(row.path);
+    const std::string text = ListText(folder, paths);
     platform::AtomicFile file;
-    bool ok = file.open(target);
-    for (const VoiceRow& row : table.voices()) {
-        if (!ok) break;
-        const std::string line = ListEntryFor(folder, row.path) + "\r\n";
-        ok = file.write(line.data(), line.size());
-    }
-    ok = ok && file.commit();
+    const bool ok = file.open(target) && file.write(text.data(), text.size()) && file.commit();
     if (!ok) {
         showError(messages_, file.error() == platform::AtomicFile::Error::NotRegularTarget
                                  ? platform::NotRegularTargetText(path)

@@ -144,6 +144,12 @@ std::string ListEntryFor(const std::string& listFolder, const std::string& voice
     return relative.string();
 }
 
+std::string ListText(const std::string& listFolder, const std::vector<std::string>& voicePaths) {
+    std::string text;
+    for (const std::string& path : voicePaths) text += ListEntryFor(listFolder, path) + "\r\n";
+    return text;
+}
+
 }  // namespace loader
 
 #include "platform/input_file.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace loader {
 
@@ -25,6 +26,11 @@ std::string ListFolder(const std::string& listPath, const std::string& startFold
 // path relative to listFolder when the voice lies in it or below (a bare
 // name beside the list), the full path otherwise.
 std::string ListEntryFor(const std::string& listFolder, const std::string& voicePath);
+
+// The whole text of a list kept in listFolder naming the voices in order,
+// as "Сохранить список" writes it: one ListEntryFor a line, each ending with
+// CR LF.
+std::string ListText(const std::string& listFolder, const std::vector<std::string>& voicePaths);
 
 }  // namespace loader
 

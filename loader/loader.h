@@ -218,9 +218,11 @@ public:
     bool BuildCardImage(const std::string& path);
     // True while a card is written; held off like a build.
     bool CardWriteInProgress = false;
-    // True while a build or a card write runs: every command but Esc is held
-    // off meanwhile.
-    bool BuildRunning() const { return BuildInProgress || CardWriteInProgress; }
+    // True while voices are taken out of an image or a card; held off alike.
+    bool ImportInProgress = false;
+    // True while a build, a card write or an import runs: every command but
+    // Esc is held off meanwhile.
+    bool BuildRunning() const { return BuildInProgress || CardWriteInProgress || ImportInProgress; }
     // Esc (27) asks a running card image build to stop.
     void FormKeyPress(int key);
 

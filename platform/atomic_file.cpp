@@ -61,14 +61,14 @@ int inspectTarget(const std::string& target, mode_t* mode, int* err) {
     return 1;
 }
 
-void syncFolder(const std::string& folder) {
+}  // namespace
+
+void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);  // the rename itself reaching the disk; a failure here loses nothing written
     ::close(fd);
 }
-
-}  // namespace
 
 std::string NotRegularTargetText(const std::string& path) {
     return "Файл " + path + " - не обычный файл, заменить его нельзя";
@@ -155,7 +155,7 @@ bool AtomicFile::sync() {
     return !failed_;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit(FolderSync folderSync) {
     if (!stream_) return error_ == Error::None ? fail(Error::CannotCreate, EBADF) : false;
     const int fd = fileno(stream_);
     auto give_up = [&](Error error, int err) {
@@ -189,7 +189,7 @@ bool AtomicFile::commit() {
         return fail(err == EISDIR ? Error::NotRegularTarget : Error::CannotReplace, err);
     }
     forgetTemporary();
-    syncFolder(folderOf(target_));
+    if (folderSync == FolderSync::Now) SyncFolder(folderOf(target_));
     return true;
 }
 

@@ -55,7 +55,10 @@ public:
     // Flushes, syncs the data to the disk and renames the temporary over the
     // target. A replaced file's permission bits are kept; a new file has
     // 0666 under the umask. False with error() set, the temporary removed.
-    bool commit();
+    // The folder is synced too, so the new name is on the disk; a writer of
+    // many files into one folder may sync it once for all (SyncFolder).
+    enum class FolderSync { Now, ByCaller };
+    bool commit(FolderSync folderSync = FolderSync::Now);
     // Drops the temporary; the target stays untouched.
     void discard();
 
@@ -83,5 +86,8 @@ private:
 
 // The user's message for a target that is not a regular file, naming it.
 std::string NotRegularTargetText(const std::string& path);
+
+// Syncs a folder, so that the names committed in it are on the disk.
+void SyncFolder(const std::string& folder);
 
 }  // namespace platform

@@ -31,6 +31,23 @@ std::string EscapeControlChars(std::string_view text) {
     return out;
 }
 
+std::string OneLineMessage(std::string_view message) {
+    std::string text(message);
+    for (std::size_t p; (p = text.find("\n ")) != std::string::npos;) text.replace(p, 2, " ");
+    for (std::size_t p; (p = text.find('\n')) != std::string::npos;) text.replace(p, 1, "; ");
+    std::string out;
+    for (const char c : text) {
+        if ((unsigned char)c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", (unsigned char)c);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 int FinishStdout(int exitCode, const char* program) {
     std::cout.flush();
     const bool streamFailed = std::cout.fail();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -112,12 +113,15 @@ bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int
         const std::size_t skip = std::size_t(offset - start);
         const std::size_t want = std::min(size, kDirectChunk - skip);
         const std::size_t span = (skip + want + kAlign - 1) / kAlign * kAlign;
-        void* raw = nullptr;
-        if (::posix_memalign(&raw, kAlign, span) != 0) {
+        // Whole aligned spans into an aligned buffer (a card read into an
+        // image) go straight to the caller, without a copy.
+        const bool inPlace = skip == 0 && want == span && reinterpret_cast<uintptr_t>(out) % kAlign == 0;
+        void* raw = inPlace ? out : nullptr;
+        if (!inPlace && ::posix_memalign(&raw, kAlign, span) != 0) {
             *error = ENOMEM;
             return false;
         }
-        std::unique_ptr<void, FreeDeleter> buffer(raw);
+        std::unique_ptr<void, FreeDeleter> buffer(inPlace ? nullptr : raw);
         ssize_t got;
         do {
             got = ::pread(fd_, raw, span, static_cast<off_t>(start));
@@ -137,7 +141,7 @@ bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int
             // A short read at the end of the device: the rest is read plainly.
             if (std::size_t(got) > skip) {
                 const std::size_t have = std::size_t(got) - skip;
-                std::memcpy(out, static_cast<uint8_t*>(raw) + skip, have);
+                if (!inPlace) std::memcpy(out, static_cast<uint8_t*>(raw) + skip, have);
                 out += have;
                 offset += have;
                 size -= have;
@@ -146,7 +150,7 @@ bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int
             directWorks_ = false;
             return readAfterDroppingCache(offset, out, size, error);
         }
-        std::memcpy(out, static_cast<uint8_t*>(raw) + skip, want);
+        if (!inPlace) std::memcpy(out, static_cast<uint8_t*>(raw) + skip, want);
         out += want;
         offset += want;
         size -= want;

@@ -15,6 +15,7 @@ struct FileDialogOptions {
     std::string initialDir;   // empty or a drive path ("C:\"): the user's home folder
     bool multiSelect = false;
     bool overwritePrompt = false;
+    std::string fileName{};   // the name offered in the name field
 };
 
 class FileDialogs {
@@ -30,6 +31,13 @@ public:
     // dropped on a window): the next dialog without a folder of its own
     // starts in that file's folder, as if it had been chosen there.
     virtual void rememberFolderOf(const std::string& file) { (void)file; }
+    // A folder to put files in: an existing one, or one that is still to be
+    // made, whose name the user typed or took from options.fileName. Its
+    // full path, or nullopt when cancelled.
+    virtual std::optional<std::string> chooseFolder(const FileDialogOptions& options) = 0;
+    // The folder the user last chose a file or folder in; the home folder
+    // before that.
+    virtual std::string lastFolder() const = 0;
 };
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #include "platform/qt_file_dialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScreen>
 #include <QSettings>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 #include <QStringList>
 
@@ -41,6 +44,48 @@ std::string folderOf(const QString& file) { return QFileInfo(file).absolutePath(
 
 // The key of the start folder in the program's settings.
 const QString kFolderKey = QStringLiteral("dialogs/folder");
+// A folder dialog that also takes the name of a folder still to be made
+// (typed, or the one offered) inside an existing one.
+class NewFolderDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    // Qt's own dialog offers "Выбрать" only for folders that exist; here a
+    // new one counts as well, whenever Qt takes the offer back.
+    void offerNewFolders() {
+        auto* buttons = findChild<QDialogButtonBox*>("buttonBox");
+        choose_ = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!choose_) return;
+        choose_->installEventFilter(this);
+        offer();
+    }
+    void accept() override {
+        if (isNewFolder()) {
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == choose_ && event->type() == QEvent::EnabledChange) offer();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    void offer() {
+        if (!choose_->isEnabled() && isNewFolder()) choose_->setEnabled(true);
+    }
+    bool isNewFolder() const {
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() != 1) return false;
+        const QFileInfo info(chosen.front());
+        return !info.exists() && QFileInfo(info.absolutePath()).isDir();
+    }
+
+    QPushButton* choose_ = nullptr;
+};
 
 }  // namespace
 
@@ -101,6 +146,30 @@ std::optional<std::string> QtFileDialogs::saveFile(const FileDialogOptions& opti
     if (chosen.isEmpty()) return std::nullopt;
     remember(folderOf(chosen.front()));
     return WithDefaultExtension(chosen.front().toStdString(), options.defaultExt);
+}
+
+std::string QtFileDialogs::lastFolder() const {
+    // Before the first dialog of this run, the folder kept from the last run.
+    const std::string last =
+        settingsRead_ ? lastFolder_ : QSettings().value(kFolderKey).toString().toStdString();
+    return last.empty() ? QDir::homePath().toStdString() : last;
+}
+
+std::optional<std::string> QtFileDialogs::chooseFolder(const FileDialogOptions& options) {
+    NewFolderDialog dialog(ownerOr(owner_));
+    // A desktop's own folder picker takes existing folders only.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    configure(dialog, options);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!options.fileName.empty()) dialog.selectFile(QString::fromStdString(options.fileName));
+    dialog.offerNewFolders();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    remember(folderOf(chosen.front()));
+    return QFileInfo(chosen.front()).absoluteFilePath().toStdString();
 }
 
 }  // namespace platform

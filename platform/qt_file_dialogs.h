@@ -20,6 +20,8 @@ public:
     std::optional<std::vector<std::string>> openFiles(const FileDialogOptions& options) override;
     std::optional<std::string> saveFile(const FileDialogOptions& options) override;
     void rememberFolderOf(const std::string& file) override;
+    std::optional<std::string> chooseFolder(const FileDialogOptions& options) override;
+    std::string lastFolder() const override;
 
 private:
     void configure(QFileDialog& dialog, const FileDialogOptions& options);

@@ -46,6 +46,15 @@ void rescan(const std::string& name) {
     call(name, kBlock, "Rescan", {QVariantMap()});
 }
 
+// The descriptor udisks2 hands over with its reply, duplicated for our own
+// keeping; -1 when there is none.
+int handedDescriptor(const QDBusMessage& reply) {
+    const QList<QVariant> arguments = reply.arguments();
+    const auto handed = arguments.isEmpty() ? QDBusUnixFileDescriptor()
+                                            : qvariant_cast<QDBusUnixFileDescriptor>(arguments.first());
+    return handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+}
+
 }  // namespace
 
 std::string UDisksObjectPath(const std::string& name) {

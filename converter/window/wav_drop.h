@@ -25,6 +25,10 @@ public:
         return dialogs_.saveFile(options);
     }
     void rememberFolderOf(const std::string& file) override { dialogs_.rememberFolderOf(file); }
+    std::optional<std::string> chooseFolder(const platform::FileDialogOptions& options) override {
+        return dialogs_.chooseFolder(options);
+    }
+    std::string lastFolder() const override { return dialogs_.lastFolder(); }
 
 private:
     friend class WavDrop;

@@ -49,25 +49,6 @@ std::unique_ptr<QCoreApplication> ensureApplication() {
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-// The names in the messages are escaped already; what is left of the
-// message's own line breaks becomes separators, and any other control
-// character (from a system's error text) is shown, not sent.
-std::string OneLine(std::string text) {
-    for (std::size_t p; (p = text.find("\n ")) != std::string::npos;) text.replace(p, 2, " ");
-    for (std::size_t p; (p = text.find('\n')) != std::string::npos;) text.replace(p, 1, "; ");
-    std::string out;
-    for (const char c : text) {
-        if ((unsigned char)c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", (unsigned char)c);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Message boxes on the terminal: each one a line, prefixed with the card it
 // is about; questions read their answer from the terminal unless --yes
 // answers them.
@@ -83,7 +64,7 @@ public:
     }
     int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
              platform::Icon) override {
-        err_ << prefix << (caption.empty() ? "" : caption + ": ") << OneLine(text);
+        err_ << prefix << (caption.empty() ? "" : caption + ": ") << platform::OneLineMessage(text);
         if (buttons == platform::Buttons::Ok) {
             err_ << '\n';
             return platform::IDOK;
@@ -338,7 +319,7 @@ int RunWriteCommand(const QStringList& arguments, std::ostream& out, std::ostrea
                                                     : job->result.error;
         if (job->failure.empty() && job->result.sectors == 0) allDone = false;
         if (!job->failure.empty()) allDone = false;
-        out << platform::EscapeControlChars(job->path) << ": " << OneLine(outcome) << '\n';
+        out << platform::EscapeControlChars(job->path) << ": " << platform::OneLineMessage(outcome) << '\n';
     }
     return allDone ? kExitDone : kExitFailed;
 }

@@ -54,6 +54,8 @@ public:
     std::optional<platform::BlockDevice> SelectedCard() const;
     // The cards of the list, position by position.
     const std::vector<platform::BlockDevice>& ListedCards() const { return listed_; }
+    // The block device service the cards are found, judged and opened through.
+    platform::BlockDevices& devices() { return devices_; }
     // "romsound.bix" in a folder only the user can enter; empty (the user
     // told why) when that folder cannot be had safely.
     std::string TemporaryImagePath();

@@ -67,6 +67,13 @@ std::vector<platform::BlockDevice> DiscoverCards(platform::BlockDevices& devices
     return cards;
 }
 
+std::optional<platform::BlockDevice> OfferedCardNamed(platform::BlockDevices& devices,
+                                                      const std::string& pathOrName) {
+    for (auto& card : DiscoverCards(devices))
+        if (card.path == pathOrName || card.name == pathOrName) return std::move(card);
+    return std::nullopt;
+}
+
 std::string DevSelectText(const platform::BlockDevice& device) {
     return "Устройство " + platform::EscapeControlChars(device.name) + " (" + std::to_string(SizeMiB(device)) +
            " Мбайт)";

@@ -1,6 +1,7 @@
 #pragma once
 // Which devices the loader offers as memory cards, and how it names them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ bool OfferedAsCard(const platform::BlockDevice& device);
 // could not be judged are added to notJudged, "sdb: why", when given.
 std::vector<platform::BlockDevice> DiscoverCards(platform::BlockDevices& devices,
                                                  std::vector<std::string>* notJudged = nullptr);
+
+// The offered card that pathOrName names, by its device path ("/dev/sdb")
+// or its kernel name ("sdb"); nullopt when no offered card is named so.
+std::optional<platform::BlockDevice> OfferedCardNamed(platform::BlockDevices& devices,
+                                                      const std::string& pathOrName);
 
 // Size in MiB, rounded down.
 inline uint64_t SizeMiB(const platform::BlockDevice& device) { return device.sectors >> 11; }

@@ -11,7 +11,10 @@ namespace {
 
 const char* const kUsage =
     "usage: sndload build --model A|B [--list LISTFILE]... [VOICE.trv]... --output IMAGE.bix\n"
-    "       sndload inspect IMAGE.bix [--png DIR]\n";
+    "       sndload inspect IMAGE.bix [--png DIR]\n"
+    "       sndload read --device PATH OUT.bix [--sysroot DIR]\n"
+    "       sndload extract IMAGE.bix --to OUTDIR\n"
+    "       sndload extract --device PATH --to OUTDIR [--sysroot DIR]\n";
 
 // The parser's option, given any of its names, or null.
 const QCommandLineOption* optionNamed(const QList<QCommandLineOption>& options, const QString& name) {
@@ -111,6 +114,14 @@ std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
     static char name[] = "sndload";
     static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
+    if (QCoreApplication::instance()) return nullptr;
+    static int argc = 1;
+    static char name[] = "sndload";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 }  // namespace loader::cli

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QCoreApplication;
 class QGuiApplication;
 
 namespace loader::cli {
@@ -45,5 +46,8 @@ inline std::string str(const QString& text) { return text.toStdString(); }
 // Text rendering needs a GUI application object; the commands run without a
 // display. Null when one exists already.
 std::unique_ptr<QGuiApplication> EnsureGuiApplication();
+// Asking udisks2 over D-Bus needs an application object too, but no fonts
+// and no display; null when one exists already.
+std::unique_ptr<QCoreApplication> EnsureCoreApplication();
 
 }  // namespace loader::cli

@@ -10,6 +10,8 @@ std::span<const Command> Commands() {
         {"play", "play a voice through the sound output", RunPlay},
         {"devices", "list the memory cards that can be written", RunDevices},
         {"write", "write a card image file onto memory cards", RunWrite},
+        {"read", "read a memory card's image into a file", RunRead},
+        {"extract", "take the voices out of a card image or a card", RunExtract},
     };
     return kCommands;
 }

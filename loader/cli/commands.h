@@ -14,5 +14,9 @@ int RunPlay(const QStringList& args, std::ostream& out, std::ostream& err);
 int RunDevices(const QStringList& args, std::ostream& out, std::ostream& err);
 // sndload write --device PATH [--device PATH]... IMAGE.bix [--yes] [--no-verify]
 int RunWrite(const QStringList& args, std::ostream& out, std::ostream& err);
+// sndload read --device PATH OUT.bix [--sysroot DIR]
+int RunRead(const QStringList& args, std::ostream& out, std::ostream& err);
+// sndload extract IMAGE.bix --to OUTDIR | extract --device PATH --to OUTDIR [--sysroot DIR]
+int RunExtract(const QStringList& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loader::cli

@@ -19,6 +19,9 @@ public:
     virtual uint64_t size() const = 0;
     // Reads size bytes at offset; false if they are not all there.
     virtual bool read(uint64_t offset, void* out, std::size_t size) const = 0;
+    // The open file the bytes are read from, for copies the kernel makes
+    // itself; -1 when there is none (memory, a card read past the cache).
+    virtual int fileDescriptor() const { return -1; }
 };
 
 struct InspectedEntry {

@@ -17,6 +17,7 @@ public:
                                                  platform::InputFile::Problem* problem = nullptr);
     uint64_t size() const override { return size_; }
     bool read(uint64_t offset, void* out, std::size_t size) const override;
+    int fileDescriptor() const override { return file_.fd(); }
 
 private:
     explicit FileImageReader(platform::InputFile file)

@@ -1,6 +1,7 @@
 #pragma once
 // Saves the pictures of a screen model image as enlarged PNG files, so a
 // person can look at what the device will show.
+#include <QByteArray>
 #include <QImage>
 #include <string>
 #include <vector>
@@ -13,6 +14,18 @@ struct RenderedPicture {
     std::string name;  // the file name without ".png"
     QImage image;      // enlarged scale times
 };
+
+// The picture starting at block, read and checked, enlarged scale times;
+// false with *error (naming it as name) when it lies outside the image or
+// has no valid size.
+bool RenderPictureAt(const ImageReader& reader, uint32_t block, const std::string& name, int scale,
+                     QImage* picture, std::string* error);
+
+// The picture as PNG bytes; empty when it cannot be encoded.
+QByteArray PngBytes(const QImage& picture);
+// The picture as PNG, written through the atomic writer to path; false
+// with *error naming path.
+bool WritePng(const QImage& picture, const std::string& path, std::string* error);
 
 // Every picture of the image, read and checked, in memory; false with
 // *error when a picture lies outside the file or has no valid size.

@@ -274,4 +274,30 @@ TEST_F(SndloadFiles, AnInterruptedBuildLeavesNoTemporary) {
     }
 }
 
+// Ctrl+C, SIGTERM or SIGHUP while voices are taken out: the files written so
+// far go again, the folder stays empty, and the program ends as the signal
+// ends it.
+TEST_F(SndloadFiles, AnInterruptedExtractionLeavesTheFolderEmpty) {
+    const std::string big = dir + "/big.trv";
+    ASSERT_TRUE(voice::WriteVoiceFile(
+        big, voice::VoiceFileHeader::ForSamples(4000000, voice::VoiceEncoding::Adpcm4),
+        std::vector<uint8_t>(2000000, 0x37)));
+    const std::string image = dir + "/card.bix";
+    std::vector<std::string> args = {"build", "--model", "A", "--output", image};
+    for (int i = 0; i < 90; ++i) args.push_back(big);
+    ASSERT_EQ(run(args).status, 0);
+    const std::string out = dir + "/voices";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::create_directory(out);
+        const InterruptedRun r = RunAndInterrupt({kProgram, "extract", image, "--to", out}, out, signal);
+        ASSERT_TRUE(r.sawTemporary) << "the extraction ended before it could be interrupted: " << r.err;
+        ASSERT_TRUE(r.ended) << "sndload did not end on the signal";
+        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        EXPECT_EQ(r.err, "Извлечение прервано\n");
+        EXPECT_TRUE(FolderEntries(out).empty());
+        fs::remove_all(out);
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "loader/window/card_window.h"
 #include "loader/window/device_list_box.h"
+#include "loader/window/import_window.h"
 #include "loader/listening.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "loader/window/voice_table_model.h"
@@ -121,6 +122,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     buildControls();
     buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
     cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
+    imports_ = std::make_unique<ImportWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
     buildKeys();
     move(kPlace);

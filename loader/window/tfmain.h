@@ -25,6 +25,7 @@ namespace loader {
 
 class Listening;
 class CardWindow;
+class ImportWindow;
 class VoiceTableModel;
 class WindowBuildObserver;
 
@@ -37,6 +38,7 @@ public:
 
     Loader& core() { return core_; }
     CardWindow& cards() { return *cards_; }
+    ImportWindow& imports() { return *imports_; }
 
     // Listening through this sound output; without one B_play does nothing.
     void setSoundOutput(platform::SoundOutput& sound);
@@ -126,6 +128,7 @@ private:
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
     std::unique_ptr<CardWindow> cards_;
+    std::unique_ptr<ImportWindow> imports_;
     bool showingSelection_ = false;
     // The selected row when the mouse went down on the grid.
     int rowAtPress_ = 0;

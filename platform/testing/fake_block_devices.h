@@ -44,7 +44,7 @@ public:
     std::function<void()> beforeOpen;
     // Runs before each write, on the thread that writes.
     std::function<void()> beforeWrite;
-    // Runs before each read-back, on the thread that reads.
+    // Runs before each read of a card, on the thread that reads.
     std::function<void()> beforeRead;
 
     std::vector<BlockDevice> list() override {

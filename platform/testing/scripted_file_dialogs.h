@@ -13,6 +13,8 @@ class ScriptedFileDialogs : public FileDialogs {
 public:
     std::deque<std::optional<std::vector<std::string>>> openAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
+    std::deque<std::optional<std::string>> folderAnswers;
+    std::string last;
     std::vector<FileDialogOptions> shown;
     // Files opened another way, whose folder the next dialog starts in.
     std::vector<std::string> remembered;
@@ -32,6 +34,14 @@ public:
         return a;
     }
     void rememberFolderOf(const std::string& file) override { remembered.push_back(file); }
+    std::optional<std::string> chooseFolder(const FileDialogOptions& options) override {
+        shown.push_back(options);
+        if (folderAnswers.empty()) return std::nullopt;
+        auto a = folderAnswers.front();
+        folderAnswers.pop_front();
+        return a;
+    }
+    std::string lastFolder() const override { return last; }
 };
 
 }  // namespace platform::testing

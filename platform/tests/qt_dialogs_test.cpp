@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QHeaderView>
@@ -370,6 +373,50 @@ TEST(QtFileDialogs, StartFolderOutlivesTheRunAndFollowsOpenedFiles) {
     EXPECT_EQ(startedIn, (QStringList{first, second, second}));
     EXPECT_EQ(QDir(QSettings().value("dialogs/folder").toString()).canonicalPath(), second);
     EXPECT_TRUE(QSettings().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+}
+
+// The folder dialog offers the name of a new folder beside the last one
+// used; Enter takes that folder, still to be made, or an existing one.
+TEST(QtFileDialogs, FolderDialogTakesANewFolderOrAnExistingOne) {
+    platform::testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("old"));
+    platform::QtFileDialogs dialogs;
+    platform::FileDialogOptions options;
+    options.title = "Папка для голосов";
+    options.initialDir = dir.path().toStdString();
+    options.fileName = "birds 2024-05-17";
+    QString offered;
+    bool chooseOffered = false;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        offered = name->text();
+        QCoreApplication::processEvents();
+        auto* choose = d.findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open);
+        chooseOffered = choose->isEnabled();
+        if (const QByteArray shots = qgetenv("DIALOG_SCREENSHOT_DIR"); !shots.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(shots) + "/folder-dialog.png");
+        QTest::mouseClick(choose, Qt::LeftButton);
+    });
+    const auto created = dialogs.chooseFolder(options);
+    EXPECT_EQ(offered, "birds 2024-05-17");
+    EXPECT_TRUE(chooseOffered) << "\"Выбрать\" takes a new folder";
+    ASSERT_TRUE(created);
+    EXPECT_EQ(*created, dir.filePath("birds 2024-05-17").toStdString());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("birds 2024-05-17"))) << "the dialog makes no folder";
+    EXPECT_EQ(dialogs.lastFolder(), dir.path().toStdString());
+
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        auto* name = d.findChild<QLineEdit*>("fileNameEdit");
+        name->setText("old");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    options.fileName.clear();
+    EXPECT_EQ(dialogs.chooseFolder(options), dir.filePath("old").toStdString());
+    whenShown<QFileDialog>([&](QFileDialog& d) { d.reject(); });
+    EXPECT_FALSE(dialogs.chooseFolder(options));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QThread>
 #include <fstream>
 
+#include "loader/card/card_reader.h"
 #include "loader/card/card_writer.h"
+#include "loader/image/card_layout.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_device.h"
 #include "platform/testing/scripted_message_box.h"
@@ -149,6 +151,39 @@ TEST_F(UDisksTest, WhatIsHandedOverMustBeTheDeviceJudged) {
     EXPECT_EQ(box.shown[0].text, "Устройство недоступно\n/dev/sdx не является блочным устройством");
     EXPECT_EQ(readAll(file), std::string(4096, 'x'));
     EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0 quiet\n");
+}
+
+// A user who may not read the card reads it through udisks2, read-only,
+// without unmounting or rescanning anything.
+TEST_F(UDisksTest, CardIsReadThroughUDisksWithoutBeingOpenedForWriting) {
+    auto& bus = PrivateBus::instance();
+    if (!bus.ready) GTEST_SKIP() << bus.why;
+    std::string why;
+    auto loop = testing::LoopDevice::Attach(tree.root() + "/card.img", 8 << 20, &why);
+    if (!loop) GTEST_SKIP() << "no loop device: " << why;
+    std::ofstream(bus.log, std::ios::trunc);
+    std::filesystem::remove(bus.cardFile);
+    std::filesystem::create_symlink(loop->path, bus.cardFile);
+    // A model A image without voices: its directory and fill, 64 blocks.
+    std::string image(64 * 512, '\xFF');
+    std::fill(image.begin(), image.begin() + 16384, '\0');
+    image::WriteCardImageHeader(reinterpret_cast<uint8_t*>(image.data()), 0, 0);
+    {
+        std::ofstream card(loop->path, std::ios::binary | std::ios::in | std::ios::out);
+        card << image << std::string(4096, 'x');
+    }
+    tree.addDisk({.name = "sdx", .sectors = (8 << 20) / 512, .devNumber = loop->devNumber});
+    tree.addPartition("sdx", "sdx1", "8:81");
+    tree.mount("8:81", "/media/user/CARD", "/dev/sdx1");
+    platform::UDisksBlockDevices devices(tree.root());
+    platform::BlockDevice listed;
+    for (const auto& d : devices.list())
+        if (d.name == "sdx") listed = d;
+    const std::string out = tree.root() + "/read.bix";
+    const CardReadResult r = CardReader(devices).ReadImage(listed, out);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(readAll(out), image);
+    EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0\n");
 }
 
 TEST_F(UDisksTest, BusyPartitionAndUnknownDevice) {

@@ -1,0 +1,112 @@
+// Arbitrary bytes as a card image file, its voices taken out into memory as
+// `sndload extract` takes them out into a folder. Whatever the bytes, either
+// nothing is kept, or every voice file rebuilds exactly the record it came
+// from, spanning the same blocks, and the list names the files in order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "loader/image/card_contents.h"
+#include "loader/voice_extraction.h"
+#include "voice/voice_file.h"
+
+namespace {
+
+using namespace loader;
+using image::BlockSize;
+
+class BytesReader : public image::ImageReader {
+public:
+    BytesReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    uint64_t size() const override { return size_; }
+    bool read(uint64_t offset, void* out, std::size_t size) const override {
+        if (offset > size_ || size > size_ - offset) return false;
+        std::memcpy(out, data_ + offset, size);
+        return true;
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+};
+
+// Files kept in memory; the protocol (begin, write, end) is checked as it goes.
+class MemorySink : public ExtractionSink {
+public:
+    std::map<std::string, std::string> files;
+    std::string open;
+
+    std::string folder() const override { return "memory"; }
+    bool begin(const std::string& name, std::string*) override {
+        if (!open.empty() || files.count(name)) std::abort();
+        open = name;
+        files[name];
+        return true;
+    }
+    bool write(const void* data, std::size_t size, std::string*) override {
+        if (open.empty()) std::abort();
+        files[open].append(static_cast<const char*>(data), size);
+        return true;
+    }
+    bool end(std::string*) override {
+        if (open.empty()) std::abort();
+        open.clear();
+        return true;
+    }
+    void discardAll() override {
+        files.clear();
+        open.clear();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const BytesReader reader(data, size);
+    const auto read = image::ReadCardContents(reader, image::ImageMedium::File);
+    if (read.status != image::CardContentsRead::Status::Ok) {
+        if (read.status == image::CardContentsRead::Status::Damaged && read.reason.empty()) std::abort();
+        return 0;
+    }
+    // Every voice is taken out alike; a few hundred menu pictures per input
+    // would only slow the search down.
+    if (read.contents.voiceCount > 8) return 0;
+    MemorySink sink;
+    const ExtractionResult result = ExtractVoices({reader, image::ImageMedium::File, "fuzz.bix"}, sink);
+    if (result.status != ExtractionResult::Status::Done) {
+        if (!sink.files.empty() || result.error.empty()) std::abort();
+        return 0;
+    }
+    const auto names = ExtractedVoiceNames(read.contents.voices.size());
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        list += names[k] + "\r\n";
+        const std::string& file = sink.files.at(names[k]);
+        if (file.size() < voice::kVoiceHeaderSize) std::abort();
+        const auto header = voice::VoiceFileHeader::fromBytes(
+            {reinterpret_cast<const uint8_t*>(file.data()), voice::kVoiceHeaderSize});
+        const auto& record = read.contents.voices[k];
+        if (!header.magicOk || header.dataLength < 0 ||
+            uint64_t(header.dataLength) != file.size() - voice::kVoiceHeaderSize ||
+            uint32_t(header.sampleCount) != record.sampleCount || header.encoding != record.encoding ||
+            header.durationMs != voice::DurationMsFor(header.sampleCount))
+            std::abort();
+        // The record the builder makes of this file is the one on the card.
+        const uint64_t blocks = image::RecordBlocks(uint64_t(header.dataLength));
+        if (blocks != record.spanBlocks) std::abort();
+        std::string rebuilt(blocks * BlockSize, '\0');
+        const auto prefix = image::RecordPrefix(header.sampleCount, header.encoding);
+        std::memcpy(rebuilt.data(), prefix.data(), prefix.size());
+        std::memcpy(rebuilt.data() + 4, file.data() + voice::kVoiceHeaderSize, std::size_t(header.dataLength));
+        if (std::memcmp(rebuilt.data(), data + uint64_t{record.startBlock} * BlockSize, rebuilt.size()) != 0)
+            std::abort();
+        const bool picture = sink.files.count(names[k].substr(0, names[k].size() - 4) + ".png") > 0;
+        if (picture != (read.contents.model == image::DeviceModel::TarvelB)) std::abort();
+    }
+    if (sink.files.at("voices.txt") != list) std::abort();
+    return 0;
+}

@@ -1,0 +1,135 @@
+#include "loader/window/import_window.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <thread>
+
+#include "loader/window/card_window.h"
+#include "loader/window/tfmain.h"
+
+namespace loader {
+
+namespace {
+
+// How often the window looks at the job's progress and at Esc.
+constexpr int kProgressLookMs = 50;
+
+}  // namespace
+
+ImportWindow::ImportWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs)
+    : window_(window), messages_(messages), dialogs_(dialogs) {
+    menu_ = new QMenu(window_.sgrid);
+    fromImage_ = menu_->addAction(QString::fromUtf8("Добавить голоса из &образа..."));
+    fromCard_ = menu_->addAction(QString::fromUtf8("Добавить голоса с &карты"));
+    connect(menu_, &QMenu::aboutToShow, this, &ImportWindow::updateMenu);
+    connect(fromImage_, &QAction::triggered, this, &ImportWindow::AddVoicesFromImageClick);
+    connect(fromCard_, &QAction::triggered, this, &ImportWindow::AddVoicesFromCardClick);
+    window_.sgrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window_.sgrid, &QWidget::customContextMenuRequested, this, &ImportWindow::popupAt);
+    window_.sgrid->installEventFilter(this);
+    updateMenu();
+}
+
+void ImportWindow::popupAt(const QPoint& inViewport) {
+    if (window_.core().BuildRunning()) return;
+    menu_->popup(window_.sgrid->viewport()->mapToGlobal(inViewport));
+}
+
+bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.sgrid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            const QModelIndex current = window_.sgrid->currentIndex();
+            const QRect row = window_.sgrid->visualRect(current);
+            popupAt(current.isValid() ? row.bottomLeft() : QPoint(0, 0));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+ImportWindow::~ImportWindow() = default;
+
+void ImportWindow::updateMenu() {
+    const auto& c = window_.core().controls;
+    fromImage_->setEnabled(c.commandsFree);
+    fromCard_->setEnabled(c.commandsFree && c.DevSelectIndex >= 0);
+}
+
+void ImportWindow::AddVoicesFromImageClick() {
+    card::VoiceImport(window_.core(), window_.cards().commands(), messages_, dialogs_, *clock_, this)
+        .AddVoicesFromImage();
+    afterCommand();
+}
+
+void ImportWindow::AddVoicesFromCardClick() {
+    card::VoiceImport(window_.core(), window_.cards().commands(), messages_, dialogs_, *clock_, this)
+        .AddVoicesFromCard();
+    afterCommand();
+}
+
+void ImportWindow::afterCommand() {
+    // The model may have changed with the image's: the buttons follow it.
+    const bool screen = window_.core().Model == DeviceModel::TarvelB;
+    window_.RadioButtonTB->setChecked(screen);
+    window_.RadioButtonTA->setChecked(!screen);
+    window_.syncControls();
+    window_.showScreenPreview();
+}
+
+void ImportWindow::showBusyPanel(bool visible) {
+    if (visible) {
+        window_.syncCommands();
+        window_.StaticT2->setText(QString::fromUtf8("Извлечение голосов..."));
+        window_.StaticT1->raise();
+        window_.StaticT2->raise();
+    }
+    window_.StaticT1->setVisible(visible);
+    window_.StaticT2->setVisible(visible);
+    if (!visible) window_.progressb1->setValue(0);
+}
+
+void ImportWindow::showProgress() {
+    // The bar counts bytes; it holds no more than an int.
+    const uint64_t max = max_.load(), position = std::min(position_.load(), max);
+    const uint64_t scale = max > 1000000 ? max / 1000000 + 1 : 1;
+    window_.progressb1->setMaximum(int(max / scale));
+    window_.progressb1->setValue(int(position / scale));
+}
+
+void ImportWindow::runJob(const std::function<void()>& job) {
+    cancel_ = false;
+    max_ = 0;
+    position_ = 0;
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(kProgressLookMs);
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        // Esc reaches the loader's flag through the window; the job reads
+        // its own.
+        if (window_.core().CancelRequested) cancel_ = true;
+        showProgress();
+        if (done) loop.quit();
+    });
+    look.start();
+    std::thread worker([&] {
+        job();
+        done = true;
+    });
+    loop.exec();
+    worker.join();
+    showProgress();
+}
+
+}  // namespace loader
