@@ -3,16 +3,28 @@
 # whole window.
 
 # Prints the id of the first top-level window with exactly this caption,
-# waiting up to thirty seconds (a loaded machine starts Qt slowly); fails if none does.
+# waiting up to ninety seconds (a loaded machine under the sanitizers starts
+# Qt slowly); fails if none does, saying which windows there were and whether
+# the program ($app, when the caller set it) still runs.
 wait_for_window() {
   local caption=$1 id=""
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 900); do
     id=$(xwininfo -root -tree | grep -F "\"$caption\"" | awk '{print $1}' | head -n1 || true)
     [ -n "$id" ] && break
+    if [ -n "${app:-}" ] && ! kill -0 "$app" 2>/dev/null; then
+      echo "the program ended before its window \"$caption\" appeared" >&2
+      return 1
+    fi
     sleep 0.1
   done
   if [ -z "$id" ]; then
-    echo "no window with the caption \"$caption\"" >&2
+    echo "no window with the caption \"$caption\"; the named windows are:" >&2
+    xwininfo -root -tree | grep -F '"' | grep -v '(has no name)' | head -n 20 >&2 || true
+    if [ -n "${app:-}" ] && kill -0 "$app" 2>/dev/null; then
+      echo "the program (pid $app) still runs:" >&2
+      grep -E '^(State|Threads|voluntary)' "/proc/$app/status" >&2 || true
+      cat "/proc/$app/wchan" >&2 2>/dev/null && echo >&2
+    fi
     return 1
   fi
   echo "$id"
