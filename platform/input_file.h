@@ -6,11 +6,10 @@
 // and the read. Callers bound what they read by size().
 #include <sys/types.h>
 
-#include <ctime>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace platform {
