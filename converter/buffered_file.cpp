@@ -25,7 +25,6 @@ void MemoryByteStream::skip(uint64_t count) {
 bool InputFile::open(const std::string& path) {
     close();
     input_ = platform::InputFile::Open(path);
-    notRegular_ = input_.problem() == platform::InputFile::Problem::NotAccepted;
     file_ = input_.stream();
     if (!file_) {
         close();

@@ -45,11 +45,10 @@ public:
 
 class InputFile : public ByteStream {
 public:
-    // Opens a regular file, without blocking: a FIFO or a device is refused
-    // (notRegular() then says so), never read.
+    // Opens a regular file as every input is opened: a FIFO or a device is
+    // refused (input() then says why), never read.
     bool open(const std::string& path);
-    bool notRegular() const { return notRegular_; }
-    platform::InputFile::Problem problem() const { return input_.problem(); }
+    const platform::InputFile& input() const { return input_; }
     ~InputFile() { close(); }
     void close();
 
@@ -62,7 +61,6 @@ public:
 private:
     platform::InputFile input_;
     std::FILE* file_ = nullptr;
-    bool notRegular_ = false;
 };
 
 // The voice file is written under a temporary name beside its target and

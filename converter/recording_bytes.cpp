@@ -1,9 +1,6 @@
 #include "converter/recording_bytes.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace converter {
@@ -13,14 +10,6 @@ std::size_t MemoryRecordingBytes::readAt(int64_t offset, void* to, std::size_t c
     const std::size_t n = std::min<std::size_t>(count, bytes_.size() - std::size_t(offset));
     std::memcpy(to, bytes_.data() + offset, n);
     return n;
-}
-
-std::unique_ptr<FileRecordingBytes> FileRecordingBytes::Open(const std::string& path,
-                                                             platform::InputFile::Problem* problem) {
-    platform::InputFile file = platform::InputFile::Open(path);
-    if (problem) *problem = file.problem();
-    if (!file) return nullptr;
-    return std::unique_ptr<FileRecordingBytes>(new FileRecordingBytes(std::move(file)));
 }
 
 namespace {
@@ -47,15 +36,9 @@ std::size_t FileRecordingBytes::readAt(int64_t offset, void* to, std::size_t cou
 }
 
 std::size_t FileRecordingBytes::readFile(int64_t offset, void* to, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(file_.fd(), static_cast<char*>(to) + done, count - done,
-                                    off_t(offset + int64_t(done)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += std::size_t(got);
-    }
-    return done;
+    // A read error: the decoder sees the recording end there.
+    const std::ptrdiff_t got = file_.readUpTo(uint64_t(offset), to, count);
+    return got > 0 ? std::size_t(got) : 0;
 }
 
 }  // namespace converter

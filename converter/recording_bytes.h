@@ -5,7 +5,6 @@
 // more than the file held when it was opened.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -37,11 +36,10 @@ private:
 
 class FileRecordingBytes : public RecordingBytes {
 public:
-    // A regular file, opened without blocking (a FIFO or a device at the
-    // path must not hang the batch); nullptr when there is none to read,
-    // with the reason in `problem`.
-    static std::unique_ptr<FileRecordingBytes> Open(const std::string& path,
-                                                    platform::InputFile::Problem* problem = nullptr);
+    // A recording opened as every input is (a FIFO or a device at the path
+    // never hangs the batch, platform::InputFile refuses it).
+    explicit FileRecordingBytes(platform::InputFile file)
+        : file_(std::move(file)), size_(int64_t(file_.size())) {}
     ~FileRecordingBytes() override = default;
     FileRecordingBytes(const FileRecordingBytes&) = delete;
     FileRecordingBytes& operator=(const FileRecordingBytes&) = delete;
@@ -50,8 +48,6 @@ public:
     std::size_t readAt(int64_t offset, void* to, std::size_t count) override;
 
 private:
-    explicit FileRecordingBytes(platform::InputFile file)
-        : file_(std::move(file)), size_(int64_t(file_.size())) {}
     std::size_t readFile(int64_t offset, void* to, std::size_t count);
 
     platform::InputFile file_;

@@ -168,10 +168,8 @@ uint64_t DataBytes(uint64_t count, voice::VoiceEncoding encoding) {
 
 // The message for a recording that cannot be opened: a folder is simply no
 // recording; a FIFO or a device is named for what it is.
-const char* OpenFailure(platform::InputFile::Problem problem, const std::string& path) {
-    std::error_code notFolder;
-    return problem == platform::InputFile::Problem::NotAccepted &&
-                   !std::filesystem::is_directory(path, notFolder)
+const char* OpenFailure(const platform::InputFile& input) {
+    return input.problem() == platform::InputFile::Problem::NotAccepted && !input.refusedFolder()
                ? kNotRegular
                : kFileNotFound;
 }
@@ -271,7 +269,7 @@ int WavConverter::FinishVoice(PreparedVoice& prepared) {
 PreparedVoice WavConverter::prepareWav(const std::string& path, voice::VoiceEncoding encoding,
                                        const platform::CancelToken* cancel) const {
     InputFile in;
-    if (!in.open(path)) return Failure(OpenFailure(in.problem(), path), path);
+    if (!in.open(path)) return Failure(OpenFailure(in.input()), path);
     uint32_t count = 0;
     if (const char* failure = ReadWavHeaders(in, count)) return Failure(failure, path);
 
@@ -305,9 +303,9 @@ PreparedVoice WavConverter::prepareWav(const std::string& path, voice::VoiceEnco
 
 PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::VoiceEncoding encoding,
                                                 const platform::CancelToken* cancel) const {
-    platform::InputFile::Problem problem{};
-    const auto bytes = FileRecordingBytes::Open(path, &problem);
-    if (!bytes) return Failure(OpenFailure(problem, path), path);
+    platform::InputFile input = platform::InputFile::Open(path);
+    if (!input) return Failure(OpenFailure(input), path);
+    FileRecordingBytes bytes(std::move(input));
     RecordingSettings settings;
     settings.normalize = AnyInput.normalize;
     settings.trim = AnyInput.trim;
@@ -316,7 +314,7 @@ PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::
     RecordingStatus failure{};
     // A recording no decoder takes, or (with normalize, which reads it
     // through first) one that breaks or is too long, leaves nothing behind.
-    const auto reader = RecordingReader::Open(*bytes, settings, failure);
+    const auto reader = RecordingReader::Open(bytes, settings, failure);
     if (!reader) return Failure(failure == RecordingStatus::TooLong ? kTooLong : kBadFormat, path);
 
     PreparedVoice prepared;

@@ -164,11 +164,6 @@ public:
     // A list's entry with folders that names no file is looked for beside
     // the list as well (ReadListEntry). Messages name the file as given.
     int AddVoiceFile(const std::string& path, const std::string& folder = {});
-    // The whole voice of a row for playing, read again from its file through
-    // the one voice reader (header judged, data bounded); .problem says
-    // what kept it from being read, and voice::VoiceProblemText(problem,
-    // path) what to tell the user.
-    voice::VoiceRead ReadVoice(int row) const;
     void RefreshTable();
     void UpdateControls();
     void ShowVolumes();

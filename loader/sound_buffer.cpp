@@ -1,9 +1,5 @@
 #include "loader/sound_buffer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <new>
 
 #include "voice/adpcm.h"
+#include "voice/voice_reader.h"
 
 namespace loader {
 namespace {
@@ -56,25 +53,6 @@ void decodeAdpcm(std::span<const uint8_t> data, std::size_t count, uint8_t* out)
     }
 }
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Reads up to size bytes; fewer only at the end of the file or on an error.
-std::size_t readUpTo(int fd, uint8_t* to, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, to + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += std::size_t(n);
-    }
-    return got;
-}
-
 }  // namespace
 
 bool VoiceFits(int32_t sampleCount, uint64_t fileSize, int32_t dataLength) {
@@ -113,23 +91,17 @@ SoundImage MakeSoundBuffer(const voice::VoiceFileHeader& header, std::span<const
 
 ListeningVoice ReadListeningVoice(const std::string& path) {
     ListeningVoice result;
-    // Without blocking: a fifo or a device under the row's name must not
-    // hang the window.
-    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return result;
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
-
-    uint8_t head[voice::kVoiceHeaderSize] = {};
-    const std::size_t got = readUpTo(file.fd, head, sizeof head);
-    const auto header = voice::VoiceFileHeader::fromBytes(std::span(head, got));
+    // The voice reader opens without blocking: a fifo or a device under the
+    // row's name must not hang the window. The header is taken as it is.
+    voice::VoiceFileReader reader(path, voice::HeaderCheck::AsRead);
+    if (reader.problem() != voice::VoiceProblem::None) return result;
+    const voice::VoiceFileHeader& header = reader.header();
     result.header = header;
-    result.wholeHeader = got == sizeof head;
+    result.wholeHeader = reader.headerBytes() == voice::kVoiceHeaderSize;
     // Only a voice's own header vouches for data the file has lost; the
     // lengths read from any other file are just bytes.
     const bool voiceHeader = result.wholeHeader && header.magicOk;
-    if (!VoiceFits(header.sampleCount, uint64_t(st.st_size), voiceHeader ? header.dataLength : 0)) {
+    if (!VoiceFits(header.sampleCount, reader.fileSize(), voiceHeader ? header.dataLength : 0)) {
         result.status = ListeningVoice::Status::Damaged;
         return result;
     }
@@ -142,9 +114,8 @@ ListeningVoice ReadListeningVoice(const std::string& path) {
     case uint8_t(voice::VoiceEncoding::Pcm16): need = 2 * n; break;
     default: break;
     }
-    const uint64_t present = uint64_t(st.st_size) - std::min<uint64_t>(uint64_t(st.st_size), got);
-    std::vector<uint8_t> data(std::size_t(std::min(need, present)));
-    data.resize(readUpTo(file.fd, data.data(), data.size()));
+    std::vector<uint8_t> data(std::size_t(std::min(need, reader.dataLeft())));
+    data.resize(reader.readData(data));
 
     try {
         result.image = std::make_unique<SoundImage>(MakeSoundBuffer(header, data));

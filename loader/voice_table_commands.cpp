@@ -33,11 +33,6 @@ int Loader::AddVoiceFile(const std::string& path, const std::string& folder) {
     return kAddAdded;
 }
 
-voice::VoiceRead Loader::ReadVoice(int row) const {
-    if (row < 1 || row >= table.RowCount()) return {voice::VoiceProblem::NotFound, {}, {}};
-    return voice::ReadWholeVoice(table.voice(row).path);
-}
-
 void Loader::RefreshTable() {
     table.FixedRows = table.RowCount() > 1 ? 1 : 0;
     RequiredBytes = 0;

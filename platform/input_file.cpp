@@ -34,6 +34,9 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         stream_ = std::exchange(other.stream_, nullptr);
         size_ = other.size_;
         blockDevice_ = other.blockDevice_;
+        refusedFolder_ = other.refusedFolder_;
+        modified_ = other.modified_;
+        changed_ = other.changed_;
         problem_ = other.problem_;
         errno_ = other.errno_;
     }
@@ -54,7 +57,10 @@ InputFile InputFile::Open(const std::string& path, InputKind kind) {
     if (stat(path.c_str(), &st) != 0)
         return refuse(errno == ENOENT || errno == ENOTDIR ? Problem::NotFound : Problem::CannotOpen,
                       errno);
-    if (!accepted(st.st_mode, kind)) return refuse(Problem::NotAccepted, 0);
+    if (!accepted(st.st_mode, kind)) {
+        f.refusedFolder_ = S_ISDIR(st.st_mode);
+        return refuse(Problem::NotAccepted, 0);
+    }
 
     // O_NONBLOCK: a FIFO swapped in after the look opens at once instead of
     // waiting for a writer.
@@ -68,8 +74,11 @@ InputFile InputFile::Open(const std::string& path, InputKind kind) {
     }
     if (!accepted(st.st_mode, kind)) {
         f.close();
+        f.refusedFolder_ = S_ISDIR(st.st_mode);
         return refuse(Problem::NotAccepted, 0);
     }
+    f.modified_ = st.st_mtim;
+    f.changed_ = st.st_ctim;
     // Regular files and disks do not block; plain reads from here on.
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -106,16 +115,36 @@ std::ptrdiff_t InputFile::read(void* to, std::size_t size) {
     return std::ptrdiff_t(got);
 }
 
-bool InputFile::readAt(uint64_t offset, void* to, std::size_t size) const {
-    if (fd_ < 0) return false;
+std::ptrdiff_t InputFile::readUpTo(uint64_t offset, void* to, std::size_t size) const {
+    if (fd_ < 0) return -1;
     auto* bytes = static_cast<char*>(to);
     std::size_t got = 0;
     while (got < size) {
         const ssize_t n = ::pread(fd_, bytes + got, size - got, off_t(offset + got));
-        if (n > 0) got += std::size_t(n);
-        else if (n == 0 || errno != EINTR) return false;
+        if (n > 0) {
+            got += std::size_t(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            return -1;
+        }
     }
-    return true;
+    return std::ptrdiff_t(got);
+}
+
+bool InputFile::readAt(uint64_t offset, void* to, std::size_t size) const {
+    return readUpTo(offset, to, size) == std::ptrdiff_t(size);
+}
+
+bool InputFile::unchangedSinceOpen() const {
+    struct stat now {};
+    if (fd_ < 0 || fstat(fd_, &now) != 0) return false;
+    const auto same = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    // A block device's size is its capacity, which st_size does not hold.
+    return (blockDevice_ || uint64_t(now.st_size > 0 ? now.st_size : 0) == size_) &&
+           same(now.st_mtim, modified_) && same(now.st_ctim, changed_);
 }
 
 InputFile::ReadAllResult InputFile::readAll(std::string* out, std::size_t limit) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace platform {
@@ -40,6 +41,9 @@ public:
     bool ok() const { return fd_ >= 0; }
     explicit operator bool() const { return ok(); }
     Problem problem() const { return problem_; }
+    // NotAccepted because a folder stands at the path: to most readers
+    // simply no file, where a FIFO or a device is named for what it is.
+    bool refusedFolder() const { return refusedFolder_; }
     int systemError() const { return errno_; }
     // Size in bytes when opened (a block device's capacity).
     uint64_t size() const { return size_; }
@@ -48,8 +52,15 @@ public:
     // Reads up to size bytes from the current position, retrying short reads;
     // fewer only at the end of the file. -1 on a read error.
     std::ptrdiff_t read(void* to, std::size_t size);
+    // Reads up to size bytes at offset, leaving the current position alone;
+    // fewer only at the end of the file. -1 on a read error.
+    std::ptrdiff_t readUpTo(uint64_t offset, void* to, std::size_t size) const;
     // Reads exactly size bytes at offset; false at the end or on an error.
     bool readAt(uint64_t offset, void* to, std::size_t size) const;
+    // Whether the open file still has the size and the modification and
+    // change times it had when opened: another program that wrote into it
+    // meanwhile (a copy that must match what it was taken from) shows here.
+    bool unchangedSinceOpen() const;
 
     enum class ReadAllResult { Ok, TooLarge, ReadFailed };
     // The whole file, when it holds at most limit bytes; reads at most
@@ -67,6 +78,8 @@ private:
     std::FILE* stream_ = nullptr;
     uint64_t size_ = 0;
     bool blockDevice_ = false;
+    bool refusedFolder_ = false;
+    struct timespec modified_ {}, changed_ {};
     Problem problem_ = Problem::None;
     int errno_ = 0;
 };

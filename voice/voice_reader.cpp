@@ -1,9 +1,5 @@
 #include "voice/voice_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 
@@ -31,41 +27,35 @@ VoiceProblem JudgeHeader(std::span<const uint8_t> bytes, VoiceFileHeader* header
     return VoiceProblem::None;
 }
 
-VoiceFileReader::VoiceFileReader(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        problem_ = VoiceProblem::NotFound;
-        return;
-    }
+VoiceFileReader::VoiceFileReader(const std::string& path, HeaderCheck check) {
     // A pipe or a device would block the reader or never end: no voice.
-    if (!S_ISREG(st.st_mode)) {
-        problem_ = VoiceProblem::NotRegular;
+    file_ = platform::InputFile::Open(path);
+    switch (file_.problem()) {
+    case platform::InputFile::Problem::None: break;
+    case platform::InputFile::Problem::NotFound: problem_ = VoiceProblem::NotFound; return;
+    case platform::InputFile::Problem::NotAccepted:
+        // A folder is simply no voice file.
+        problem_ = file_.refusedFolder() ? VoiceProblem::NotFound : VoiceProblem::NotRegular;
         return;
+    case platform::InputFile::Problem::CannotOpen: problem_ = VoiceProblem::Unreadable; return;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        problem_ = VoiceProblem::Unreadable;
-        return;
-    }
-    struct stat opened {};
-    std::FILE* stream = nullptr;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        !(stream = ::fdopen(fd, "rb"))) {
-        ::close(fd);
-        problem_ = VoiceProblem::Unreadable;
-        return;
-    }
-    file_ = platform::FileHandle(stream);
     std::array<uint8_t, kVoiceHeaderSize> bytes{};
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), stream);
-    if (got < bytes.size() && std::ferror(stream)) {
+    const std::ptrdiff_t got = file_.readUpTo(0, bytes.data(), bytes.size());
+    if (got < 0) {
         problem_ = VoiceProblem::Unreadable;
-        file_.reset();
+        file_.close();
         return;
     }
-    problem_ = JudgeHeader(std::span(bytes.data(), got), &header_);
+    headerBytes_ = std::size_t(got);
+    offset_ = headerBytes_;
+    problem_ = JudgeHeader(std::span(bytes.data(), headerBytes_), &header_);
+    if (check == HeaderCheck::AsRead) {
+        problem_ = VoiceProblem::None;
+        dataLeft_ = file_.size() > offset_ ? file_.size() - offset_ : 0;
+        return;
+    }
     if (problem_ != VoiceProblem::None) {
-        file_.reset();
+        file_.close();
         return;
     }
     dataLeft_ = static_cast<uint64_t>(header_.dataLength);
@@ -74,10 +64,19 @@ VoiceFileReader::VoiceFileReader(const std::string& path) {
 std::size_t VoiceFileReader::readData(std::span<uint8_t> out) {
     if (!file_ || dataLeft_ == 0) return 0;
     const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(out.size(), dataLeft_));
-    const std::size_t got = std::fread(out.data(), 1, want, file_.get());
-    if (got < want && std::ferror(file_.get())) readFailed_ = true;
-    dataLeft_ -= got;
-    return got;
+    const std::ptrdiff_t got = file_.readUpTo(offset_, out.data(), want);
+    if (got < 0) {
+        readFailed_ = true;
+        return 0;
+    }
+    skipped(uint64_t(got));
+    return std::size_t(got);
+}
+
+void VoiceFileReader::skipped(uint64_t count) {
+    count = std::min(count, dataLeft_);
+    dataLeft_ -= count;
+    offset_ += count;
 }
 
 VoiceHeaderRead ReadVoiceHeader(const std::string& path) {

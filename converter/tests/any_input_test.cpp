@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 #include "converter/recording_reader.h"
@@ -330,12 +331,13 @@ TEST_F(AnyInput, ReaderMemoryDoesNotGrowWithTheRecording) {
         uint64_t samples[2] = {};
         int i = 0;
         for (const char* length : {"short", "long"}) {
-            const auto bytes = FileRecordingBytes::Open(path(std::string(length) + type));
-            ASSERT_TRUE(bytes);
+            platform::InputFile input = platform::InputFile::Open(path(std::string(length) + type));
+            ASSERT_TRUE(input);
+            FileRecordingBytes bytes(std::move(input));
             RecordingSettings settings;
             settings.normalize = true;
             RecordingStatus failure{};
-            const auto reader = RecordingReader::Open(*bytes, settings, failure);
+            const auto reader = RecordingReader::Open(bytes, settings, failure);
             ASSERT_TRUE(reader);
             std::vector<int16_t> block(4096);
             while (reader->read(block.data(), block.size()) == block.size()) {
@@ -356,8 +358,9 @@ TEST_F(AnyInput, ReaderMemoryDoesNotGrowWithTheRecording) {
 TEST_F(AnyInput, FileBytesReadLikeMemory) {
     std::vector<uint8_t> content(200000);
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = uint8_t(i * 131 + i / 256);
-    const auto file = FileRecordingBytes::Open(write("bytes.bin", content));
-    ASSERT_TRUE(file);
+    platform::InputFile input = platform::InputFile::Open(write("bytes.bin", content));
+    ASSERT_TRUE(input);
+    const auto file = std::make_unique<FileRecordingBytes>(std::move(input));
     MemoryRecordingBytes memory(content);
     ASSERT_EQ(file->size(), memory.size());
     // In order and out of it, small and large, across the read-ahead's edge,

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,48 +45,48 @@ protected:
     std::string dir, wav, victim;
 };
 
-TEST_F(SndconvFiles, VoiceFileNameThatIsNoRegularFileIsNeverWrittenThrough) {
-    struct Case {
-        const char* what;
-        std::function<bool(const std::string& out, const std::string& victim)> make;
-    };
-    const Case cases[] = {
-        {"device node", [](auto& o, auto&) { return MakeNullDevice(o); }},
-        {"FIFO", [](auto& o, auto&) { return mkfifo(o.c_str(), 0666) == 0; }},
-        {"link to a file", [](auto& o, auto& v) { return symlink(v.c_str(), o.c_str()) == 0; }},
-        {"dangling link", [](auto& o, auto& v) { return symlink((v + ".new").c_str(), o.c_str()) == 0; }},
-    };
-    const std::string out = dir + "/rec.TRV";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(out);
-        if (!c.make(out, victim)) {
-            ASSERT_FALSE(IsRoot());
-            std::printf("skipped the %s case: making device nodes needs root\n", c.what);
-            continue;
-        }
-        const auto type = fs::symlink_status(out).type();
-        const auto before = FolderEntries(dir);
-        const RunResult r = run({wav});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Не обычный файл, заменить нельзя: " + out + "\n");
-        EXPECT_EQ(fs::symlink_status(out).type(), type);
-        EXPECT_EQ(ReadText(victim), "victim's data");
-        EXPECT_EQ(FolderEntries(dir), before);
+class SndconvVoiceTarget : public SndconvFiles, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(SndconvVoiceTarget, IsNeverWrittenThroughWhenItIsNoRegularFile) {
+    const HostileName& row = GetParam();
+    std::string out;
+    const std::string notMade = PlaceHostileName(row, dir + "/rec.TRV", victim, &out);
+    if (!notMade.empty()) {
+        ASSERT_FALSE(IsRoot()) << notMade;
+        GTEST_SKIP() << notMade;
     }
+    const auto type = fs::symlink_status(out).type();
+    const auto before = FolderEntries(dir);
+    const RunResult r = run({wav});
+    EXPECT_EQ(r.status, 1);
+    // Where a folder stands, no voice file can be made at all.
+    EXPECT_EQ(r.err, (row.folder ? "Не могу создать файл: " : "Не обычный файл, заменить нельзя: ") + out + "\n");
+    EXPECT_EQ(fs::symlink_status(out).type(), type);
+    EXPECT_EQ(ReadText(victim), "victim's data");
+    EXPECT_EQ(FolderEntries(dir), before);
 }
 
-TEST_F(SndconvFiles, RecordingsThatWouldBlockOrNeverEndAreRefused) {
-    ASSERT_EQ(mkfifo((dir + "/fifo.wav").c_str(), 0666), 0);
-    for (const std::string& in : {dir + "/fifo.wav", std::string("/dev/zero"), std::string("/dev/urandom")}) {
-        SCOPED_TRACE(in);
-        const RunResult r = run({in});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Не обычный файл: " + in + "\n");
-        EXPECT_EQ(r.out, "Конвертировано 0 файлов из 1\n");
+INSTANTIATE_TEST_SUITE_P(HostileFiles, SndconvVoiceTarget, ::testing::ValuesIn(HostileTargets()), HostileRowName());
+
+class SndconvRecording : public SndconvFiles, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(SndconvRecording, ThatWouldBlockOrNeverEndIsRefused) {
+    const HostileName& row = GetParam();
+    std::string in;
+    const std::string notMade = PlaceHostileName(row, dir + "/hostile.wav", victim, &in);
+    if (!notMade.empty()) {
+        ASSERT_FALSE(IsRoot()) << notMade;
+        GTEST_SKIP() << notMade;
     }
-    EXPECT_FALSE(fs::exists(dir + "/fifo.TRV"));
+    const RunResult r = run({in});
+    EXPECT_EQ(r.status, 1);
+    // A folder is simply no recording; the rest are named for what they are.
+    EXPECT_EQ(r.err, (row.folder ? "Файл не найден: " : "Не обычный файл: ") + in + "\n");
+    EXPECT_EQ(r.out, "Конвертировано 0 файлов из 1\n");
+    EXPECT_FALSE(fs::exists(dir + "/hostile.TRV"));
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, SndconvRecording, ::testing::ValuesIn(RefusedInputs()), HostileRowName());
 
 TEST_F(SndconvFiles, FullDiskKeepsTheOlderVoiceAndTheCutRecordingKeepsItsPart) {
     const std::string out = dir + "/rec.TRV";

@@ -1,33 +1,17 @@
 #include "converter/window/wav_drop.h"
 
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMetaObject>
-#include <QMimeData>
 #include <QPushButton>
-#include <QUrl>
 #include <utility>
 
 #include "converter/wav_converter.h"
 #include "converter/window/converter_form.h"
+#include "platform/local_file_drop.h"
 #include "platform/text.h"
 
 namespace converter {
-
-namespace {
-
-std::vector<std::string> localFiles(const QMimeData* data) {
-    std::vector<std::string> files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
-    }
-    return files;
-}
-
-}  // namespace
 
 std::optional<std::vector<std::string>> DropAwareFileDialogs::openFiles(
     const platform::FileDialogOptions& options) {
@@ -48,8 +32,9 @@ int AnyFormatHintBox::show(const std::string& text, const std::string& caption, 
 
 WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& hints)
     : QObject(&form), form_(form), dialogs_(dialogs), hints_(hints) {
-    form_.setAcceptDrops(true);
-    form_.installEventFilter(this);
+    new platform::LocalFileDrop(
+        form_, [this] { return form_.Button1->isEnabled(); },
+        [this](const std::vector<std::string>& files) { convert(files); });
 }
 
 void WavDrop::convert(const std::vector<std::string>& files) { run(files, !form_.CheckBox2->isChecked()); }
@@ -84,33 +69,6 @@ void WavDrop::run(const std::vector<std::string>& files, bool hint) {
     form_.Button1->click();
     hints_.active_ = false;
     dialogs_.dropped_.reset();
-}
-
-bool WavDrop::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (form_.Button1->isEnabled() && !localFiles(drag->mimeData()).empty()) drag->acceptProposedAction();
-        else drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const auto files = localFiles(drop->mimeData());
-        if (files.empty() || !form_.Button1->isEnabled()) {
-            drop->ignore();
-            return true;
-        }
-        drop->acceptProposedAction();
-        // The batch asks questions in message boxes; the file manager the
-        // files came from is let go first.
-        QMetaObject::invokeMethod(this, [this, files] { convert(files); }, Qt::QueuedConnection);
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
-    }
 }
 
 }  // namespace converter

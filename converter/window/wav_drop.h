@@ -53,7 +53,7 @@ private:
 // The second line of such a box.
 inline constexpr const char* kAnyFormatHint = "Включите «Любой формат», чтобы преобразовать такой файл";
 
-// Accepts drops of local files on the window while "Файлы Wav" is available.
+// Takes drops of local files on the window while "Файлы Wav" is available.
 class WavDrop : public QObject {
 public:
     // `form` must have been made with `dialogs` as its file dialogs and
@@ -67,9 +67,6 @@ public:
     // "Любой формат" is checked first, the whole batch runs with it, and
     // the status line says which file asked for it.
     void open(const std::vector<std::string>& files);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void run(const std::vector<std::string>& files, bool hint);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "loader/image/card_contents.h"
+#include "loader/image/memory_image_reader.h"
 #include "loader/voice_extraction.h"
 #include "voice/voice_file.h"
 
@@ -18,21 +19,6 @@ namespace {
 
 using namespace loader;
 using image::BlockSize;
-
-class BytesReader : public image::ImageReader {
-public:
-    BytesReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    uint64_t size() const override { return size_; }
-    bool read(uint64_t offset, void* out, std::size_t size) const override {
-        if (offset > size_ || size > size_ - offset) return false;
-        std::memcpy(out, data_ + offset, size);
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    std::size_t size_;
-};
 
 // Files kept in memory; the protocol (begin, write, end) is checked as it goes.
 class MemorySink : public ExtractionSink {
@@ -66,7 +52,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const BytesReader reader(data, size);
+    const image::MemoryImageReader reader(data, size);
     const auto read = image::ReadCardContents(reader, image::ImageMedium::File);
     if (read.status != image::CardContentsRead::Status::Ok) {
         if (read.status == image::CardContentsRead::Status::Damaged && read.reason.empty()) std::abort();

@@ -4,35 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "loader/image/card_image_report.h"
+#include "loader/image/memory_image_reader.h"
 #include "loader/image/picture_export.h"
-
-namespace {
-
-class BytesReader : public loader::image::ImageReader {
-public:
-    BytesReader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    uint64_t size() const override { return size_; }
-    bool read(uint64_t offset, void* out, std::size_t size) const override {
-        if (offset > size_ || size > size_ - offset) return false;
-        std::memcpy(out, data_ + offset, size);
-        return true;
-    }
-
-private:
-    const uint8_t* data_;
-    std::size_t size_;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace loader::image;
-    const BytesReader reader(data, size);
+    const MemoryImageReader reader(data, size);
     InspectedImage image = InspectCardImage(reader);
     // Pictures are drawn for every image that claims the screen model, even
     // an inconsistent one, so the picture code sees the worst.

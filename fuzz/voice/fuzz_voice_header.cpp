@@ -11,23 +11,10 @@
 #include "loader/image/card_builder.h"
 #include "loader/image/card_image_report.h"
 #include "loader/image/card_layout.h"
+#include "loader/image/memory_image_reader.h"
 #include "voice/voice_file.h"
 
 namespace {
-
-class BytesReader : public loader::image::ImageReader {
-public:
-    explicit BytesReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    uint64_t size() const override { return bytes_.size(); }
-    bool read(uint64_t offset, void* out, std::size_t size) const override {
-        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-        std::memcpy(out, bytes_.data() + offset, size);
-        return true;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-};
 
 // Records past this are not laid out in memory; the check above still runs.
 constexpr uint64_t kMaxRecordInMemory = 1 << 20;
@@ -66,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::memcpy(record + 4, data + voice::kVoiceHeaderSize, have);
     std::memset(record + 4 + have, 0xFF, std::size_t(d) - have);
 
-    const InspectedImage inspected = InspectCardImage(BytesReader(image));
+    const InspectedImage inspected = InspectCardImage(MemoryImageReader(image));
     if (!inspected.problems.empty()) std::abort();
     return 0;
 }

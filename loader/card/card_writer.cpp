@@ -1,19 +1,17 @@
 #include "loader/card/card_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
+#include "loader/image/card_layout.h"
 #include "platform/console_output.h"
 
 namespace loader::card {
@@ -32,57 +30,16 @@ namespace {
 
 constexpr uint64_t kSector = 512;
 
-// An image file: a regular file, opened without waiting on a FIFO or a
-// device that someone passed instead.
-int openImage(const std::string& path, uint64_t* size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    *size = uint64_t(st.st_size);
-    return fd;
-}
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Reads up to size bytes; fewer only at the end of the file. -1 on error.
-ssize_t readFull(int fd, uint8_t* out, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, out + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += std::size_t(n);
-    }
-    return ssize_t(got);
-}
-
-// What tells another program's write into the image apart: its size and
-// its modification time, as the open file has them.
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 }  // namespace
 
 uint64_t CheckImageFile(const std::string& path) {
-    uint64_t size = 0;
-    Fd image{openImage(path, &size)};
-    if (image.fd < 0) return 0;
+    // A regular file, opened without waiting on a FIFO or a device that
+    // someone passed instead.
+    const platform::InputFile image = platform::InputFile::Open(path);
     uint8_t header[kSector];
-    const ssize_t got = readFull(image.fd, header, sizeof header);
-    if (got < 4 || std::memcmp(header, "TRVL", 4) != 0) return 0;
-    return (size + kSector - 1) / kSector;
+    const std::ptrdiff_t got = image.readUpTo(0, header, sizeof header);
+    if (got < 0 || !image::HasImageMagic(std::span(header, std::size_t(got)))) return 0;
+    return (image.size() + kSector - 1) / kSector;
 }
 
 std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
@@ -119,7 +76,7 @@ bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::De
     int errorCode = 0;
     const bool read = file.readUncached(0, start, sizeof start, &errorCode);
     // Rewriting a voice card is the common case: no question for one.
-    if (read && std::memcmp(start, "TRVL", 4) == 0) return true;
+    if (read && image::HasImageMagic(start)) return true;
     // A card whose start cannot be read is probed all the same: what it
     // holds cannot be told, and then it is not written.
     const platform::DeviceContent content = file.probeContent();
@@ -201,11 +158,12 @@ std::unique_ptr<platform::DeviceFile> CardWriter::OpenCard(const platform::Block
 bool CardWriter::ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card) {
     uint64_t imageSize = 0;
     {
-        Fd image{openImage(imagePath, &imageSize)};
-        if (image.fd < 0) {
+        const platform::InputFile image = platform::InputFile::Open(imagePath);
+        if (!image) {
             error(kReadError);
             return false;
         }
+        imageSize = image.size();
     }
     const uint64_t imageSectors = (imageSize + kSector - 1) / kSector;
     if (imageSectors > card.sectors) {
@@ -240,17 +198,12 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
 
 CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk) {
     CopyResult result;
-    uint64_t size = 0;
-    Fd image{openImage(imagePath, &size)};
-    if (image.fd < 0) {
+    platform::InputFile image = platform::InputFile::Open(imagePath);
+    if (!image) {
         result.error = kReadError;
         return result;
     }
-    struct stat before {};
-    if (::fstat(image.fd, &before) != 0) {
-        result.error = kReadError;
-        return result;
-    }
+    const uint64_t size = image.size();
     const uint64_t sectors = (size + kSector - 1) / kSector;
     const uint64_t chunks = (sectors + 31) / 32;
     if (chunks == 0) {
@@ -278,11 +231,11 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
     };
     for (uint64_t i = 0; i < chunks; ++i) {
         if (observer_->cancelRequested()) return fail(kWriteCancelled);
-        const ssize_t got = readFull(image.fd, buffer.data(), buffer.size());
+        const std::ptrdiff_t got = image.read(buffer.data(), buffer.size());
         if (got <= 0) return fail(got == 0 ? kImageChanged : kReadError);  // the file shrank under us
         // The file was checked when the user chose it; what is written now
         // must still be an image.
-        if (i == 0 && (got < 4 || std::memcmp(buffer.data(), "TRVL", 4) != 0)) return fail(kBadImageFile);
+        if (i == 0 && !image::HasImageMagic(std::span(buffer.data(), std::size_t(got)))) return fail(kBadImageFile);
         std::size_t bytes = std::size_t(got);
         if (bytes % kSector != 0) {
             const std::size_t whole = (bytes + kSector - 1) / kSector * kSector;
@@ -306,11 +259,10 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
         result.error = kWriteError;
         return result;
     }
-    if (verify && !verifyCopy(image.fd, written, chunks, disk, &result)) return result;
+    if (verify && !verifyCopy(image, written, chunks, disk, &result)) return result;
     // Another program that wrote into the image meanwhile left a card that
     // matches neither the old image nor the new one.
-    struct stat after {};
-    if (::fstat(image.fd, &after) != 0 || !sameFile(before, after)) {
+    if (!image.unchangedSinceOpen()) {
         result.error = kImageChanged;
         return result;
     }
@@ -319,15 +271,11 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
     return result;
 }
 
-bool CardWriter::verifyCopy(int image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk,
-                            CopyResult* result) {
+bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks,
+                            platform::DeviceFile& disk, CopyResult* result) {
     // The bar runs once more while the card is read back.
     observer_->startPhase(WritePhase::Verify);
     observer_->setProgress(0);
-    if (::lseek(image, 0, SEEK_SET) != 0) {
-        result->error = kReadError;
-        return false;
-    }
     std::vector<uint8_t> expected(kVerifyBytes), actual(kVerifyBytes);
     int errorCode = 0;
     uint64_t lastShown = 0;
@@ -337,7 +285,7 @@ bool CardWriter::verifyCopy(int image, uint64_t bytes, uint64_t chunks, platform
             return false;
         }
         const std::size_t n = std::size_t(std::min<uint64_t>(kVerifyBytes, bytes - offset));
-        const ssize_t got = readFull(image, expected.data(), n);
+        const std::ptrdiff_t got = image.readUpTo(offset, expected.data(), n);
         if (got < 0) {
             result->error = kReadError;
             return false;

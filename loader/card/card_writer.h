@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/block_devices.h"
+#include "platform/input_file.h"
 #include "platform/message_box.h"
 
 namespace loader::card {
@@ -100,7 +101,8 @@ public:
     CopyResult CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk);
 
 private:
-    bool verifyCopy(int image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk, CopyResult* result);
+    bool verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk,
+                    CopyResult* result);
     void error(const std::string& text);
     bool confirm(const std::string& question, const platform::BlockDevice& card, platform::Buttons buttons);
     // The question about what the card holds unmounted; false when the user

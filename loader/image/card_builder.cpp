@@ -17,7 +17,6 @@
 #include "loader/image/screen_bitmap.h"
 #include "platform/atomic_file.h"
 #include "loader/resources/voices/builtin_voices.h"
-#include "platform/file_handle.h"
 #include "platform/scope_guard.h"
 #include "voice/voice_file.h"
 #include "voice/voice_reader.h"
@@ -124,13 +123,14 @@ int64_t appendRecord(uint32_t startBlock, const voice::VoiceFileHeader& header, 
 enum class KernelCopy { Done, ReadFailed, WriteFailed };
 
 // Moves the voice data from file to file inside the kernel, as far as it
-// goes; *left keeps what is still to be written (the rest of a file that
-// ends early, or everything where the file systems cannot do this).
-KernelCopy copyInKernel(std::FILE* voiceFile, std::FILE* image, uint64_t* left) {
-    const int in = fileno(voiceFile), out = fileno(image);
+// goes, from offset `from` of the voice file; *left keeps what is still to
+// be written (the rest of a file that ends early, or everything where the
+// file systems cannot do this).
+KernelCopy copyInKernel(int in, uint64_t dataOffset, std::FILE* image, uint64_t* left) {
+    const int out = fileno(image);
     if (in < 0 || out < 0 || *left == 0) return KernelCopy::Done;
     if (std::fflush(image) != 0) return KernelCopy::WriteFailed;
-    off_t from = static_cast<off_t>(voice::kVoiceHeaderSize);
+    off_t from = static_cast<off_t>(dataOffset);
     bool moved = false;
     while (*left > 0) {
         const ssize_t n = copy_file_range(in, &from, out, nullptr,
@@ -147,8 +147,7 @@ KernelCopy copyInKernel(std::FILE* voiceFile, std::FILE* image, uint64_t* left) 
         return errno == ENOSPC || errno == EFBIG || errno == EDQUOT ? KernelCopy::WriteFailed
                                                                      : KernelCopy::ReadFailed;
     }
-    // The stream goes on from where the kernel stopped.
-    if (fseeko(voiceFile, from, SEEK_SET) != 0) return KernelCopy::ReadFailed;
+    // The image's stream goes on from where the kernel stopped.
     const off_t end = lseek(out, 0, SEEK_CUR);
     if (end < 0 || fseeko(image, end, SEEK_SET) != 0) return KernelCopy::WriteFailed;
     return KernelCopy::Done;
@@ -170,7 +169,7 @@ int64_t AppendVoiceFile(uint32_t startBlock, const std::string& path, uint8_t* e
     }
     auto copy = [&]() {
         uint64_t left = static_cast<uint64_t>(reader.header().dataLength);
-        switch (copyInKernel(reader.stream(), image, &left)) {
+        switch (copyInKernel(reader.fileDescriptor(), reader.dataOffset(), image, &left)) {
         case KernelCopy::ReadFailed: *error = readError(name); return false;
         case KernelCopy::WriteFailed: *error = writeError(); return false;
         case KernelCopy::Done: break;

@@ -30,7 +30,7 @@ CardContentsRead ReadCardContents(const ImageReader& reader, ImageMedium medium)
     const char* const pastEnd = medium == ImageMedium::Card ? " выходит за конец карты"
                                                             : " выходит за конец образа";
     std::array<uint8_t, kDirectoryEntryArea> dir{};
-    if (size < 4 || !reader.read(0, dir.data(), 4) || std::memcmp(dir.data(), "TRVL", 4) != 0) {
+    if (size < 4 || !reader.read(0, dir.data(), 4) || !HasImageMagic(std::span(dir).first(4))) {
         CardContentsRead read;
         read.status = CardContentsRead::Status::NoImage;
         return read;

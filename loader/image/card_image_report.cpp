@@ -49,7 +49,7 @@ InspectedImage InspectCardImage(const ImageReader& reader) {
         // Still show what the header says, if there is one.
         if (!reader.read(0, dir.data(), 16)) return result;
     }
-    result.magicOk = std::memcmp(dir.data(), "TRVL", 4) == 0;
+    result.magicOk = HasImageMagic(dir);
     if (!result.magicOk) problem("no TRVL magic at offset 0");
     result.voiceCount = GetUint16(dir.data() + 4);
     result.entryCount = GetUint16(dir.data() + 6);

@@ -22,8 +22,16 @@ uint32_t GetUint16(const uint8_t* at) { return at[0] | (uint32_t{at[1]} << 8); }
 
 uint32_t GetUint24(const uint8_t* at) { return GetUint16(at) | (uint32_t{at[2]} << 16); }
 
+namespace {
+constexpr uint8_t kImageMagic[4] = {'T', 'R', 'V', 'L'};
+}  // namespace
+
+bool HasImageMagic(std::span<const uint8_t> start) {
+    return start.size() >= sizeof kImageMagic && std::memcmp(start.data(), kImageMagic, sizeof kImageMagic) == 0;
+}
+
 void WriteCardImageHeader(uint8_t* at, uint32_t voiceCount, uint32_t entryCount) {
-    std::memcpy(at, "TRVL", 4);
+    std::memcpy(at, kImageMagic, sizeof kImageMagic);
     PutUint16(at + 4, voiceCount);
     PutUint16(at + 6, entryCount);
     PutUint24(at + 8, kNameAreaStart);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace loader::image {
@@ -52,6 +53,12 @@ void PutUint16(uint8_t* at, uint32_t value);
 void PutUint24(uint8_t* at, uint32_t value);
 uint32_t GetUint16(const uint8_t* at);
 uint32_t GetUint24(const uint8_t* at);
+
+// Whether bytes from the start of an image file or a card begin with the
+// image's mark, "TRVL": the one test that tells a card image from any other
+// bytes, for a file the user picks, the card about to be overwritten and
+// the copy under way alike.
+bool HasImageMagic(std::span<const uint8_t> start);
 
 // Header bytes 0..15 of block 0.
 void WriteCardImageHeader(uint8_t* at, uint32_t voiceCount, uint32_t entryCount);

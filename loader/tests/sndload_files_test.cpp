@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,38 +49,26 @@ protected:
     std::string dir, voice, victim;
 };
 
-TEST_F(SndloadFiles, BuildNeverReplacesWhatIsNoRegularFile) {
-    struct Case {
-        const char* what;
-        std::function<bool(const std::string& out, const std::string& victim)> make;
-    };
-    const Case cases[] = {
-        {"device node", [](auto& o, auto&) { return MakeNullDevice(o); }},
-        {"FIFO", [](auto& o, auto&) { return mkfifo(o.c_str(), 0666) == 0; }},
-        {"link to a file", [](auto& o, auto& v) { return symlink(v.c_str(), o.c_str()) == 0; }},
-        {"dangling link", [](auto& o, auto& v) { return symlink((v + ".new").c_str(), o.c_str()) == 0; }},
-        {"folder", [](auto& o, auto&) { return fs::create_directory(o); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string out = dir + "/card.bix";
-        fs::remove_all(out);
-        if (!c.make(out, victim)) {
-            ASSERT_FALSE(IsRoot());
-            std::printf("skipped the %s case: making device nodes needs root\n", c.what);
-            continue;
-        }
-        const auto type = fs::symlink_status(out).type();
-        const auto before = FolderEntries(dir);
-        const RunResult r = run({"build", "--model", "A", voice, "--output", out});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("Файл " + out + " - не обычный файл, заменить его нельзя"),
-                  std::string::npos) << r.err;
-        EXPECT_EQ(fs::symlink_status(out).type(), type);
-        EXPECT_EQ(ReadText(victim), "victim's data");
-        EXPECT_EQ(FolderEntries(dir), before);
+class SndloadImageTarget : public SndloadFiles, public ::testing::WithParamInterface<HostileName> {};
+
+TEST_P(SndloadImageTarget, BuildNeverReplacesWhatIsNoRegularFile) {
+    std::string out;
+    const std::string notMade = PlaceHostileName(GetParam(), dir + "/card.bix", victim, &out);
+    if (!notMade.empty()) {
+        ASSERT_FALSE(IsRoot()) << notMade;
+        GTEST_SKIP() << notMade;
     }
+    const auto type = fs::symlink_status(out).type();
+    const auto before = FolderEntries(dir);
+    const RunResult r = run({"build", "--model", "A", voice, "--output", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Файл " + out + " - не обычный файл, заменить его нельзя"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::symlink_status(out).type(), type);
+    EXPECT_EQ(ReadText(victim), "victim's data");
+    EXPECT_EQ(FolderEntries(dir), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, SndloadImageTarget, ::testing::ValuesIn(HostileTargets()), HostileRowName());
 
 TEST_F(SndloadFiles, BuildIgnoresPlantedTemporariesAndKeepsTheImageOnAFullDisk) {
     const std::string out = dir + "/card.bix";
@@ -111,52 +98,70 @@ TEST_F(SndloadFiles, BuildIgnoresPlantedTemporariesAndKeepsTheImageOnAFullDisk) 
     EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"card.bix", "card.bix.part", "v.trv", "victim"}));
 }
 
-TEST_F(SndloadFiles, InputsThatWouldBlockSpinOrGrowAreRefused) {
-    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0666), 0);
-    fs::create_directory(dir + "/folder");
-    WriteText(dir + "/huge.txt", "");
-    fs::resize_file(dir + "/huge.txt", 256u * 1024 * 1024);
-    WriteText(dir + "/long.txt", std::string(5000, 'a') + ".trv\n");
+class SndloadInput : public SndloadFiles, public ::testing::WithParamInterface<HostileName> {};
+
+// A list, a voice or an image that would block, spin or is no file at all.
+TEST_P(SndloadInput, ThatWouldBlockOrNeverEndIsRefused) {
+    const HostileName& row = GetParam();
+    std::string in;
+    const std::string notMade = PlaceHostileName(row, dir + "/hostile", victim, &in);
+    if (!notMade.empty()) {
+        ASSERT_FALSE(IsRoot()) << notMade;
+        GTEST_SKIP() << notMade;
+    }
     const std::string out = dir + "/card.bix";
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
-        {{"build", "--model", "A", "--list", dir + "/fifo", "--output", out},
-         "Список " + dir + "/fifo - не обычный файл"},
-        {{"build", "--model", "A", "--list", "/dev/zero", "--output", out},
-         "Список /dev/zero - не обычный файл"},
-        {{"build", "--model", "A", "--list", "/dev/urandom", "--output", out},
-         "Список /dev/urandom - не обычный файл"},
-        {{"build", "--model", "A", "--list", dir + "/folder", "--output", out},
-         "Список " + dir + "/folder - не обычный файл"},
-        {{"build", "--model", "A", "--list", dir + "/huge.txt", "--output", out},
-         "Список " + dir + "/huge.txt слишком велик (больше 16 МиБ)"},
-        {{"build", "--model", "A", "--list", dir + "/long.txt", "--output", out},
-         "Список " + dir + "/long.txt: строка длиннее 4096 байт"},
-        {{"build", "--model", "A", dir + "/fifo", "--output", out},
-         "Файл " + dir + "/fifo - не обычный файл"},
-        {{"build", "--model", "A", "/dev/zero", "--output", out}, "Файл /dev/zero - не обычный файл"},
-        {{"inspect", dir + "/fifo"}, "not a regular file or block device"},
-        {{"inspect", "/dev/zero"}, "not a regular file or block device"},
-        {{"inspect", dir + "/folder"}, "not a regular file or block device"},
+        {{"build", "--model", "A", "--list", in, "--output", out}, "Список " + in + " - не обычный файл"},
+        // A folder is simply no voice file.
+        {{"build", "--model", "A", in, "--output", out},
+         "Файл " + in + (row.folder ? " не найден" : " - не обычный файл")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args[1] + " " + c.args[c.args.size() > 4 ? 4 : 1]);
+        SCOPED_TRACE(c.args[3]);
         const RunResult r = run(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
-    // What inspect cannot read, or what holds no card image (a blank
-    // device), is one line naming it, never a report of nonsense.
+    // What inspect cannot read is one line naming it, never a report of
+    // nonsense.
+    const RunResult r = run({"inspect", in});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "sndload: cannot open " + in + ": not a regular file or block device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, SndloadInput, ::testing::ValuesIn(RefusedInputs()), HostileRowName());
+
+TEST_F(SndloadFiles, ListsThatWouldGrowWithoutEndAreRefused) {
+    WriteText(dir + "/huge.txt", "");
+    fs::resize_file(dir + "/huge.txt", 256u * 1024 * 1024);
+    WriteText(dir + "/long.txt", std::string(5000, 'a') + ".trv\n");
+    const std::string out = dir + "/card.bix";
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/huge.txt", "Список " + dir + "/huge.txt слишком велик (больше 16 МиБ)"},
+        {dir + "/long.txt", "Список " + dir + "/long.txt: строка длиннее 4096 байт"},
+    };
+    for (const auto& [list, err] : cases) {
+        SCOPED_TRACE(list);
+        const RunResult r = run({"build", "--model", "A", "--list", list, "--output", out});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(err), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST_F(SndloadFiles, InspectNamesWhatHoldsNoImageInOneLine) {
+    // A missing file, or what holds no card image (a blank device), is one
+    // line naming it, never a report of nonsense figures.
     WriteText(dir + "/blank.bix", "");
     fs::resize_file(dir + "/blank.bix", 1024 * 1024);
     const std::pair<std::string, std::string> unreadable[] = {
-        {dir + "/folder", "sndload: cannot open " + dir + "/folder"},
         {dir + "/none.bix", "sndload: cannot open " + dir + "/none.bix"},
-        {"/dev/zero", "sndload: cannot open /dev/zero"},
         {dir + "/blank.bix", "sndload: " + dir + "/blank.bix: not a card image"},
     };
     for (const auto& [input, message] : unreadable) {

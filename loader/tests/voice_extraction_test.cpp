@@ -16,6 +16,7 @@
 #include "loader/image/card_builder.h"
 #include "loader/image/card_contents.h"
 #include "loader/image/card_image_report.h"
+#include "loader/image/memory_image_reader.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/list_file.h"
 #include "loader/voice_extraction.h"
@@ -29,20 +30,6 @@ namespace {
 using namespace loader::image::testing;
 using image::BlockSize;
 using image::DeviceModel;
-
-class BytesReader : public image::ImageReader {
-public:
-    explicit BytesReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    uint64_t size() const override { return bytes_.size(); }
-    bool read(uint64_t offset, void* out, std::size_t size) const override {
-        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-        std::memcpy(out, bytes_.data() + offset, size);
-        return true;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-};
 
 // A voice file with the given data bytes.
 std::string writeVoice(const std::string& path, int32_t samples, uint8_t encoding,
@@ -130,7 +117,7 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         const auto original = buildImage(dir + "/original" + suffix + ".bix", sources, model);
         const std::string out = dir + "/voices" + suffix;
         const ExtractionResult result =
-            ExtractVoicesToFolder({BytesReader(original), image::ImageMedium::File, "original.bix"}, out);
+            ExtractVoicesToFolder({image::MemoryImageReader(original), image::ImageMedium::File, "original.bix"}, out);
         ASSERT_EQ(result.status, ExtractionResult::Status::Done) << result.error;
         EXPECT_EQ(result.model, model);
         ASSERT_EQ(result.voiceFiles.size(), sources.size());
@@ -192,7 +179,7 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         EXPECT_FALSE(sameBytes(rebuilt, original, names + 2 * BlockSize, names + 4 * BlockSize));
 
         // inspect still tells the model and the voices of the image.
-        const image::InspectedImage inspected = image::InspectCardImage(BytesReader(original));
+        const image::InspectedImage inspected = image::InspectCardImage(image::MemoryImageReader(original));
         EXPECT_EQ(inspected.model, model);
         EXPECT_EQ(inspected.voiceCount, sources.size());
     }
@@ -215,10 +202,10 @@ TEST(VoiceExtraction, CardImageEndsWithItsLastRecord) {
         auto image = buildImage(dir + "/card.bix", {{"a.trv", a}, {"b.trv", a}}, model);
         const uint64_t imageBytes = image.size();
         image.resize(imageBytes + 100 * BlockSize, 0x5A);  // old data on the card
-        const auto card = image::ReadCardContents(BytesReader(image), image::ImageMedium::Card);
+        const auto card = image::ReadCardContents(image::MemoryImageReader(image), image::ImageMedium::Card);
         ASSERT_EQ(card.status, image::CardContentsRead::Status::Ok) << card.reason;
         EXPECT_EQ(card.contents.endBlock * BlockSize, imageBytes);
-        const auto file = image::ReadCardContents(BytesReader(image), image::ImageMedium::File);
+        const auto file = image::ReadCardContents(image::MemoryImageReader(image), image::ImageMedium::File);
         ASSERT_EQ(file.status, image::CardContentsRead::Status::Ok);
         EXPECT_EQ(file.contents.endBlock * BlockSize, image.size());
     }
@@ -264,7 +251,7 @@ TEST(VoiceExtraction, DamagedImagesAreRefusedBeforeAnythingIsWritten) {
             std::filesystem::remove_all(out);
             if (folderThere) std::filesystem::create_directory(out);
             const ExtractionResult r =
-                ExtractVoicesToFolder({BytesReader(c.image), image::ImageMedium::File, "x.bix"}, out);
+                ExtractVoicesToFolder({image::MemoryImageReader(c.image), image::ImageMedium::File, "x.bix"}, out);
             EXPECT_EQ(r.status, ExtractionResult::Status::Failed);
             EXPECT_EQ(r.error, std::string("Образ повреждён: ") + c.reason);
             EXPECT_EQ(std::filesystem::exists(out), folderThere);
@@ -314,7 +301,7 @@ TEST(VoiceExtraction, FailuresAndCancelLeaveTheFolderEmpty) {
         {
             std::optional<platform::testing::FileSizeLimit> full;
             if (c.diskLimit) full.emplace(c.diskLimit);
-            r = ExtractVoicesToFolder({BytesReader(image), image::ImageMedium::File, "a.bix"}, out, &cancel);
+            r = ExtractVoicesToFolder({image::MemoryImageReader(image), image::ImageMedium::File, "a.bix"}, out, &cancel);
         }
         EXPECT_NE(r.status, ExtractionResult::Status::Done);
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
@@ -329,7 +316,7 @@ TEST(VoiceExtraction, FailuresAndCancelLeaveTheFolderEmpty) {
     platform::testing::WriteText(dir + "/file", "");
     for (const auto& [folder, error] : {std::pair{dir + "/full", "Папка " + dir + "/full не пуста"},
                                         std::pair{dir + "/file", dir + "/file - не папка"}}) {
-        const ExtractionResult r = ExtractVoicesToFolder({BytesReader(image), image::ImageMedium::File, "a.bix"}, folder);
+        const ExtractionResult r = ExtractVoicesToFolder({image::MemoryImageReader(image), image::ImageMedium::File, "a.bix"}, folder);
         EXPECT_EQ(r.error, error);
     }
     EXPECT_EQ(platform::testing::FolderEntries(dir + "/full"), std::set<std::string>{"keep.txt"});

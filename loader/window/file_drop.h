@@ -25,9 +25,6 @@ public:
     // Told of every card image offered; "Залить образ" takes it from here.
     std::function<void(const std::string& path)> OfferImage;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     TFmain& window_;
     std::string offeredImage_;

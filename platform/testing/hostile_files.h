@@ -1,7 +1,9 @@
 #pragma once
 // Test fixtures for hostile files: FIFOs, links, device nodes, a disk that
 // fills up, and running a program with a time limit so a hang fails the test
-// instead of blocking the suite.
+// instead of blocking the suite. HostileNames() is the one table of what may
+// stand at a name instead of a regular file; every suite that hands such
+// names to a reader or a writer takes its rows from there.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,6 +59,86 @@ inline bool IsRoot() { return geteuid() == 0; }
 inline bool MakeNullDevice(const std::string& path) {
     return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
+
+// What may stand at a name where a program reads or writes a regular file.
+struct HostileName {
+    enum class Read {
+        File,     // read as the file it leads to (a link to a regular file)
+        Missing,  // nothing to read (a dangling link)
+        Refused,  // no regular file: it would block, never end, or is a folder
+    };
+    const char* name;  // for test names
+    const char* what;  // for messages
+    // Makes it at path (a link leads to victim, a regular file); null for
+    // the system's own devices, which are used at systemPath and never
+    // written to.
+    bool (*make)(const std::string& path, const std::string& victim);
+    const char* systemPath;
+    Read read;
+    bool folder;  // it is, or leads to, a folder: many readers call it missing
+};
+
+inline const std::vector<HostileName>& HostileNames() {
+    using R = HostileName::Read;
+    static const std::vector<HostileName> rows = {
+        {"LinkToFile", "link to a file",
+         [](const std::string& p, const std::string& v) { return symlink(v.c_str(), p.c_str()) == 0; }, nullptr,
+         R::File, false},
+        {"DanglingLink", "dangling link",
+         [](const std::string& p, const std::string& v) { return symlink((v + ".none").c_str(), p.c_str()) == 0; },
+         nullptr, R::Missing, false},
+        {"LinkToFolder", "link to a folder",
+         [](const std::string& p, const std::string&) { return symlink("/", p.c_str()) == 0; }, nullptr, R::Refused,
+         true},
+        {"Fifo", "FIFO", [](const std::string& p, const std::string&) { return mkfifo(p.c_str(), 0666) == 0; },
+         nullptr, R::Refused, false},
+        {"Folder", "folder",
+         [](const std::string& p, const std::string&) { return std::filesystem::create_directory(p); }, nullptr,
+         R::Refused, true},
+        {"DeviceNode", "device node", [](const std::string& p, const std::string&) { return MakeNullDevice(p); },
+         nullptr, R::Refused, false},
+        {"DevZero", "/dev/zero", nullptr, "/dev/zero", R::Refused, false},
+        {"DevUrandom", "/dev/urandom", nullptr, "/dev/urandom", R::Refused, false},
+        {"DevNull", "/dev/null", nullptr, "/dev/null", R::Refused, false},
+    };
+    return rows;
+}
+
+// The rows a writer meets at its target (made in a scratch folder), and the
+// rows a reader must refuse.
+inline std::vector<HostileName> HostileTargets() {
+    std::vector<HostileName> rows;
+    for (const auto& row : HostileNames())
+        if (row.make) rows.push_back(row);
+    return rows;
+}
+inline std::vector<HostileName> RefusedInputs() {
+    std::vector<HostileName> rows;
+    for (const auto& row : HostileNames())
+        if (row.read == HostileName::Read::Refused) rows.push_back(row);
+    return rows;
+}
+
+// The row's thing at path, or its system path. Empty when it is there;
+// otherwise why this machine does not let us make it, for the test to skip
+// with (root makes every one of them: for root it is the test's failure).
+inline std::string PlaceHostileName(const HostileName& row, const std::string& path, const std::string& victim,
+                                    std::string* placed) {
+    *placed = row.make ? path : row.systemPath;
+    if (!row.make || row.make(path, victim)) return {};
+    return std::string("cannot make a ") + row.what + " here: making device nodes needs root";
+}
+
+// How a failing test shows its row.
+inline void PrintTo(const HostileName& row, std::ostream* out) { *out << row.what; }
+
+// Test names from the rows (INSTANTIATE_TEST_SUITE_P's last argument).
+struct HostileRowName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        return info.param.name;
+    }
+};
 
 // Ends the process with SIGALRM if the test is still running after seconds:
 // an open or read that blocks makes the test fail, not hang.

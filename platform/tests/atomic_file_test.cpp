@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -53,48 +52,37 @@ TEST(AtomicFile, WritesNewFilesAndReplacesRegularOnesKeepingTheirMode) {
     fs::remove_all(dir);
 }
 
-TEST(AtomicFile, RefusesEveryTargetThatIsNoRegularFile) {
+class AtomicFileTarget : public ::testing::TestWithParam<HostileName> {};
+
+TEST_P(AtomicFileTarget, IsRefusedWhenItIsNoRegularFile) {
     Deadline deadline(20);  // a FIFO opened for writing would block here
-    struct Case {
-        const char* name;
-        std::function<bool(const std::string& target, const std::string& victim)> make;
-    };
-    const Case cases[] = {
-        {"link to a file", [](auto& t, auto& v) { return symlink(v.c_str(), t.c_str()) == 0; }},
-        {"dangling link", [](auto& t, auto& v) { return symlink((v + ".none").c_str(), t.c_str()) == 0; }},
-        {"link to a folder", [](auto& t, auto&) { return symlink("/", t.c_str()) == 0; }},
-        {"FIFO", [](auto& t, auto&) { return mkfifo(t.c_str(), 0666) == 0; }},
-        {"folder", [](auto& t, auto&) { return fs::create_directory(t); }},
-        {"device node", [](auto& t, auto&) { return MakeNullDevice(t); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string dir = ScratchFolder("atomic-refuse");
-        const std::string victim = dir + "/victim";
-        const std::string target = dir + "/card.bix";
-        WriteText(victim, "victim's data");
-        if (!c.make(target, victim)) {
-            ASSERT_FALSE(IsRoot()) << "could not make the " << c.name;
-            std::printf("skipped the %s case: making device nodes needs root\n", c.name);
-            fs::remove_all(dir);
-            continue;
-        }
-        const auto before = FolderEntries(dir);
-        struct stat st {};
-        lstat(target.c_str(), &st);
-        AtomicFile::Error error{};
-        EXPECT_FALSE(save(target, "image", &error));
-        EXPECT_EQ(error, AtomicFile::Error::NotRegularTarget);
-        EXPECT_EQ(ReadText(victim), "victim's data");
-        EXPECT_FALSE(fs::exists(victim + ".none"));
-        EXPECT_EQ(FolderEntries(dir), before);
-        struct stat after {};
-        lstat(target.c_str(), &after);
-        EXPECT_EQ(after.st_ino, st.st_ino);
-        EXPECT_EQ(after.st_mode, st.st_mode);
+    const std::string dir = ScratchFolder("atomic-refuse");
+    const std::string victim = dir + "/victim";
+    WriteText(victim, "victim's data");
+    std::string target;
+    const std::string notMade = PlaceHostileName(GetParam(), dir + "/card.bix", victim, &target);
+    if (!notMade.empty()) {
         fs::remove_all(dir);
+        ASSERT_FALSE(IsRoot()) << notMade;
+        GTEST_SKIP() << notMade;
     }
+    const auto before = FolderEntries(dir);
+    struct stat st {};
+    lstat(target.c_str(), &st);
+    AtomicFile::Error error{};
+    EXPECT_FALSE(save(target, "image", &error));
+    EXPECT_EQ(error, AtomicFile::Error::NotRegularTarget);
+    EXPECT_EQ(ReadText(victim), "victim's data");
+    EXPECT_FALSE(fs::exists(victim + ".none"));
+    EXPECT_EQ(FolderEntries(dir), before);
+    struct stat after {};
+    lstat(target.c_str(), &after);
+    EXPECT_EQ(after.st_ino, st.st_ino);
+    EXPECT_EQ(after.st_mode, st.st_mode);
+    fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, AtomicFileTarget, ::testing::ValuesIn(HostileTargets()), HostileRowName());
 
 TEST(AtomicFile, TargetTurnedIntoAFifoBeforeTheCommitIsKept) {
     const std::string dir = ScratchFolder("atomic-swap");

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <string>
 
 #include "platform/input_file.h"
@@ -18,54 +19,76 @@ using Problem = platform::InputFile::Problem;
 using namespace platform::testing;
 namespace fs = std::filesystem;
 
-TEST(InputFile, AcceptsOnlyWhatTheCallerReadsAndNeverBlocks) {
-    Deadline deadline(20);  // a FIFO opened the plain way would block here
+TEST(InputFile, OpensRegularFilesAndTellsWhatIsMissing) {
     const std::string dir = ScratchFolder("input");
     WriteText(dir + "/voice.trv", "0123456789");
-    symlink((dir + "/voice.trv").c_str(), (dir + "/link.trv").c_str());
-    symlink((dir + "/none").c_str(), (dir + "/dangling.trv").c_str());
-    mkfifo((dir + "/fifo").c_str(), 0666);
-    fs::create_directory(dir + "/folder");
     struct Case {
         std::string path;
-        InputKind kind;
         Problem problem;
     };
     const Case cases[] = {
-        {dir + "/voice.trv", InputKind::RegularFile, Problem::None},
-        {dir + "/link.trv", InputKind::RegularFile, Problem::None},  // links to files are fine
-        {dir + "/voice.trv", InputKind::RegularOrBlockDevice, Problem::None},
-        {dir + "/none", InputKind::RegularFile, Problem::NotFound},
-        {dir + "/voice.trv/x", InputKind::RegularFile, Problem::NotFound},
-        {dir + "/dangling.trv", InputKind::RegularFile, Problem::NotFound},
-        {dir + "/fifo", InputKind::RegularFile, Problem::NotAccepted},
-        {dir + "/fifo", InputKind::RegularOrBlockDevice, Problem::NotAccepted},
-        {dir + "/folder", InputKind::RegularFile, Problem::NotAccepted},
-        {dir + "/folder", InputKind::RegularOrBlockDevice, Problem::NotAccepted},
-        {"/dev/zero", InputKind::RegularFile, Problem::NotAccepted},
-        {"/dev/urandom", InputKind::RegularOrBlockDevice, Problem::NotAccepted},
-        {"/dev/null", InputKind::RegularFile, Problem::NotAccepted},
+        {dir + "/voice.trv", Problem::None},
+        {dir + "/none", Problem::NotFound},
+        {dir + "/voice.trv/x", Problem::NotFound},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        InputFile f = InputFile::Open(c.path, c.kind);
-        EXPECT_EQ(f.problem(), c.problem);
-        EXPECT_EQ(f.ok(), c.problem == Problem::None);
-        if (f.ok()) {
-            EXPECT_EQ(f.size(), 10u);
-            EXPECT_FALSE(f.isBlockDevice());
-            // Reads block again once opened (O_NONBLOCK is cleared).
-            EXPECT_EQ(fcntl(f.fd(), F_GETFL) & O_NONBLOCK, 0);
+        for (const InputKind kind : {InputKind::RegularFile, InputKind::RegularOrBlockDevice}) {
+            SCOPED_TRACE(c.path);
+            InputFile f = InputFile::Open(c.path, kind);
+            EXPECT_EQ(f.problem(), c.problem);
+            EXPECT_EQ(f.ok(), c.problem == Problem::None);
+            EXPECT_FALSE(f.refusedFolder());
+            if (f.ok()) {
+                EXPECT_EQ(f.size(), 10u);
+                EXPECT_FALSE(f.isBlockDevice());
+                // Reads block again once opened (O_NONBLOCK is cleared).
+                EXPECT_EQ(fcntl(f.fd(), F_GETFL) & O_NONBLOCK, 0);
+            }
         }
-    }
-    if (!IsRoot()) {
-        chmod((dir + "/voice.trv").c_str(), 0);
-        EXPECT_EQ(InputFile::Open(dir + "/voice.trv").problem(), Problem::CannotOpen);
-    } else {
-        std::printf("skipped the unreadable file case: root reads every file\n");
     }
     fs::remove_all(dir);
 }
+
+TEST(InputFile, FileTheUserCannotReadIsNotOpened) {
+    if (IsRoot()) GTEST_SKIP() << "root reads every file";
+    const std::string dir = ScratchFolder("input-unreadable");
+    WriteText(dir + "/voice.trv", "0123456789");
+    chmod((dir + "/voice.trv").c_str(), 0);
+    EXPECT_EQ(InputFile::Open(dir + "/voice.trv").problem(), Problem::CannotOpen);
+    fs::remove_all(dir);
+}
+
+class InputFileHostile : public ::testing::TestWithParam<HostileName> {};
+
+TEST_P(InputFileHostile, AcceptsOnlyWhatTheCallerReadsAndNeverBlocks) {
+    Deadline deadline(20);  // a FIFO opened the plain way would block here
+    const HostileName& row = GetParam();
+    const std::string dir = ScratchFolder("input-hostile");
+    const std::string victim = dir + "/voice.trv";
+    WriteText(victim, "0123456789");
+    std::string path;
+    const std::string notMade = PlaceHostileName(row, dir + "/hostile.trv", victim, &path);
+    if (!notMade.empty()) {
+        fs::remove_all(dir);
+        ASSERT_FALSE(IsRoot()) << notMade;
+        GTEST_SKIP() << notMade;
+    }
+    const Problem expected = row.read == HostileName::Read::File      ? Problem::None
+                             : row.read == HostileName::Read::Missing ? Problem::NotFound
+                                                                      : Problem::NotAccepted;
+    // No block device among the rows: both kinds take and refuse alike.
+    for (const InputKind kind : {InputKind::RegularFile, InputKind::RegularOrBlockDevice}) {
+        InputFile f = InputFile::Open(path, kind);
+        EXPECT_EQ(f.problem(), expected);
+        EXPECT_EQ(f.refusedFolder(), expected == Problem::NotAccepted && row.folder);
+        if (f.ok()) {
+            EXPECT_EQ(f.size(), 10u);  // links to files are fine
+        }
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFiles, InputFileHostile, ::testing::ValuesIn(HostileNames()), HostileRowName());
 
 TEST(InputFile, ReadsAreBoundedWhateverTheFileHolds) {
     const std::string dir = ScratchFolder("input-read");
@@ -89,6 +112,9 @@ TEST(InputFile, ReadsAreBoundedWhateverTheFileHolds) {
     char four[4];
     EXPECT_TRUE(f.readAt(96, four, 4));
     EXPECT_FALSE(f.readAt(97, four, 4));
+    char ten[10];
+    EXPECT_EQ(f.readUpTo(95, ten, 10), 5);
+    EXPECT_EQ(f.readUpTo(100, ten, 10), 0);
     EXPECT_EQ(f.read(four, 4), 4);
     EXPECT_EQ(std::fgetc(f.stream()), 'z');
 
@@ -96,6 +122,25 @@ TEST(InputFile, ReadsAreBoundedWhateverTheFileHolds) {
     f = InputFile::Open(dir + "/empty");
     EXPECT_EQ(f.readAll(&all, 0), InputFile::ReadAllResult::Ok);
     EXPECT_EQ(f.read(four, 4), 0);
+    fs::remove_all(dir);
+}
+
+TEST(InputFile, NoticesAnotherProgramWritingIntoTheOpenFile) {
+    const std::string dir = ScratchFolder("input-changed");
+    const std::string path = dir + "/card.bix";
+    WriteText(path, "TRVL image");
+    InputFile f = InputFile::Open(path);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f.unchangedSinceOpen());
+    // Written in place at the same size: only the times tell.
+    const timespec past[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    EXPECT_FALSE(f.unchangedSinceOpen());
+
+    f = InputFile::Open(path);
+    ASSERT_TRUE(f);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    EXPECT_FALSE(f.unchangedSinceOpen());
     fs::remove_all(dir);
 }
 

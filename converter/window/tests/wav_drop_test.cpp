@@ -12,13 +12,13 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <QtEndian>
 #include <cmath>
 #include <memory>
 
 #include "converter/window/converter_form.h"
 #include "converter/window/wav_drop.h"
+#include "platform/testing/file_drops.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
 
@@ -91,22 +91,6 @@ struct Window {
     }
 };
 
-bool dropOn(QWidget* target, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const auto& p : paths) urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    // The batch runs once the drop is over.
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-}
-
 }  // namespace
 
 class WavDropTest : public QObject {
@@ -167,7 +151,7 @@ private slots:
         byButton.scripted.openAnswers.push_back(chosen);
         QTest::mouseClick(byButton.form.Button1, Qt::LeftButton);
 
-        QVERIFY(dropOn(&byDrop.form, dropped));
+        QVERIFY(platform::testing::DropOn(&byDrop.form, dropped));
 
         // The same, but that a recording only "Любой формат" would take says
         // so in a second line.
@@ -235,7 +219,7 @@ private slots:
         stereo[22] = 2;
         w.write("stereo.wav", stereo);
         w.form.CheckBox2->setChecked(true);
-        QVERIFY(dropOn(&w.form, {w.path("stereo.wav")}));
+        QVERIFY(platform::testing::DropOn(&w.form, {w.path("stereo.wav")}));
         QVERIFY(w.box.shown.empty());
         QVERIFY(QFile::exists(w.path("stereo.TRV")));
     }
@@ -244,7 +228,7 @@ private slots:
     void buttonAsksAgainAfterADrop() {
         Window w(folder());
         w.write("a.wav", wavBytes(100));
-        QVERIFY(dropOn(&w.form, {w.path("a.wav")}));
+        QVERIFY(platform::testing::DropOn(&w.form, {w.path("a.wav")}));
         QVERIFY(QFile::exists(w.path("a.TRV")));
         // The dialog starts where the dropped files came from.
         QCOMPARE(w.scripted.remembered, std::vector<std::string>{w.path("a.wav").toStdString()});
@@ -262,7 +246,7 @@ private slots:
         Window w(folder());
         w.write("a.wav", wavBytes(100));
         w.form.Button1->setEnabled(false);
-        QVERIFY(!dropOn(&w.form, {w.path("a.wav")}));
+        QVERIFY(!platform::testing::DropOn(&w.form, {w.path("a.wav")}));
         w.form.Button1->setEnabled(true);
 
         QMimeData text;

@@ -11,6 +11,7 @@
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
 #include "loader/image/card_image_report.h"
+#include "loader/image/memory_image_reader.h"
 #include "loader/image/screen_bitmap.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/resources/voices/builtin_voices.h"
@@ -388,20 +389,6 @@ TEST(CardImageBuilder, HundredVoicesForTheScreenModel) {
 namespace loader::image {
 namespace {
 
-class BytesReader : public ImageReader {
-public:
-    explicit BytesReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    uint64_t size() const override { return bytes_.size(); }
-    bool read(uint64_t offset, void* out, std::size_t size) const override {
-        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-        std::memcpy(out, bytes_.data() + offset, size);
-        return true;
-    }
-
-private:
-    const std::vector<uint8_t>& bytes_;
-};
-
 // Whatever the builder accepts, its own inspection accepts too.
 TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
     const std::string dir = FreshFolder("inspected");
@@ -419,7 +406,7 @@ TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
         SCOPED_TRACE(ModelName(model));
         const Built b = build(dir, voices, model);
         ASSERT_TRUE(b.ok);
-        const InspectedImage image = InspectCardImage(BytesReader(b.image));
+        const InspectedImage image = InspectCardImage(MemoryImageReader(b.image));
         EXPECT_TRUE(image.problems.empty()) << FormatInspection(image);
         ASSERT_EQ(image.notes.size(), 2u) << FormatInspection(image);
         EXPECT_EQ(image.notes[0], "entry 2: unknown encoding 7");
@@ -435,7 +422,7 @@ TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
     Built b = build(dir, {voices[1], voices[0]}, DeviceModel::TarvelA);
     ASSERT_TRUE(b.ok);
     PutUint24(&b.image[16 * 2], 64);
-    EXPECT_FALSE(InspectCardImage(BytesReader(b.image)).problems.empty());
+    EXPECT_FALSE(InspectCardImage(MemoryImageReader(b.image)).problems.empty());
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 #include <filesystem>
 
 #include "loader/window/file_drop.h"
 #include "loader/window/tfmain.h"
+#include "platform/testing/file_drops.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
@@ -61,29 +61,6 @@ struct Window {
         return out;
     }
 };
-
-QMimeData* urlsOf(const QStringList& paths) {
-    auto* data = new QMimeData;
-    QList<QUrl> urls;
-    for (const auto& p : paths) urls << (p.contains("://") ? QUrl(p) : QUrl::fromLocalFile(p));
-    data->setUrls(urls);
-    return data;
-}
-
-// Drags the files onto the widget and drops them; returns whether the drag
-// was accepted.
-bool dropOn(QWidget* target, const QStringList& paths) {
-    std::unique_ptr<QMimeData> data(urlsOf(paths));
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    // The files open once the drop is over.
-    QCoreApplication::processEvents();
-    return drop.isAccepted();
-}
 
 }  // namespace
 
@@ -161,7 +138,7 @@ private slots:
 
         Window byDrop(dir_.path());
         byDrop.messages.answers.assign(answers.begin(), answers.end());
-        QVERIFY(dropOn(byDrop.table(), paths));
+        QVERIFY(platform::testing::DropOn(byDrop.table(), paths));
 
         QCOMPARE(byDrop.seen(), byDialog.seen());
         QVERIFY(byDrop.window.core().table.RowCount() > 1);
@@ -204,7 +181,7 @@ private slots:
         std::string offered;
         w.drop->OfferImage = [&](const std::string& p) { offered = p; };
 
-        QVERIFY(dropOn(w.table(), {path("a.trv"), image}));
+        QVERIFY(platform::testing::DropOn(w.table(), {path("a.trv"), image}));
 
         QCOMPARE(offered, image.toStdString());
         QCOMPARE(w.drop->offeredImage(), image.toStdString());
@@ -215,7 +192,7 @@ private slots:
         QVERIFY(w.messages.shown.empty());
 
         Window other(dir_.path());
-        QVERIFY(dropOn(other.table(), {file("blank.bix", QByteArray(1024, '\0'))}));
+        QVERIFY(platform::testing::DropOn(other.table(), {file("blank.bix", QByteArray(1024, '\0'))}));
         QVERIFY(other.window.core().ReadyImage.empty());
         QVERIFY(!other.window.L_image->isVisible());
         QCOMPARE(other.messages.shown.size(), std::size_t(1));
@@ -225,7 +202,7 @@ private slots:
     // Only local files are taken; other drags are refused at once.
     void onlyLocalFilesAreAccepted() {
         Window w(dir_.path());
-        QVERIFY(!dropOn(w.table(), {"https://example.org/a.trv"}));
+        QVERIFY(!platform::testing::DropOn(w.table(), {"https://example.org/a.trv"}));
 
         auto text = std::make_unique<QMimeData>();
         text->setText("a.trv");
