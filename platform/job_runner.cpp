@@ -17,6 +17,12 @@ void JobProgress::startPhase(int phase) {
     phase_.store(phase, std::memory_order_relaxed);
 }
 
+void JobProgress::reset() {
+    max_.store(0, std::memory_order_relaxed);
+    startPhase(0);
+    cancel_.reset();
+}
+
 double JobProgress::phaseSeconds() const {
     return double(nowNs() - phaseStartNs_.load(std::memory_order_relaxed)) / 1e9;
 }

@@ -32,6 +32,8 @@ public:
     virtual void setProgress(uint64_t position) { position_.store(position, std::memory_order_relaxed); }
     virtual bool cancelRequested() { return cancel_.cancelled(); }
 
+    // Back to the start, for the next job of a progress that serves many.
+    void reset();
     // From any thread: the user asked the job to stop.
     void cancel() { cancel_.cancel(); }
     const CancelToken& cancelToken() const { return cancel_; }

@@ -13,8 +13,7 @@ std::atomic<int> caught{0};
 
 }  // namespace
 
-TerminalJobRunner::TerminalJobRunner(Show show, std::chrono::milliseconds interval)
-    : show_(std::move(show)), interval_(interval) {
+TerminalJobRunner::TerminalJobRunner(std::chrono::milliseconds interval) : interval_(interval) {
     caught = 0;
     struct sigaction action {};
     action.sa_handler = [](int signal) { caught = signal; };
@@ -55,8 +54,8 @@ void TerminalJobRunner::runAll(const std::vector<Job>& jobs) {
     while (!threads.allDone()) {
         threads.runTasks();
         cancelOnSignal();
-        if (show_ && std::chrono::steady_clock::now() >= next) {
-            show_(shown);
+        if (show && std::chrono::steady_clock::now() >= next) {
+            show(shown);
             next = std::chrono::steady_clock::now() + interval_;
         }
         // Short waits: a signal does not wake the wait, and the jobs should
@@ -64,7 +63,7 @@ void TerminalJobRunner::runAll(const std::vector<Job>& jobs) {
         threads.wait(std::chrono::milliseconds(20));
     }
     threads.finish();
-    if (show_) show_(shown);
+    if (show) show(shown);
 }
 
 int TerminalJobRunner::ask(const std::function<int()>& question) {

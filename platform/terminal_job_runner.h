@@ -15,18 +15,20 @@ namespace platform {
 
 class TerminalJobRunner : public JobRunner {
 public:
-    // show, when given, is called on the program's thread every interval
-    // while jobs run and once after they have ended, with the progress of
-    // each job in the order given.
     using Show = std::function<void(const std::vector<const JobProgress*>&)>;
 
     // The signals are caught from here on: a Ctrl+C while the program still
     // asks its questions stops the jobs before they start.
-    explicit TerminalJobRunner(Show show = {}, std::chrono::milliseconds interval = std::chrono::milliseconds(250));
+    explicit TerminalJobRunner(std::chrono::milliseconds interval = std::chrono::milliseconds(250));
     // Gives the signals back to their former handlers.
     ~TerminalJobRunner() override;
     TerminalJobRunner(const TerminalJobRunner&) = delete;
     TerminalJobRunner& operator=(const TerminalJobRunner&) = delete;
+
+    // Called on the program's thread every interval while jobs run and once
+    // after they have ended, with the progress of each job in the order
+    // given.
+    Show show;
 
     struct Job {
         JobProgress* progress;
@@ -47,7 +49,6 @@ public:
 private:
     void restore();
 
-    Show show_;
     std::chrono::milliseconds interval_;
     JobThreads* threads_ = nullptr;
     struct sigaction previous_[3] {};

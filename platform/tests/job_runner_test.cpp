@@ -96,12 +96,11 @@ TEST(TerminalJobRunner, EachSignalStopsEveryJobAndIsRemembered) {
 
 TEST(TerminalJobRunner, ShowsTheProgressWhileJobsRunAndOnceAtTheEnd) {
     std::vector<uint64_t> shown;
-    TerminalJobRunner runner(
-        [&](const std::vector<const JobProgress*>& jobs) {
-            ASSERT_EQ(jobs.size(), 1u);
-            shown.push_back(jobs[0]->progress());
-        },
-        std::chrono::milliseconds(10));
+    TerminalJobRunner runner(std::chrono::milliseconds(10));
+    runner.show = [&](const std::vector<const JobProgress*>& jobs) {
+        ASSERT_EQ(jobs.size(), 1u);
+        shown.push_back(jobs[0]->progress());
+    };
     JobProgress progress;
     runner.run(progress, [&] {
         progress.setProgressMax(4);
