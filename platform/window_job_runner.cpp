@@ -79,7 +79,7 @@ bool WindowJobRunner::eventFilter(QObject* watched, QEvent* event) {
         progress_->cancel();
         return false;
     }
-    if (event->type() == QEvent::Close && widget == &window_) {
+    if (closeStopsJob && event->type() == QEvent::Close && widget == &window_) {
         progress_->cancel();
         closeAsked_ = true;
         event->ignore();

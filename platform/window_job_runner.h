@@ -25,6 +25,9 @@ public:
     // Looked at with each paint: true asks the job to stop as Esc does (the
     // window's own cancel flag).
     std::function<bool()> cancelAsked;
+    // Closing the window stops the job, and the window closes once the job
+    // has ended; otherwise the close is the window's own to refuse.
+    bool closeStopsJob = true;
 
     void run(JobProgress& progress, const std::function<void()>& job) override;
     int ask(const std::function<int()>& question) override;

@@ -47,6 +47,8 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
     // Esc reaches the loader's flag through the window.
     runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    // The window refuses to close while a command runs; Esc is the way out.
+    runner_.closeStopsJob = false;
     connect(window_.DevSelect, &QComboBox::currentIndexChanged, this, [this] { showChosenCard(); });
     const std::string sysroot = qEnvironmentVariable("SNDLOAD_SYSROOT").toStdString();
     ownDevices_ = std::make_unique<platform::SystemBlockDevices>(sysroot);

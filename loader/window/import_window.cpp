@@ -19,6 +19,8 @@ ImportWindow::ImportWindow(TFmain& window, platform::MessageBox& messages, platf
     runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
     // Esc reaches the loader's flag through the window.
     runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    // The window refuses to close while a command runs; Esc is the way out.
+    runner_.closeStopsJob = false;
     menu_ = new QMenu(window_.sgrid);
     fromImage_ = menu_->addAction(QString::fromUtf8("Добавить голоса из &образа..."));
     fromCard_ = menu_->addAction(QString::fromUtf8("Добавить голоса с &карты"));

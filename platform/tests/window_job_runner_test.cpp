@@ -96,6 +96,14 @@ TEST_F(WindowJobRunnerTest, ClosingTheWindowStopsTheJobAndClosesOnceItEnded) {
     EXPECT_FALSE(window.isVisible());
 }
 
+TEST_F(WindowJobRunnerTest, AWindowThatRefusesToCloseKeepsItsJob) {
+    runner.closeStopsJob = false;
+    JobProgress progress;
+    QTimer::singleShot(30, &window, [&] { window.close(); });
+    runner.run(progress, [&] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); });
+    EXPECT_FALSE(progress.cancelRequested());
+}
+
 TEST_F(WindowJobRunnerTest, BoxesAndStatusLinesComeOnTheWindowsThreadInOrder) {
     testing::ScriptedMessageBox box;
     box.answers = {IDRETRY, IDABORT};
