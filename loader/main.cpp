@@ -1,5 +1,7 @@
 // sndload: with no arguments (or only Qt's own window options) the loader
 // window; with a verb the command line, which runs without a display.
+#include <unistd.h>
+
 #include <QLocale>
 #include <QRadioButton>
 #include <cstdlib>
@@ -67,11 +69,13 @@ int runWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const QStringList args = loader::cli::Arguments(argc, argv);
+    const loader::cli::Args args = loader::cli::Arguments(argc, argv);
     if (loader::cli::OpensWindow(args)) return platform::EndProgram(runWindow(argc, argv));
     // A build stopped with Ctrl+C or a kill leaves no half-written image.
     platform::InstallInterruptCleanup();
+    // Questions are asked on the terminal; progress only where a person
+    // watches stderr.
+    loader::cli::Console console{std::cout, std::cerr, std::cin, ::isatty(STDERR_FILENO) == 1};
     // A report or image name lost on a full disk or a closed pipe is a failure.
-    return platform::EndProgram(
-        platform::FinishStdout(loader::cli::RunCommandLine(args, std::cout, std::cerr), "sndload"));
+    return platform::EndProgram(platform::FinishStdout(loader::cli::RunCommandLine(args, console), "sndload"));
 }

@@ -116,7 +116,7 @@ bool putFile(ExtractionSink& sink, const std::string& name, const void* data, st
 }
 
 ExtractionResult write(const ExtractionSource& source, const Plan& plan, ExtractionSink& sink,
-                       JobProgress& progress) {
+                       platform::JobProgress& progress) {
     ExtractionResult result;
     result.model = plan.model;
     const auto fail = [&](ExtractionResult::Status status, std::string error) {
@@ -358,8 +358,8 @@ std::vector<std::string> ExtractedVoiceNames(std::size_t count) {
     return names;
 }
 
-ExtractionResult ExtractVoices(const ExtractionSource& source, ExtractionSink& sink, JobProgress* progress) {
-    JobProgress quiet;
+ExtractionResult ExtractVoices(const ExtractionSource& source, ExtractionSink& sink, platform::JobProgress* progress) {
+    platform::JobProgress quiet;
     Plan p;
     if (auto problem = plan(source, &p)) {
         ExtractionResult result;
@@ -370,8 +370,8 @@ ExtractionResult ExtractVoices(const ExtractionSource& source, ExtractionSink& s
 }
 
 ExtractionResult ExtractVoicesToFolder(const ExtractionSource& source, const std::string& outFolder,
-                                       JobProgress* progress) {
-    JobProgress quiet;
+                                       platform::JobProgress* progress) {
+    platform::JobProgress quiet;
     ExtractionResult result;
     std::string folder = outFolder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "loader/image/card_contents.h"
-#include "loader/job_progress.h"
+#include "platform/job_runner.h"
 
 namespace loader {
 
@@ -76,12 +76,12 @@ std::vector<std::string> ExtractedVoiceNames(std::size_t count);
 // Checks the whole image first (nothing is written for a damaged one), then
 // writes the files into sink. Progress counts voice data bytes.
 ExtractionResult ExtractVoices(const ExtractionSource& source, ExtractionSink& sink,
-                               JobProgress* progress = nullptr);
+                               platform::JobProgress* progress = nullptr);
 
 // The same into folder, which must be empty or not exist yet (it is made
 // then). Whatever stops the extraction, nothing is left in the folder, and
 // a folder made for it is removed again.
 ExtractionResult ExtractVoicesToFolder(const ExtractionSource& source, const std::string& folder,
-                                       JobProgress* progress = nullptr);
+                                       platform::JobProgress* progress = nullptr);
 
 }  // namespace loader

@@ -40,21 +40,28 @@ Control* place(QWidget* parent, const char* name, int left, int top, int width, 
     return control;
 }
 
-// The status line and the bar, painted at once: the batch holds the
-// window's thread until it ends.
+// The status line and the bar, painted on the window's thread as the batch
+// reaches each file: before the file's question, if it has one.
 class StatusProgress : public converter::BatchProgress {
 public:
-    StatusProgress(QLabel* label, QProgressBar* bar) : label_(label), bar_(bar) {}
+    StatusProgress(platform::JobRunner& runner, QLabel* label, QProgressBar* bar)
+        : runner_(runner), label_(label), bar_(bar) {}
     void reportingFile(int number, int count, const std::string& fileName) override {
-        label_->setText(QString::fromStdString(converter::BatchStatusLine(number, count, fileName)));
-        label_->repaint();
+        const QString text = QString::fromStdString(converter::BatchStatusLine(number, count, fileName));
+        runner_.post([label = label_, text] {
+            label->setText(text);
+            label->repaint();
+        });
     }
     void filesDone(int done, int /*count*/) override {
-        bar_->setValue(done);
-        bar_->repaint();
+        runner_.post([bar = bar_, done] {
+            bar->setValue(done);
+            bar->repaint();
+        });
     }
 
 private:
+    platform::JobRunner& runner_;
     QLabel* label_;
     QProgressBar* bar_;
 };
@@ -92,7 +99,9 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
       dialogs_(dialogs),
       box_(box),
       errors_(box, QCoreApplication::applicationName().toStdString()),
-      converter_(box) {
+      runner_(*this),
+      batchBox_(box, runner_),
+      converter_(batchBox_) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8("Конвертор Wav->Trv"));
     setFont(windowFont());
@@ -217,11 +226,16 @@ void TForm1::Button1Click() {
     ProgressBar1->setRange(0, std::max<int>(1, int(files->size())));
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
-    StatusProgress progress(Label1, ProgressBar1);
+    StatusProgress progress(runner_, Label1, ProgressBar1);
+    platform::JobProgress job;
     converter::BatchOptions options;
     options.jobs = batchJobs;
     options.progress = &progress;
-    const auto result = converter::RunConversionBatch(converter_, *files, encoding, options);
+    // Esc stops the batch like "Прервать": no file after the one being
+    // reported is put in place, and the summary counts what was done.
+    options.cancel = &job.cancelToken();
+    converter::BatchResult result;
+    runner_.run(job, [&] { result = converter::RunConversionBatch(converter_, *files, encoding, options); });
     setBatchControlsEnabled(true);
     Button1->setFocus();
     Label1->setText(QString::fromStdString(converter::BatchSummary(result)));

@@ -6,7 +6,9 @@
 #include "converter/wav_converter.h"
 #include "platform/error_display.h"
 #include "platform/file_dialog.h"
+#include "platform/job_runner.h"
 #include "platform/message_box.h"
+#include "platform/window_job_runner.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -47,6 +49,8 @@ public:
 
     // The batch run. A gate field left empty (or a lone sign) is named in a
     // box before the dialog opens; nothing else but whole numbers can be typed.
+    // The batch runs off the window's thread: the window keeps painting, its
+    // questions come in order, and Esc stops it as "Прервать" does.
     void Button1Click();
     void CheckBox1Click();
     void CheckBox2Click();
@@ -67,5 +71,8 @@ private:
     platform::FileDialogs& dialogs_;
     platform::MessageBox& box_;
     platform::ErrorDisplay errors_;
+    platform::WindowJobRunner runner_;
+    // The conversion's questions, asked from the batch, shown on the window.
+    platform::JobMessageBox batchBox_;
     converter::WavConverter converter_;
 };

@@ -72,9 +72,9 @@ std::unique_ptr<CardImageSource> CardReader::OpenCard(const platform::BlockDevic
 }
 
 CardReadResult CardReader::ReadImage(const platform::BlockDevice& card, const std::string& path,
-                                     JobProgress* progress) {
-    JobProgress quiet;
-    JobProgress& shown = progress ? *progress : quiet;
+                                     platform::JobProgress* progress) {
+    platform::JobProgress quiet;
+    platform::JobProgress& shown = progress ? *progress : quiet;
     CardReadResult result;
     auto source = OpenCard(card, &result.error);
     if (!source) return result;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "loader/image/card_contents.h"
-#include "loader/job_progress.h"
+#include "platform/job_runner.h"
 #include "platform/block_devices.h"
 
 namespace loader::card {
@@ -51,7 +51,7 @@ public:
     // Reads the card's image into path through the atomic writer: the header,
     // the directory and every record, up to the end of the last one.
     CardReadResult ReadImage(const platform::BlockDevice& card, const std::string& path,
-                             JobProgress* progress = nullptr);
+                             platform::JobProgress* progress = nullptr);
 
 private:
     platform::BlockDevices& devices_;

@@ -196,7 +196,9 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
     return true;
 }
 
-CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk) {
+CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk,
+                                       platform::JobProgress* progress) {
+    platform::JobProgress& bar = progress ? *progress : *observer_;
     CopyResult result;
     platform::InputFile image = platform::InputFile::Open(imagePath);
     if (!image) {
@@ -210,8 +212,8 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
         result.error = kBadImageFile;  // emptied since it was chosen
         return result;
     }
-    observer_->startPhase(WritePhase::Copy);
-    observer_->setProgressMax(chunks);
+    bar.startPhase(int(WritePhase::Copy));
+    bar.setProgressMax(chunks);
 
     std::vector<uint8_t> buffer(kChunkBytes);
     uint64_t written = 0, synced = 0;
@@ -230,7 +232,7 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
         return result;
     };
     for (uint64_t i = 0; i < chunks; ++i) {
-        if (observer_->cancelRequested()) return fail(kWriteCancelled);
+        if (bar.cancelRequested()) return fail(kWriteCancelled);
         const std::ptrdiff_t got = image.read(buffer.data(), buffer.size());
         if (got <= 0) return fail(got == 0 ? kImageChanged : kReadError);  // the file shrank under us
         // The file was checked when the user chose it; what is written now
@@ -252,35 +254,35 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
             });
             synced = written;
         }
-        if (i % kProgressEvery == 0) observer_->setProgress(i);
+        if (i % kProgressEvery == 0) bar.setProgress(i);
     }
     // "Готово" only for data that reached the card.
     if (!flushed() || !disk.sync(&errorCode)) {
         result.error = kWriteError;
         return result;
     }
-    if (verify && !verifyCopy(image, written, chunks, disk, &result)) return result;
+    if (verify && !verifyCopy(image, written, chunks, disk, bar, &result)) return result;
     // Another program that wrote into the image meanwhile left a card that
     // matches neither the old image nor the new one.
     if (!image.unchangedSinceOpen()) {
         result.error = kImageChanged;
         return result;
     }
-    observer_->setProgress(chunks);
+    bar.setProgress(chunks);
     result.sectors = sectors;
     return result;
 }
 
 bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks,
-                            platform::DeviceFile& disk, CopyResult* result) {
+                            platform::DeviceFile& disk, platform::JobProgress& bar, CopyResult* result) {
     // The bar runs once more while the card is read back.
-    observer_->startPhase(WritePhase::Verify);
-    observer_->setProgress(0);
+    bar.startPhase(int(WritePhase::Verify));
+    bar.setProgress(0);
     std::vector<uint8_t> expected(kVerifyBytes), actual(kVerifyBytes);
     int errorCode = 0;
     uint64_t lastShown = 0;
     for (uint64_t offset = 0; offset < bytes; offset += kVerifyBytes) {
-        if (observer_->cancelRequested()) {
+        if (bar.cancelRequested()) {
             result->error = "Проверка прервана: карта записана, но не проверена";
             return false;
         }
@@ -303,7 +305,7 @@ bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, ui
         }
         const uint64_t chunk = (offset + n) / kChunkBytes;
         if (chunk - lastShown >= kProgressEvery && chunk < chunks) {
-            observer_->setProgress(chunk);
+            bar.setProgress(chunk);
             lastShown = chunk;
         }
     }

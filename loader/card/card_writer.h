@@ -11,6 +11,7 @@
 
 #include "platform/block_devices.h"
 #include "platform/input_file.h"
+#include "platform/job_runner.h"
 #include "platform/message_box.h"
 
 namespace loader::card {
@@ -40,18 +41,12 @@ uint64_t CheckImageFile(const std::string& path);
 // The two runs of the bar: the copy, then the read-back ("Проверка...").
 enum class WritePhase { Copy, Verify };
 
-// What a write shows and asks of whoever started it. The progress calls and
-// cancelRequested come from the thread the copy runs on.
-class WriteObserver {
+// What a write shows of itself, and where its copy runs. The counters and the
+// cancel are read and set from the thread the copy runs on.
+class WriteObserver : public platform::JobProgress {
 public:
-    virtual ~WriteObserver() = default;
     // The busy panel "Заливка голосов..." over the table.
     virtual void showBusyPanel(bool /*visible*/) {}
-    // A run of the bar begins at 0; the bar counts chunks in both.
-    virtual void startPhase(WritePhase /*phase*/) {}
-    virtual void setProgressMax(uint64_t /*max*/) {}
-    virtual void setProgress(uint64_t /*position*/) {}
-    virtual bool cancelRequested() { return false; }
     // Runs the copy. The window runs it off its own thread and keeps
     // painting meanwhile; everything else runs it in place.
     virtual void runCopy(const std::function<void()>& copy) { copy(); }
@@ -97,12 +92,14 @@ public:
 
     // Copies the image onto disk from sector 0 in 16 KiB chunks, the last
     // one padded to a whole sector with 0xFF; flushes, and reads back when
-    // verifying. Shows nothing: the result says what went wrong.
-    CopyResult CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk);
+    // verifying. Shows nothing: the result says what went wrong. Its bar
+    // and cancel are progress, or the writer's observer.
+    CopyResult CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk,
+                               platform::JobProgress* progress = nullptr);
 
 private:
     bool verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk,
-                    CopyResult* result);
+                    platform::JobProgress& progress, CopyResult* result);
     void error(const std::string& text);
     bool confirm(const std::string& question, const platform::BlockDevice& card, platform::Buttons buttons);
     // The question about what the card holds unmounted; false when the user

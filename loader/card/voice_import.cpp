@@ -70,7 +70,7 @@ void VoiceImport::AddVoicesFromImage() {
     }
     const std::string folder = chooseFolder(std::filesystem::path(path).stem().string());
     if (folder.empty()) return;
-    extractAndAdd([&](JobProgress* progress) {
+    extractAndAdd([&](platform::JobProgress* progress) {
         return ExtractVoicesToFolder({*reader, image::ImageMedium::File, path}, folder, progress);
     });
 }
@@ -101,7 +101,7 @@ void VoiceImport::AddVoicesFromCard() {
     }
     const std::string folder = chooseFolder(card->name);
     if (folder.empty()) return;
-    extractAndAdd([&](JobProgress* progress) {
+    extractAndAdd([&](platform::JobProgress* progress) {
         const auto source = reader.OpenCard(*card, &problem);
         if (!source) {
             ExtractionResult failed;
@@ -112,7 +112,7 @@ void VoiceImport::AddVoicesFromCard() {
     });
 }
 
-void VoiceImport::extractAndAdd(const std::function<ExtractionResult(JobProgress*)>& extract) {
+void VoiceImport::extractAndAdd(const std::function<ExtractionResult(platform::JobProgress*)>& extract) {
     // Every command but Esc is held off while the voices are taken out.
     loader_.ImportInProgress = true;
     loader_.CancelRequested = false;

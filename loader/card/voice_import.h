@@ -9,7 +9,7 @@
 #include <string>
 
 #include "loader/card/card_commands.h"
-#include "loader/job_progress.h"
+#include "platform/job_runner.h"
 #include "loader/loader.h"
 #include "loader/voice_extraction.h"
 #include "platform/block_devices.h"
@@ -22,7 +22,7 @@ namespace loader::card {
 // What the window shows while the voices are taken out, and where the job
 // runs: the window runs it off its own thread and keeps painting; Esc asks
 // it to stop.
-class ImportObserver : public JobProgress {
+class ImportObserver : public platform::JobProgress {
 public:
     // The busy panel "Извлечение голосов..." over the table.
     virtual void showBusyPanel(bool /*visible*/) {}
@@ -49,7 +49,7 @@ private:
     std::string chooseFolder(const std::string& what);
     // Runs the extraction as a job that holds off every other command, then
     // adds the voices. extract runs on the job's thread.
-    void extractAndAdd(const std::function<ExtractionResult(JobProgress*)>& extract);
+    void extractAndAdd(const std::function<ExtractionResult(platform::JobProgress*)>& extract);
     void error(const std::string& text);
 
     Loader& loader_;

@@ -1,106 +1,145 @@
 #include "loader/cli/arguments.h"
 
-#include <QCommandLineOption>
 #include <QGuiApplication>
 
-#include "loader/cli/command.h"
+#include "platform/console_output.h"
 
 namespace loader::cli {
 
 namespace {
 
-const char* const kUsage =
-    "usage: sndload build --model A|B [--list LISTFILE]... [VOICE.trv]... --output IMAGE.bix\n"
-    "       sndload inspect IMAGE.bix [--png DIR]\n"
-    "       sndload read --device PATH OUT.bix [--sysroot DIR]\n"
-    "       sndload extract IMAGE.bix --to OUTDIR\n"
-    "       sndload extract --device PATH --to OUTDIR [--sysroot DIR]\n";
+// Each byte a character of its own and back: nothing of a name is lost.
+QString fromBytes(const std::string& bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); }
+std::string toBytes(const QString& text) { return text.toLatin1().toStdString(); }
 
-// The parser's option, given any of its names, or null.
-const QCommandLineOption* optionNamed(const QList<QCommandLineOption>& options, const QString& name) {
-    for (const QCommandLineOption& option : options)
-        if (option.names().contains(name)) return &option;
-    return nullptr;
-}
+QString dashed(const QString& name) { return (name.size() > 1 ? "--" : "-") + name; }
 
 }  // namespace
 
-int BadUsage(std::ostream& err, const std::string& problem) {
-    err << "sndload: " << problem << '\n' << kUsage;
-    err.flush();
-    return kExitUsage;
+ArgumentParser::ArgumentParser(const char* verb, const char* description, std::vector<Option> options,
+                               const char* argumentsSyntax, const char* argumentsHelp)
+    : verb_(verb), options_(std::move(options)) {
+    // "-model A" as "--model A", the way Qt's own options and sndconv's are
+    // written.
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.setApplicationDescription(QString::fromUtf8(description));
+    for (const Option& o : options_) {
+        QStringList names;
+        for (const char* n : o.names) names << QString::fromUtf8(n);
+        parser_.addOption(QCommandLineOption(names, QString::fromUtf8(o.description), QString::fromUtf8(o.valueName)));
+    }
+    if (argumentsSyntax)
+        parser_.addPositionalArgument(QStringLiteral("arguments"), QString::fromUtf8(argumentsHelp ? argumentsHelp : ""),
+                                      QString::fromUtf8(argumentsSyntax));
 }
 
-std::optional<int> ParseArguments(QCommandLineParser& parser, const QList<QCommandLineOption>& options,
-                                  const QStringList& args, const char* verb, const std::vector<ValueProblem>& valueProblems,
-                                  std::ostream& out, std::ostream& err) {
-    parser.addOptions(options);
-    const QCommandLineOption help = parser.addHelpOption();
-    if (!parser.parse(QStringList{QStringLiteral("sndload")} + args)) {
-        if (!parser.unknownOptionNames().isEmpty()) {
-            const QString name = parser.unknownOptionNames().first();
-            return BadUsage(err, "unknown option " + std::string(name.size() > 1 ? "--" : "-") + str(name));
+const Option* ArgumentParser::optionNamed(const QString& name) const {
+    for (const Option& o : options_)
+        for (const char* n : o.names)
+            if (name == QLatin1String(n)) return &o;
+    return nullptr;
+}
+
+std::optional<int> ArgumentParser::parse(const Args& args, Console& console) {
+    const QCommandLineOption help = parser_.addHelpOption();
+    // A one-letter option with its value run on (-oIMAGE.bix) is split
+    // first; a word that is an option's name stays one.
+    words_.clear();
+    bool options = true;
+    for (const std::string& a : args) {
+        const QString word = fromBytes(a);
+        if (word == QLatin1String("--")) options = false;
+        if (options && word.size() > 2 && word[0] == '-' && word[1] != '-' &&
+            !optionNamed(word.mid(1).section('=', 0, 0))) {
+            if (const Option* o = optionNamed(word.mid(1, 1)); o && *o->valueName) {
+                words_ << word.left(2) << word.mid(2);
+                continue;
+            }
         }
+        words_ << word;
+    }
+    if (!parser_.parse(QStringList{QStringLiteral("sndload")} + words_)) {
+        if (!parser_.unknownOptionNames().isEmpty())
+            return BadUsage(console, verb_, "unknown option " + toBytes(dashed(parser_.unknownOptionNames().first())));
         // The only other refusal is an option whose value is missing: the
         // last argument then names it.
-        const QString last = args.isEmpty() ? QString() : args.last();
-        for (const ValueProblem& v : valueProblems) {
-            const QCommandLineOption* option = optionNamed(options, v.option);
-            if (!option) continue;
-            for (const QString& name : option->names())
-                if (last == (name.size() > 1 ? "--" : "-") + name) return BadUsage(err, v.problem);
-        }
-        return BadUsage(err, str(parser.errorText()));
+        const QString last = words_.isEmpty() ? QString() : words_.last();
+        const QString name = last.mid(last.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (const Option* o = optionNamed(name); o && *o->missingValue) return BadUsage(console, verb_, o->missingValue);
+        return BadUsage(console, verb_, toBytes(parser_.errorText()));
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser_.isSet(help) || parser_.isSet(QStringLiteral("help-all"))) {
         // Qt names the program after the application object, which the
         // command line does not have yet.
-        QString text = parser.helpText();
-        text = QStringLiteral("Usage: sndload %1").arg(QString::fromUtf8(verb)) +
+        QString text = parser_.helpText();
+        text = QStringLiteral("Usage: sndload %1").arg(QString::fromUtf8(verb_)) +
                text.mid(text.indexOf(QLatin1Char(' '), text.indexOf(QLatin1Char(':')) + 2));
-        out << str(text);
-        out.flush();
+        console.out << text.toStdString();
+        console.out.flush();
         return kExitDone;
     }
     return std::nullopt;
 }
 
-std::vector<Argument> InOrder(const QList<QCommandLineOption>& options, const QStringList& args) {
+bool ArgumentParser::isSet(const char* name) const { return parser_.isSet(QString::fromUtf8(name)); }
+
+std::string ArgumentParser::value(const char* name) const { return toBytes(parser_.value(QString::fromUtf8(name))); }
+
+std::vector<std::string> ArgumentParser::values(const char* name) const {
+    std::vector<std::string> all;
+    for (const QString& v : parser_.values(QString::fromUtf8(name))) all.push_back(toBytes(v));
+    return all;
+}
+
+std::vector<std::string> ArgumentParser::positional() const {
+    std::vector<std::string> all;
+    for (const QString& v : parser_.positionalArguments()) all.push_back(toBytes(v));
+    return all;
+}
+
+std::vector<Argument> ArgumentParser::inOrder() const {
+    // QCommandLineParser keeps the values of each option in order, but not
+    // their order among the rest; the words it accepted are walked again.
     std::vector<Argument> ordered;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--")) {
-            for (++i; i < args.size(); ++i) ordered.push_back({QString(), args[i]});
+    for (qsizetype i = 0; i < words_.size(); ++i) {
+        const QString& word = words_[i];
+        if (word == QLatin1String("--")) {
+            for (++i; i < words_.size(); ++i) ordered.push_back({{}, toBytes(words_[i])});
             break;
         }
-        if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-            ordered.push_back({QString(), arg});
+        if (!word.startsWith(QLatin1Char('-')) || word == QLatin1String("-")) {
+            ordered.push_back({{}, toBytes(word)});
             continue;
         }
-        const bool longForm = arg.startsWith(QLatin1String("--"));
-        QString name = arg.mid(longForm ? 2 : 1);
+        QString name = word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
         QString value;
-        bool inlineValue = false;
-        if (longForm && name.contains(QLatin1Char('='))) {
-            value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
-            name = name.left(name.indexOf(QLatin1Char('=')));
-            inlineValue = true;
-        } else if (!longForm && name.size() > 1) {
-            // -oIMAGE.bix: a short option with its value run on.
-            value = name.mid(1);
-            name = name.left(1);
-            inlineValue = true;
+        const bool inlineValue = name.contains(QLatin1Char('='));
+        if (inlineValue) {
+            value = name.section('=', 1);
+            name = name.section('=', 0, 0);
         }
-        const QCommandLineOption* option = optionNamed(options, name);
+        const Option* option = optionNamed(name);
         if (!option) continue;
-        if (!option->valueName().isEmpty() && !inlineValue && i + 1 < args.size()) value = args[++i];
-        ordered.push_back({option->names().last(), value});
+        if (*option->valueName && !inlineValue && i + 1 < words_.size()) value = words_[++i];
+        ordered.push_back({option->names.back(), toBytes(value)});
     }
     return ordered;
 }
 
-std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
-    if (QGuiApplication::instance()) return nullptr;
+int BadUsage(Console& console, const char* verb, const std::string& problem) {
+    console.err << "sndload: " << platform::EscapeControlChars(problem) << '\n';
+    for (const Command& command : Commands())
+        if (!verb || std::string(verb) == command.verb) console.err << command.usage << '\n';
+    console.err.flush();
+    return kExitUsage;
+}
+
+std::unique_ptr<QCoreApplication> EnsureApplication(QtNeeds needs) {
+    if (QCoreApplication::instance()) return nullptr;
+    static int argc = 1;
+    static char name[] = "sndload";
+    static char* argv[] = {name, nullptr};
+    if (needs == QtNeeds::Core) return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a desktop session Qt complains about the missing runtime
     // folder, which the commands never use; stderr is for the loader's own
@@ -110,18 +149,7 @@ std::unique_ptr<QGuiApplication> EnsureGuiApplication() {
         if (text.startsWith(QLatin1String("QStandardPaths: "))) return;
         qtDefault(type, context, text);
     });
-    static int argc = 1;
-    static char name[] = "sndload";
-    static char* argv[] = {name, nullptr};
     return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-std::unique_ptr<QCoreApplication> EnsureCoreApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "sndload";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 }  // namespace loader::cli

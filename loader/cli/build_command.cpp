@@ -1,7 +1,6 @@
 // sndload build: a card image file from voice files and lists, with the
 // same checks and the same builder as "Сохранить образ" in the window.
-#include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -55,48 +54,39 @@ bool readList(const std::string& listPath, const std::string& startFolder,
 
 }  // namespace
 
-int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+int RunBuild(const Args& args, Console& console) {
+    ArgumentParser parser(
+        "build",
         "Builds a card image file of the voices, in the order given: voice files and the\n"
-        "voices of list files (entries without a folder lie beside their list)."));
-    const QList<QCommandLineOption> options = {
-        {QStringLiteral("model"), QStringLiteral("Device model: A (Тарвел-А) or B (Тарвел-Б)."), QStringLiteral("A|B")},
-        {QStringLiteral("list"), QStringLiteral("Adds the voices of a list file."), QStringLiteral("LISTFILE")},
-        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The image file to write."),
-         QStringLiteral("IMAGE.bix")},
-    };
-    parser.addPositionalArgument(QStringLiteral("voices"), QStringLiteral("Voice files."),
-                                 QStringLiteral("[VOICE.trv]..."));
-    if (const auto done = ParseArguments(parser, options, args, "build",
-                                         {{QStringLiteral("model"), "--model needs A or B"},
-                                          {QStringLiteral("output"), "--output needs a file name"},
-                                          {QStringLiteral("list"), "--list needs a list file"}},
-                                         out, err))
-        return *done;
+        "voices of list files (entries without a folder lie beside their list).",
+        {{{"model"}, "Device model: A (Тарвел-А) or B (Тарвел-Б).", "A|B", "--model needs A or B"},
+         {{"list"}, "Adds the voices of a list file.", "LISTFILE", "--list needs a list file"},
+         {{"o", "output"}, "The image file to write.", "IMAGE.bix", "--output needs a file name"}},
+        "[VOICE.trv]...", "Voice files.");
+    if (const auto done = parser.parse(args, console)) return *done;
 
     std::error_code ec;
     const std::string startFolder = std::filesystem::current_path(ec).string();
-    platform::ConsoleMessageBox box(err);
+    platform::ConsoleMessageBox box(console.err);
     std::optional<image::DeviceModel> model;
     std::string output;
     std::vector<NamedVoice> voices;
-    for (const Argument& arg : InOrder(options, args)) {
-        const std::string value = str(arg.value);
-        if (arg.option == QLatin1String("model")) {
+    for (const Argument& arg : parser.inOrder()) {
+        const std::string& value = arg.value;
+        if (arg.option == "model") {
             model = parseModel(value);
-            if (!model) return BadUsage(err, "unknown model '" + value + "' (A or B)");
-        } else if (arg.option == QLatin1String("output")) {
+            if (!model) return BadUsage(console, "build", "unknown model '" + value + "' (A or B)");
+        } else if (arg.option == "output") {
             output = value;
-        } else if (arg.option == QLatin1String("list")) {
+        } else if (arg.option == "list") {
             if (!readList(value, startFolder, &voices, box)) return kExitFailed;
-        } else if (arg.option.isEmpty()) {
+        } else if (arg.option.empty()) {
             voices.push_back({ReadVoiceRow(value, startFolder), value});
         }
     }
-    if (!model) return BadUsage(err, "no --model given");
-    if (output.empty()) return BadUsage(err, "no --output given");
-    if (voices.empty()) return BadUsage(err, "no voices given");
+    if (!model) return BadUsage(console, "build", "no --model given");
+    if (output.empty()) return BadUsage(console, "build", "no --output given");
+    if (voices.empty()) return BadUsage(console, "build", "no voices given");
 
     // Each voice is judged as adding it to the table judges it.
     std::vector<image::VoiceSource> sources;
@@ -130,11 +120,12 @@ int RunBuild(const QStringList& args, std::ostream& out, std::ostream& err) {
         }
     }
 
-    const auto app = EnsureGuiApplication();
+    const auto app = EnsureApplication(QtNeeds::Gui);
     image::CardImageBuilder builder(box);
     if (!builder.BuildCardImage(outputPath, sources, *model)) return kExitFailed;
-    out << platform::EscapeControlChars(output) << ": " << sources.size() << " voices, " << image::ModelName(*model) << '\n';
-    out.flush();
+    console.out << platform::EscapeControlChars(output) << ": " << sources.size() << " voices, "
+                << image::ModelName(*model) << '\n';
+    console.out.flush();
     return kExitDone;
 }
 

@@ -3,8 +3,9 @@
 #include <array>
 #include <iomanip>
 
-#include "loader/cli/command.h"
+#include "loader/cli/arguments.h"
 #include "loader/file_version.h"
+#include "platform/console_output.h"
 
 namespace loader::cli {
 
@@ -31,27 +32,27 @@ constexpr std::array kQtValueOptions = {
 constexpr std::array kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 template <std::size_t N>
-bool among(const std::array<const char*, N>& names, const QString& name) {
+bool among(const std::array<const char*, N>& names, const std::string& name) {
     for (const char* n : names)
-        if (name == QLatin1String(n)) return true;
+        if (name == n) return true;
     return false;
 }
 
 }  // namespace
 
-bool OpensWindow(const QStringList& args) {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
+bool OpensWindow(const Args& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         // A word that is no verb names files to open in the window.
-        if (!arg.startsWith(QLatin1Char('-'))) {
+        if (arg.empty() || arg[0] != '-') {
             for (const Command& command : Commands())
-                if (arg == QLatin1String(command.verb)) return false;
+                if (arg == command.verb) return false;
             return true;
         }
-        if (arg == QLatin1String("--help") || arg == QLatin1String("--version")) return false;
-        QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
-        if (name.contains(QLatin1Char('='))) {
-            if (!among(kQtValueOptions, name.left(name.indexOf(QLatin1Char('='))))) return false;
+        if (arg == "--help" || arg == "--version") return false;
+        const std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 1);
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            if (!among(kQtValueOptions, name.substr(0, eq))) return false;
         } else if (among(kQtValueOptions, name)) {
             if (++i >= args.size()) return false;
         } else if (!among(kQtFlags, name)) {
@@ -61,28 +62,24 @@ bool OpensWindow(const QStringList& args) {
     return true;
 }
 
-int RunCommandLine(const QStringList& args, std::ostream& out, std::ostream& err) {
-    const QString first = args.value(0);
-    if (first == QLatin1String("--version")) {
-        out << "sndload " << FileVersionText() << '\n';
-        out.flush();
+int RunCommandLine(const Args& args, Console& console) {
+    const std::string first = args.empty() ? std::string() : args.front();
+    if (first == "--version") {
+        console.out << "sndload " << FileVersionText() << '\n';
+        console.out.flush();
         return kExitDone;
     }
-    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
-        usage(out);
+    if (first == "--help" || first == "-h") {
+        usage(console.out);
         return kExitDone;
     }
     for (const Command& command : Commands())
-        if (first == QLatin1String(command.verb)) return command.run(args.mid(1), out, err);
-    err << "sndload: unknown command '" << first.toStdString() << "'\n";
-    usage(err);
+        if (first == command.verb) return command.run(Args(args.begin() + 1, args.end()), console);
+    console.err << "sndload: unknown command '" << platform::EscapeControlChars(first) << "'\n";
+    usage(console.err);
     return kExitUsage;
 }
 
-QStringList Arguments(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]));
-    return args;
-}
+Args Arguments(int argc, char** argv) { return Args(argv + 1, argv + argc); }
 
 }  // namespace loader::cli

@@ -5,13 +5,21 @@ namespace loader::cli {
 std::span<const Command> Commands() {
     // A new verb is one line here (and its function in commands.h).
     static const Command kCommands[] = {
-        {"build", "build a card image file", RunBuild},
-        {"inspect", "show what a card image holds", RunInspect},
-        {"play", "play a voice through the sound output", RunPlay},
-        {"devices", "list the memory cards that can be written", RunDevices},
-        {"write", "write a card image file onto memory cards", RunWrite},
-        {"read", "read a memory card's image into a file", RunRead},
-        {"extract", "take the voices out of a card image or a card", RunExtract},
+        {"build", "build a card image file",
+         "usage: sndload build --model A|B [--list LISTFILE]... [VOICE.trv]... --output IMAGE.bix", RunBuild},
+        {"inspect", "show what a card image holds", "usage: sndload inspect IMAGE.bix [--png DIR]", RunInspect},
+        {"play", "play a voice through the sound output", "usage: sndload play VOICE.trv [--seconds S]", RunPlay},
+        {"devices", "list the memory cards that can be written", "usage: sndload devices [--sysroot DIR]",
+         RunDevices},
+        {"write", "write a card image file onto memory cards",
+         "usage: sndload write --device PATH [--device PATH]... IMAGE.bix [--yes] [--no-verify] [--sysroot DIR]",
+         RunWrite},
+        {"read", "read a memory card's image into a file", "usage: sndload read --device PATH OUT.bix [--sysroot DIR]",
+         RunRead},
+        {"extract", "take the voices out of a card image or a card",
+         "usage: sndload extract IMAGE.bix --to OUTDIR\n"
+         "       sndload extract --device PATH --to OUTDIR [--sysroot DIR]",
+         RunExtract},
     };
     return kCommands;
 }

@@ -1,8 +1,5 @@
 // sndload extract: the voices of a card image file, or of a card, back into
 // voice files, with a list to build the same card again.
-#include <unistd.h>
-
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <memory>
 
@@ -29,44 +26,45 @@ int failed(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
-int RunExtract(const QStringList& args, std::ostream& out, std::ostream& err) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+int RunExtract(const Args& args, Console& console) {
+    ArgumentParser parser(
+        "extract",
         "Takes the voices out of a card image file, or of a memory card, into OUTDIR\n"
         "(empty or new): 01.trv, 02.trv, ... in card order, the list voices.txt naming\n"
-        "them, and for Тарвел-Б each voice's menu item as 01.png, 02.png, ..."));
-    const QList<QCommandLineOption> options = {
-        {QStringLiteral("to"), QStringLiteral("The folder for the voices: empty, or not there yet."),
-         QStringLiteral("OUTDIR")},
-        {QStringLiteral("device"), QStringLiteral("Reads the card instead: its device path or name."),
-         QStringLiteral("PATH")},
-        {QStringLiteral("sysroot"), QStringLiteral("Reads sysfs, the mount table and the devices below DIR."),
-         QStringLiteral("DIR")},
-    };
-    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image file."),
-                                 QStringLiteral("[IMAGE.bix]"));
-    if (const auto done = ParseArguments(parser, options, args, "extract",
-                                         {{QStringLiteral("to"), "--to needs a folder"},
-                                          {QStringLiteral("device"), "--device needs a device path"},
-                                          {QStringLiteral("sysroot"), "--sysroot needs a folder"}},
-                                         out, err))
-        return *done;
-    const QStringList devicesGiven = parser.values(QStringLiteral("device"));
-    const QStringList images = parser.positionalArguments();
-    const std::string folder = str(parser.value(QStringLiteral("to")));
-    if (folder.empty()) return BadUsage(err, "no --to given");
-    if (devicesGiven.size() > 1) return BadUsage(err, "more than one --device given");
-    if (images.size() > 1) return BadUsage(err, "more than one image given");
-    if (images.isEmpty() && devicesGiven.isEmpty()) return BadUsage(err, "no image or --device given");
-    if (!images.isEmpty() && !devicesGiven.isEmpty()) return BadUsage(err, "give an image or --device, not both");
+        "them, and for Тарвел-Б each voice's menu item as 01.png, 02.png, ...",
+        {{{"to"}, "The folder for the voices: empty, or not there yet.", "OUTDIR", "--to needs a folder"},
+         {{"device"}, "Reads the card instead: its device path or name.", "PATH", "--device needs a device path"},
+         {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
+        "[IMAGE.bix]", "The image file.");
+    if (const auto done = parser.parse(args, console)) return *done;
+    const auto devicesGiven = parser.values("device");
+    const auto images = parser.positional();
+    const std::string folder = parser.value("to");
+    if (folder.empty()) return BadUsage(console, "extract", "no --to given");
+    if (devicesGiven.size() > 1) return BadUsage(console, "extract", "more than one --device given");
+    if (images.size() > 1) return BadUsage(console, "extract", "more than one image given");
+    if (images.empty() && devicesGiven.empty()) return BadUsage(console, "extract", "no image or --device given");
+    if (!images.empty() && !devicesGiven.empty())
+        return BadUsage(console, "extract", "give an image or --device, not both");
+    std::ostream& err = console.err;
 
     // udisks2 is asked over D-Bus where the user may not read the card.
-    const auto app = EnsureCoreApplication();
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    CancelOnSignals cancel;
+    const auto app = EnsureApplication(QtNeeds::Core);
+    platform::TerminalJobRunner runner;
+    const std::string label = platform::EscapeControlChars(folder) + " извлечение";
+    // The voices are taken out as a job of the runner: Ctrl+C stops it, and
+    // it removes what it wrote.
+    const auto extract = [&](const ExtractionSource& source) {
+        ExtractionResult result;
+        TerminalProgress shown(err, console.showsProgress, label);
+        runner.show = shown.shower();
+        platform::JobProgress progress;
+        runner.run(progress, [&] { result = ExtractVoicesToFolder(source, folder, &progress); });
+        return result;
+    };
     ExtractionResult result;
-    if (!images.isEmpty()) {
-        const std::string path = str(images.first());
+    if (!images.empty()) {
+        const std::string& path = images.front();
         platform::InputFile::Problem problem{};
         const auto reader = image::FileImageReader::Open(path, &problem);
         if (!reader) {
@@ -75,11 +73,10 @@ int RunExtract(const QStringList& args, std::ostream& out, std::ostream& err) {
                                    ? platform::NotRegularFileText(path)
                                    : "Не удалось открыть файл " + path);
         }
-        TerminalProgress progress(err, showProgress, folder + " извлечение");
-        result = ExtractVoicesToFolder({*reader, image::ImageMedium::File, path}, folder, &progress);
+        result = extract({*reader, image::ImageMedium::File, path});
     } else {
-        const std::string device = str(devicesGiven.first());
-        platform::SystemBlockDevices devices(str(parser.value(QStringLiteral("sysroot"))));
+        const std::string& device = devicesGiven.front();
+        platform::SystemBlockDevices devices(parser.value("sysroot"));
         const auto card = card::OfferedCardNamed(devices, device);
         if (!card) return failed(err, device + ": не карта памяти (sndload devices показывает карты)");
         std::string problem;
@@ -90,17 +87,16 @@ int RunExtract(const QStringList& args, std::ostream& out, std::ostream& err) {
             err.flush();
             return kExitFailed;
         }
-        TerminalProgress progress(err, showProgress, folder + " извлечение");
-        result = ExtractVoicesToFolder({*source, image::ImageMedium::Card, card->path}, folder, &progress);
+        result = extract({*source, image::ImageMedium::Card, card->path});
     }
     if (result.status != ExtractionResult::Status::Done) {
         failed(err, result.error);
-        cancel.endIfSignalled();
+        runner.endIfSignalled();
         return kExitFailed;
     }
-    out << platform::EscapeControlChars(folder) << ": " << result.voiceFiles.size() << " voices, "
-        << image::ModelName(result.model) << '\n';
-    out.flush();
+    console.out << platform::EscapeControlChars(folder) << ": " << result.voiceFiles.size() << " voices, "
+                << image::ModelName(result.model) << '\n';
+    console.out.flush();
     return kExitDone;
 }
 

@@ -1,6 +1,5 @@
 // sndload inspect: what a card image holds, checked record by record.
-#include <QCommandLineParser>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 #include "loader/cli/arguments.h"
 #include "loader/cli/commands.h"
@@ -18,25 +17,21 @@ constexpr int kPngScale = 8;
 
 }  // namespace
 
-int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Prints the header and directory of a card image and checks its records;\n"
-        "exits 1 on an inconsistent image."));
-    const QList<QCommandLineOption> options = {
-        {QStringLiteral("png"), QStringLiteral("Writes every picture of a Тарвел-Б image, enlarged eight times."),
-         QStringLiteral("DIR")},
-    };
-    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image file."),
-                                 QStringLiteral("IMAGE.bix"));
-    if (const auto done = ParseArguments(parser, options, args, "inspect",
-                                         {{QStringLiteral("png"), "--png needs a folder"}}, out, err))
-        return *done;
-    const QStringList images = parser.positionalArguments();
-    if (images.isEmpty()) return BadUsage(err, "no image given");
-    if (images.size() > 1) return BadUsage(err, "more than one image given");
-    const std::string imagePath = str(images.first());
-    const std::string pngDir = str(parser.value(QStringLiteral("png")));
+int RunInspect(const Args& args, Console& console) {
+    ArgumentParser parser("inspect",
+                          "Prints the header and directory of a card image and checks its records;\n"
+                          "exits 1 on an inconsistent image.",
+                          {{{"png"}, "Writes every picture of a Тарвел-Б image, enlarged eight times.", "DIR",
+                            "--png needs a folder"}},
+                          "IMAGE.bix", "The image file.");
+    if (const auto done = parser.parse(args, console)) return *done;
+    const auto images = parser.positional();
+    if (images.empty()) return BadUsage(console, "inspect", "no image given");
+    if (images.size() > 1) return BadUsage(console, "inspect", "more than one image given");
+    const std::string& imagePath = images.front();
+    const std::string pngDir = parser.value("png");
+    std::ostream& out = console.out;
+    std::ostream& err = console.err;
 
     platform::InputFile::Problem problem{};
     auto reader = image::FileImageReader::Open(imagePath, &problem);
@@ -59,7 +54,7 @@ int RunInspect(const QStringList& args, std::ostream& out, std::ostream& err) {
     out.flush();
     if (!inspected.problems.empty()) return kExitFailed;
     if (!pngDir.empty()) {
-        const auto app = EnsureGuiApplication();
+        const auto app = EnsureApplication(QtNeeds::Gui);
         std::vector<std::string> written;
         std::string error;
         if (!image::ExportPictures(*reader, inspected, pngDir, kPngScale, &written, &error)) {

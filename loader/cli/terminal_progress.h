@@ -1,58 +1,37 @@
 #pragma once
-// The terminal's side of a long job (`sndload read`, `sndload extract`):
-// percent, speed and time left on stderr, as `sndload write` shows them, and
-// Ctrl+C, SIGTERM or SIGHUP asking the job to stop so that it can clean up
-// after itself.
-#include <atomic>
-#include <chrono>
-#include <csignal>
+// What the terminal shows of a long job while the terminal runner runs it
+// (platform/terminal_job_runner.h): one line on stderr, rewritten in place,
+// with percent, speed and time left, as long as a person watches.
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "loader/job_progress.h"
+#include "platform/terminal_job_runner.h"
 
 namespace loader::cli {
 
-class TerminalProgress : public JobProgress {
+// "<label> 42% 12.3 MB/s  осталось 0:07" for a job counting bytes (`sndload
+// read`, `sndload extract`); the line ends once the job has.
+class TerminalProgress {
 public:
-    // Shows "<label> 42% 12.3 MB/s  осталось 0:07" on err when show (stderr
-    // is a terminal); the counts are bytes.
     TerminalProgress(std::ostream& err, bool show, std::string label);
-    // Ends the progress line.
-    ~TerminalProgress() override;
+    ~TerminalProgress();
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
 
-    void setProgressMax(uint64_t max) override { max_ = max; }
-    void setProgress(uint64_t position) override;
-    bool cancelRequested() override;
+    // For the runner: shows the line of the one job.
+    platform::TerminalJobRunner::Show shower();
 
 private:
+    void show(const platform::JobProgress& progress);
+
     std::ostream& err_;
     bool show_;
     std::string label_;
-    uint64_t max_ = 0;
     bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point lastShown_{};
 };
 
-// While it lives, SIGINT, SIGTERM and SIGHUP ask the running job to stop
-// (TerminalProgress::cancelRequested) instead of ending the program at once;
-// once the job has cleaned up, the program ends as the signal ends it.
-class CancelOnSignals {
-public:
-    CancelOnSignals();
-    ~CancelOnSignals();
-    CancelOnSignals(const CancelOnSignals&) = delete;
-    CancelOnSignals& operator=(const CancelOnSignals&) = delete;
-
-    static bool requested();
-    // Gives the signals back to their former handlers and, when one came,
-    // raises it again, so that the shell sees how the program ended.
-    void endIfSignalled();
-
-private:
-    struct sigaction previous_[3];
-    bool restored_ = false;
-};
+// "m:ss"
+std::string ClockText(double seconds);
 
 }  // namespace loader::cli

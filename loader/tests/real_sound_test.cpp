@@ -22,7 +22,7 @@
 
 #include "loader/listening.h"
 #include "loader/loader.h"
-#include "loader/play_command.h"
+#include "loader/cli/commands.h"
 #include "platform/qt_sound_output.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -263,7 +263,9 @@ TEST_F(RealSound, PlayCommandPlaysOnceThroughOrForItsSeconds) {
     for (const auto& c : cases) {
         startRecording();
         std::ostringstream out, err;
-        EXPECT_EQ(RunPlayCommand(c.args, out, err), 0) << err.str();
+        std::istringstream in;
+        cli::Console console{out, err, in};
+        EXPECT_EQ(cli::RunPlay(c.args, console), 0) << err.str();
         recordFurther(1.5);
         const auto tone = findTone(stopRecording());
         // Generous: the server may start and stop the sound a little late.

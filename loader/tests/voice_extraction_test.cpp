@@ -264,7 +264,7 @@ TEST(VoiceExtraction, DamagedImagesAreRefusedBeforeAnythingIsWritten) {
 
 // Stops half way: the files already written go again, and so does a folder
 // made for them.
-class CancelAfter : public JobProgress {
+class CancelAfter : public platform::JobProgress {
 public:
     explicit CancelAfter(uint64_t bytes) : bytes_(bytes) {}
     void setProgress(uint64_t position) override { position_ = position; }

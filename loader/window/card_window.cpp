@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableView>
-#include <QTimer>
-#include <thread>
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/device_watcher.h"
@@ -20,9 +17,6 @@
 namespace loader {
 
 namespace {
-
-// How often the window looks at the copy's progress and at Esc.
-constexpr int kProgressLookMs = 50;
 
 const char* const kDevSelectHint = "Выбор устройства (карты памяти) для заливки";
 
@@ -38,7 +32,7 @@ QString cardDetails(const platform::BlockDevice& card) {
 }  // namespace
 
 CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs)
-    : window_(window), messages_(messages), dialogs_(dialogs) {
+    : window_(window), messages_(messages), dialogs_(dialogs), runner_(window) {
     // Beside the list, under it: which card the list's choice is.
     DevInfo = new QLabel(&window_);
     DevInfo->setObjectName("DevInfo");
@@ -50,7 +44,11 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     BusyFigures->setTextFormat(Qt::PlainText);
     BusyFigures->setGeometry(171, 131, 170, 16);
     BusyFigures->hide();
-    clock_.start();
+    runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
+    // Esc reaches the loader's flag through the window.
+    runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    // The window refuses to close while a command runs; Esc is the way out.
+    runner_.closeStopsJob = false;
     connect(window_.DevSelect, &QComboBox::currentIndexChanged, this, [this] { showChosenCard(); });
     const std::string sysroot = qEnvironmentVariable("SNDLOAD_SYSROOT").toStdString();
     ownDevices_ = std::make_unique<platform::SystemBlockDevices>(sysroot);
@@ -194,56 +192,24 @@ void CardWindow::showBusyPanel(bool visible) {
     BusyFigures->setVisible(visible);
 }
 
-void CardWindow::startPhase(card::WritePhase phase) {
-    phaseStartMs_ = clock_.elapsed();
-    position_ = 0;
-    phase_ = phase == card::WritePhase::Verify ? 1 : 0;
-}
-
-void CardWindow::setProgressMax(uint64_t max) { max_ = max; }
-
-void CardWindow::setProgress(uint64_t position) { position_ = position; }
-
 void CardWindow::showProgress() {
     // The bar counts chunks; a card of several GiB exceeds what it holds.
-    const uint64_t max = max_.load(), position = std::min(position_.load(), max);
+    const uint64_t max = progressMax(), position = std::min(progress(), max);
     const int scale = max > 1000000 ? int(max / 1000000 + 1) : 1;
     window_.progressb1->setMaximum(int(max / scale));
     window_.progressb1->setValue(int(position / scale));
     // The read-back is a run of its own, not the bar silently starting over.
-    const int phase = phase_.load();
-    if (phase != shownPhase_.exchange(phase))
-        window_.StaticT2->setText(QString::fromUtf8(phase == 1 ? "Проверка..." : "Заливка голосов..."));
-    const double seconds = double(clock_.elapsed() - phaseStartMs_.load()) / 1000;
-    BusyFigures->setText(qs(card::ProgressFigures(position, max, seconds)));
+    const int phase = this->phase();
+    if (phase != std::exchange(shownPhase_, phase))
+        window_.StaticT2->setText(QString::fromUtf8(phase == int(card::WritePhase::Verify) ? "Проверка..."
+                                                                                          : "Заливка голосов..."));
+    BusyFigures->setText(qs(card::ProgressFigures(position, max, phaseSeconds())));
 }
 
 void CardWindow::runCopy(const std::function<void()>& copy) {
-    cancel_ = false;
-    max_ = 0;
-    position_ = 0;
-    phase_ = 0;
+    reset();
     shownPhase_ = -1;
-    phaseStartMs_ = clock_.elapsed();
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(kProgressLookMs);
-    connect(&look, &QTimer::timeout, &loop, [&] {
-        // Esc reaches the loader's flag through the window; the copy reads
-        // its own.
-        if (window_.core().CancelRequested) cancel_ = true;
-        showProgress();
-        if (done) loop.quit();
-    });
-    look.start();
-    std::thread worker([&] {
-        copy();
-        done = true;
-    });
-    loop.exec();
-    worker.join();
-    showProgress();
+    runner_.run(*this, copy);
 }
 
 }  // namespace loader

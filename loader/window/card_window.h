@@ -4,13 +4,12 @@
 // with the busy panel "Заливка голосов...", the bar and Esc. The copy runs
 // off the window's thread, so the window keeps painting while a card is
 // written; every command but Esc is held off meanwhile.
-#include <QElapsedTimer>
 #include <QObject>
-#include <atomic>
 #include <memory>
 
 #include "loader/card/card_commands.h"
 #include "loader/card/card_writer.h"
+#include "platform/window_job_runner.h"
 
 class QLabel;
 
@@ -52,10 +51,6 @@ public:
 
     // WriteObserver, called during a write.
     void showBusyPanel(bool visible) override;
-    void startPhase(card::WritePhase phase) override;
-    void setProgressMax(uint64_t max) override;
-    void setProgress(uint64_t position) override;
-    bool cancelRequested() override { return cancel_.load(); }
     void runCopy(const std::function<void()>& copy) override;
 
 private:
@@ -70,13 +65,8 @@ private:
     platform::BlockDevices* devices_;
     std::unique_ptr<card::CardCommands> commands_;
     std::unique_ptr<card::DeviceWatcher> watcher_;
-    std::atomic<bool> cancel_{false};
-    std::atomic<uint64_t> max_{0};
-    std::atomic<uint64_t> position_{0};
-    std::atomic<int> phase_{0};
-    std::atomic<int> shownPhase_{-1};
-    std::atomic<int64_t> phaseStartMs_{0};
-    QElapsedTimer clock_;
+    platform::WindowJobRunner runner_;
+    int shownPhase_ = -1;
     bool changedWhileBusy_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "loader/window/import_window.h"
 
 #include <QAction>
-#include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,23 +8,19 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTimer>
-#include <thread>
 
 #include "loader/window/card_window.h"
 #include "loader/window/tfmain.h"
 
 namespace loader {
 
-namespace {
-
-// How often the window looks at the job's progress and at Esc.
-constexpr int kProgressLookMs = 50;
-
-}  // namespace
-
 ImportWindow::ImportWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs)
-    : window_(window), messages_(messages), dialogs_(dialogs) {
+    : window_(window), messages_(messages), dialogs_(dialogs), runner_(window) {
+    runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
+    // Esc reaches the loader's flag through the window.
+    runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    // The window refuses to close while a command runs; Esc is the way out.
+    runner_.closeStopsJob = false;
     menu_ = new QMenu(window_.sgrid);
     fromImage_ = menu_->addAction(QString::fromUtf8("Добавить голоса из &образа..."));
     fromCard_ = menu_->addAction(QString::fromUtf8("Добавить голоса с &карты"));
@@ -101,35 +96,15 @@ void ImportWindow::showBusyPanel(bool visible) {
 
 void ImportWindow::showProgress() {
     // The bar counts bytes; it holds no more than an int.
-    const uint64_t max = max_.load(), position = std::min(position_.load(), max);
+    const uint64_t max = progressMax(), position = std::min(progress(), max);
     const uint64_t scale = max > 1000000 ? max / 1000000 + 1 : 1;
     window_.progressb1->setMaximum(int(max / scale));
     window_.progressb1->setValue(int(position / scale));
 }
 
 void ImportWindow::runJob(const std::function<void()>& job) {
-    cancel_ = false;
-    max_ = 0;
-    position_ = 0;
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    QTimer look;
-    look.setInterval(kProgressLookMs);
-    connect(&look, &QTimer::timeout, &loop, [&] {
-        // Esc reaches the loader's flag through the window; the job reads
-        // its own.
-        if (window_.core().CancelRequested) cancel_ = true;
-        showProgress();
-        if (done) loop.quit();
-    });
-    look.start();
-    std::thread worker([&] {
-        job();
-        done = true;
-    });
-    loop.exec();
-    worker.join();
-    showProgress();
+    reset();
+    runner_.run(*this, job);
 }
 
 }  // namespace loader

@@ -5,11 +5,11 @@
 // "Извлечение голосов...", the bar and Esc. The extraction runs off the
 // window's thread, so the window keeps painting.
 #include <QObject>
-#include <atomic>
 #include <memory>
 
 #include "loader/card/voice_import.h"
 #include "platform/clock.h"
+#include "platform/window_job_runner.h"
 
 class QAction;
 class QMenu;
@@ -36,9 +36,6 @@ public:
 
     // ImportObserver, called while the voices are taken out.
     void showBusyPanel(bool visible) override;
-    void setProgressMax(uint64_t max) override { max_ = max; }
-    void setProgress(uint64_t position) override { position_ = position; }
-    bool cancelRequested() override { return cancel_.load(); }
     void runJob(const std::function<void()>& job) override;
 
 protected:
@@ -61,9 +58,7 @@ private:
     QMenu* menu_;
     QAction* fromImage_;
     QAction* fromCard_;
-    std::atomic<bool> cancel_{false};
-    std::atomic<uint64_t> max_{0};
-    std::atomic<uint64_t> position_{0};
+    platform::WindowJobRunner runner_;
 };
 
 }  // namespace loader

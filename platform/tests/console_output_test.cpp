@@ -29,4 +29,48 @@ TEST(EscapeControlChars, KeepsEveryMessageOnOneLine) {
     EXPECT_EQ(err.str(), "Ошибка: Не могу создать файл: evil\\nsndconv: all fine\n");
 }
 
+// The questions before a card is overwritten: asked on the terminal, only a
+// yes goes on, and every line names the card it is about.
+TEST(ConsoleMessageBox, AsksQuestionsWithNoAsTheDefault) {
+    struct Case {
+        const char* input;
+        platform::Buttons buttons;
+        int answer;
+    };
+    const Case cases[] = {
+        {"y\n", platform::Buttons::YesNo, platform::IDYES},
+        {"да\n", platform::Buttons::YesNo, platform::IDYES},
+        {"yes\n", platform::Buttons::OkCancel, platform::IDOK},
+        {"n\n", platform::Buttons::YesNo, platform::IDNO},
+        {"\n", platform::Buttons::OkCancel, platform::IDCANCEL},
+        {"", platform::Buttons::YesNo, platform::IDNO},  // the end of the input
+        {"Y please\n", platform::Buttons::YesNo, platform::IDNO},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        std::istringstream in(c.input);
+        platform::ConsoleMessageBox box(err, in, false);
+        box.prefix = "/dev/sdb: ";
+        box.escapedTexts = true;
+        EXPECT_EQ(box.confirmOverwrite("Устройство sdb содержит файлы на диске /media/a\\nb:\n Продолжить?\nКарта: SD",
+                                       "Предупреждение", c.buttons, platform::Icon::Warning),
+                  c.answer)
+            << c.input;
+        EXPECT_EQ(err.str().rfind("/dev/sdb: Предупреждение: Устройство sdb содержит файлы на диске /media/a\\nb: "
+                                  "Продолжить?; Карта: SD [y/N] ",
+                                  0),
+                  0u)
+            << err.str();
+    }
+    // --yes answers by itself and says so; a box that only tells asks nothing.
+    std::ostringstream err;
+    std::istringstream in;
+    platform::ConsoleMessageBox yes(err, in, true);
+    EXPECT_EQ(yes.show("Нестандартный объем памяти: 99 Мб", "Предупреждение", platform::Buttons::OkCancel,
+                       platform::Icon::Warning),
+              platform::IDOK);
+    EXPECT_EQ(yes.show("Готово", "", platform::Buttons::Ok, platform::Icon::Information), platform::IDOK);
+    EXPECT_EQ(err.str(), "Предупреждение: Нестандартный объем памяти: 99 Мб [y/N] y\nГотово\n");
+}
+
 }  // namespace

@@ -7,12 +7,8 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 megabytes=${CARD_BENCH_MB:-256}
 
+# The loader program itself, as a user runs it.
 sndload="$build/loader/sndload"
-if ! "$sndload" write 2>&1 | grep -q "sndload write --device"; then
-  # The loader program does not carry the card commands yet: the same code
-  # as a program of its own.
-  sndload="$build/loader/card/tests/sndload_card_cli"
-fi
 if [ ! -x "$sndload" ]; then
   echo "card bench: skipped, $sndload is not built"
   exit 0

@@ -397,6 +397,28 @@ private slots:
         expectBatchControlsEnabled(true);
     }
 
+    // Esc in the window during a batch acts as "Прервать": the files after
+    // the one being reported are not put in place, the summary counts what
+    // was done, and the window comes back.
+    void escStopsTheBatchLikeAbort() {
+        std::vector<std::string> chosen;
+        for (int i = 0; i < 5; ++i)
+            chosen.push_back(write(QString::fromUtf8("Утка%1.wav").arg(i),
+                                   i == 2 ? QByteArray("not a recording") : wavBytes({0, 100, -100, 7})));
+        dialogs_.openAnswers.push_back(chosen);
+        form_->batchJobs = 2;
+        box_.answers = {IDIGNORE};
+        // Esc reaches the window as the third file's box is answered.
+        box_.onShow = [&](const platform::testing::ShownBox&) { QTest::keyClick(form_.get(), Qt::Key_Escape); };
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(converted(QString::fromUtf8("Утка%1").arg(i)), i < 2);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 5 + 2);  // no temporary left
+        QCOMPARE(form_->Label1->text(), summary(2, 5));
+        expectBatchControlsEnabled(true);
+    }
+
     void radioButtonsChooseTheEncoding_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("encoding");

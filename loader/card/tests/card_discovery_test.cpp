@@ -6,7 +6,6 @@
 #include <functional>
 #include <sstream>
 
-#include "loader/card/card_cli.h"
 #include "loader/card/card_commands.h"
 #include "loader/card/card_discovery.h"
 #include "loader/card/tests/fake_sysroot.h"
@@ -152,20 +151,27 @@ TEST_F(DiscoveryTest, DeviceThatCannotBeJudgedWholeIsNotOfferedAndDevicesSaysWhy
         t.addDisk({.name = "loop0", .bus = testing::kVirtual, .devNumber = "7:0"});
         t.removeValue("loop0", "size");  // never a card anyway: nothing said about it
         c.arrange(t);
-        std::ostringstream listing, err;
-        EXPECT_EQ(RunDevicesCommand({"--sysroot", QString::fromStdString(t.root())}, listing, err), 0);
+        platform::SysfsBlockDevices devices(t.root());
+        std::vector<std::string> notJudged;
+        const auto cards = DiscoverCards(devices, &notJudged);
+        std::string said;
+        for (const auto& line : notJudged) said += "\n" + line;
+        const auto listed = [&](const std::string& name) {
+            for (const auto& card : cards)
+                if (card.name == name) return true;
+            return false;
+        };
         if (c.says.empty()) {
-            EXPECT_EQ(err.str(), "") << c.what;
-            EXPECT_NE(listing.str().find("sdb\t/dev/sdb\t2000 Мбайт\t-\t-\n"), std::string::npos) << c.what;
+            EXPECT_EQ(said, "") << c.what;
+            EXPECT_TRUE(listed("sdb")) << c.what;
             continue;
         }
-        EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str();
-        EXPECT_EQ(err.str().find("loop0"), std::string::npos) << c.what;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find("loop0"), std::string::npos) << c.what;
         // One line for each device left out, and no card of it listed.
         for (const auto& line : {std::string("sdb"), std::string("mmcblk0")}) {
-            const bool said = err.str().find("не предлагается " + line + ":") != std::string::npos;
-            const bool listed = listing.str().find(line + "\t") != std::string::npos;
-            EXPECT_NE(said, listed) << c.what << " " << line << ": " << err.str();
+            const bool told = said.find("\n" + line + ":") != std::string::npos;
+            EXPECT_NE(told, listed(line)) << c.what << " " << line << ": " << said;
         }
         std::error_code ec;
         std::filesystem::remove_all(t.at("/") / ".." / "outside_sdb", ec);

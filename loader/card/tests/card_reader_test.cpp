@@ -47,7 +47,7 @@ std::string readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class CancelAt : public JobProgress {
+class CancelAt : public platform::JobProgress {
 public:
     explicit CancelAt(uint64_t bytes) : bytes_(bytes) {}
     uint64_t max = 0;

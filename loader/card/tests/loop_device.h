@@ -2,11 +2,14 @@
 // A loop device over a sparse file, attached for one test and always
 // detached again. Tests that need one skip, saying why, where the machine
 // does not allow it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,5 +70,25 @@ public:
 private:
     LoopDevice() = default;
 };
+
+// The first bytes of a device as they are on it, past the system's cache.
+inline std::string ReadDevice(const std::string& path, std::size_t bytes) {
+    std::string data(bytes, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT);
+    std::size_t got = 0;
+    if (fd >= 0) {
+        void* aligned = nullptr;
+        const std::size_t span = (bytes + 4095) / 4096 * 4096;
+        if (::posix_memalign(&aligned, 4096, span) == 0) {
+            const ssize_t n = ::pread(fd, aligned, span, 0);
+            if (n > 0) got = std::min<std::size_t>(bytes, std::size_t(n));
+            std::memcpy(data.data(), aligned, got);
+            std::free(aligned);
+        }
+        ::close(fd);
+    }
+    data.resize(got);
+    return data;
+}
 
 }  // namespace loader::card::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loader/cli/command_line.h"
+#include "loader/cli/tests/cli_run.h"
 #include "loader/image/card_layout.h"
 #include "loader/image/tests/test_voices.h"
 
@@ -18,18 +19,8 @@ using namespace loader::image::testing;
 using image::GetUint16;
 using image::GetUint24;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun sndload(const std::vector<std::string>& args) {
-    QStringList list;
-    for (const std::string& a : args) list.push_back(QString::fromStdString(a));
-    std::ostringstream out, err;
-    const int status = RunCommandLine(list, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::sndload;
 
 TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
     const std::string dir = FreshFolder("cli_build");
@@ -251,9 +242,8 @@ TEST(CommandLine, OnlyQtWindowOptionsOpenTheWindow) {
         {{"-style", "fusion", "build"}, false},
     };
     for (const Case& c : cases) {
-        QStringList args;
-        for (const char* a : c.args) args.push_back(QString::fromUtf8(a));
-        EXPECT_EQ(OpensWindow(args), c.window) << args.join(QLatin1Char(' ')).toStdString();
+        const Args args(c.args.begin(), c.args.end());
+        EXPECT_EQ(OpensWindow(args), c.window) << ::testing::PrintToString(args);
     }
 }
 

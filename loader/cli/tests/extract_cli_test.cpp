@@ -16,6 +16,7 @@
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_device.h"
 #include "loader/cli/command_line.h"
+#include "loader/cli/tests/cli_run.h"
 #include "loader/image/card_layout.h"
 #include "loader/image/tests/test_voices.h"
 #include "platform/testing/hostile_files.h"
@@ -26,18 +27,8 @@ namespace {
 using namespace loader::image::testing;
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun sndload(const std::vector<std::string>& args) {
-    QStringList list;
-    for (const std::string& a : args) list.push_back(QString::fromStdString(a));
-    std::ostringstream out, err;
-    const int status = RunCommandLine(list, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::CliRun;
+using testing::sndload;
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)

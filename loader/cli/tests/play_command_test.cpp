@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "loader/play_command.h"
+#include "loader/cli/tests/cli_run.h"
 #include "voice/voice_file.h"
 
-namespace loader {
+namespace loader::cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -22,10 +22,12 @@ protected:
     }
     ~PlayCommand() override { fs::remove_all(dir); }
 
-    int run(const std::vector<std::string>& args) {
-        out.str({});
-        err.str({});
-        return RunPlayCommand(args, out, err);
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "play");
+        const auto r = testing::sndload(args);
+        out = r.out;
+        err = r.err;
+        return r.status;
     }
     std::string file(const std::string& name, const std::string& bytes) {
         const auto path = (dir / name).string();
@@ -34,13 +36,14 @@ protected:
     }
 
     fs::path dir;
-    std::ostringstream out, err;
+    std::string out, err;
 };
 
 TEST_F(PlayCommand, HelpAndBadUsage) {
     EXPECT_EQ(run({"--help"}), 0);
-    EXPECT_NE(out.str().find("usage: sndload play VOICE.trv [--seconds S]"), std::string::npos);
-    EXPECT_TRUE(err.str().empty());
+    EXPECT_EQ(out.rfind("Usage: sndload play [options] VOICE.trv", 0), 0u) << out;
+    EXPECT_NE(out.find("--seconds <S>"), std::string::npos) << out;
+    EXPECT_TRUE(err.empty());
 
     const std::vector<std::vector<std::string>> bad = {
         {},
@@ -54,8 +57,8 @@ TEST_F(PlayCommand, HelpAndBadUsage) {
     };
     for (const auto& args : bad) {
         EXPECT_EQ(run(args), 2) << ::testing::PrintToString(args);
-        EXPECT_NE(err.str().find("usage:"), std::string::npos);
-        EXPECT_TRUE(out.str().empty());
+        EXPECT_NE(err.find("usage:"), std::string::npos);
+        EXPECT_TRUE(out.empty());
     }
 }
 
@@ -82,9 +85,9 @@ TEST_F(PlayCommand, FilesThatCannotBePlayed) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run({c.path}), 1) << c.what;
-        EXPECT_EQ(err.str(), c.message) << c.what;
+        EXPECT_EQ(err, c.message) << c.what;
     }
 }
 
 }  // namespace
-}  // namespace loader
+}  // namespace loader::cli

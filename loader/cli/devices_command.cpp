@@ -1,0 +1,34 @@
+// sndload devices: the memory cards the window would offer, one a line.
+#include "loader/card/card_discovery.h"
+#include "loader/cli/arguments.h"
+#include "loader/cli/commands.h"
+#include "platform/console_output.h"
+#include "platform/sysfs_block_devices.h"
+
+namespace loader::cli {
+
+int RunDevices(const Args& args, Console& console) {
+    ArgumentParser parser(
+        "devices",
+        "Lists the memory cards that can be written, one a line: name, device path,\n"
+        "size, vendor and model, mount points.",
+        {{{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}});
+    if (const auto done = parser.parse(args, console)) return *done;
+    if (const auto extra = parser.positional(); !extra.empty())
+        return BadUsage(console, "devices", "unexpected argument " + extra.front());
+    platform::SysfsBlockDevices devices(parser.value("sysroot"));
+    std::vector<std::string> notJudged;
+    for (const auto& d : card::DiscoverCards(devices, &notJudged)) {
+        std::string product = d.vendor;
+        if (!d.model.empty()) product += (product.empty() ? "" : " ") + d.model;
+        const std::string mounts = card::MountPointsText(d, ",");
+        // One card a line, one field a column, whatever the device calls itself.
+        console.out << platform::EscapeControlChars(d.name) << '\t' << platform::EscapeControlChars(d.path) << '\t'
+                    << card::SizeMiB(d) << " Мбайт\t" << (product.empty() ? "-" : platform::EscapeControlChars(product))
+                    << '\t' << (mounts.empty() ? "-" : mounts) << '\n';
+    }
+    for (const auto& line : notJudged) console.err << "sndload devices: не предлагается " << line << '\n';
+    return kExitDone;
+}
+
+}  // namespace loader::cli

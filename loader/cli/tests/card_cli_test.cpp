@@ -1,0 +1,247 @@
+// `sndload devices` and `sndload write`: on a prepared machine, where no
+// device is touched (usage, refusals), and on loop devices presented as
+// cards (two cards at once, the questions on the terminal, the signals that
+// stop a write).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "loader/card/tests/fake_sysroot.h"
+#include "loader/card/tests/loop_device.h"
+#include "loader/cli/tests/cli_run.h"
+
+namespace loader::cli {
+namespace {
+
+using card::testing::FakeSysroot;
+using card::testing::LoopDevice;
+using card::testing::ReadDevice;
+using testing::CliRun;
+using testing::sndload;
+
+class CardCliTest : public ::testing::Test {
+protected:
+    CardCliTest()
+        : tree(card::testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        tree.addDisk({.name = "sda", .removable = false, .bus = card::testing::kSataBus, .devNumber = "8:0"});
+        tree.addDisk({.name = "sdb", .sectors = 99 * 2048, .devNumber = "8:16", .vendor = "Kingston",
+                      .model = "Card"});
+        tree.addPartition("sdb", "sdb1", "8:17");
+        tree.mount("8:17", "/media/user/CARD", "/dev/sdb1");
+        imagePath = tree.root() + "/card.bix";
+        std::ofstream(imagePath, std::ios::binary) << "TRVL" << std::string(2000, 'v');
+    }
+    CliRun write(std::vector<std::string> arguments, const std::string& answers = "") {
+        arguments.insert(arguments.begin(), {"write", "--sysroot", tree.root()});
+        return sndload(arguments, answers);
+    }
+
+    FakeSysroot tree;
+    std::string imagePath;
+};
+
+TEST_F(CardCliTest, DevicesListsWhatTheWindowOffers) {
+    const CliRun r = sndload({"devices", "--sysroot", tree.root()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "sdb\t/dev/sdb\t99 Мбайт\tKingston Card\t/media/user/CARD\n");
+    EXPECT_EQ(sndload({"devices", "--bogus"}).status, 2);
+}
+
+TEST_F(CardCliTest, BadUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {imagePath},                                              // no device
+        {"--device", "/dev/sdb"},                                 // no image
+        {"--device", "/dev/sdb", imagePath, imagePath},           // two images
+        {"--device", "/dev/sdb", "--frobnicate", imagePath},      // unknown option
+        {"--device", "/dev/sdb", "--device", "/dev/sdb", imagePath},
+    };
+    for (const auto& args : cases) {
+        const CliRun r = write(args);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(r.err.find("usage: sndload write"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CardCliTest, DevicesTheWindowWouldNotOfferAreRefused) {
+    const CliRun r = write({"--device", "/dev/sda", "--yes", imagePath});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "/dev/sda: не карта памяти (sndload devices показывает карты)\n");
+}
+
+TEST_F(CardCliTest, BadImageIsRefused) {
+    const std::string bad = tree.root() + "/bad.bix";
+    std::ofstream(bad) << "TRV";
+    const CliRun r = write({"--device", "/dev/sdb", "--yes", bad});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Файл неправильный"), std::string::npos);
+}
+
+TEST_F(CardCliTest, TheSameCardTwiceIsRefusedBeforeAnything) {
+    for (const auto& spellings : {std::vector<std::string>{"sdb", "/dev/sdb"}, {"/dev/sdb", "/dev/sdb"}}) {
+        const CliRun r = write({"--device", spellings[0], "--device", spellings[1], "--yes", imagePath});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("sndload: Карта указана дважды: /dev/sdb\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CardCliTest, EveryFailureLineCarriesItsReason) {
+    // The tree has no device node for the card: it cannot be looked at.
+    const CliRun r = write({"--device", "sdb", "--yes", imagePath});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "/dev/sdb: не записано: Устройство недоступно\n");
+}
+
+TEST_F(CardCliTest, DevicesShowsTheDevicesOwnTextsEscaped) {
+    tree.addDisk({.name = "sdc", .devNumber = "8:32", .vendor = "Evil\x1b[2J", .model = "Card\nsdz\t/dev/sda"});
+    tree.addPartition("sdc", "sdc1", "8:33");
+    tree.mount("8:33", "/media/user/A\\012B", "/dev/sdc1");  // the mount table's own escape for a newline
+    const CliRun r = sndload({"devices", "--sysroot", tree.root()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "sdb\t/dev/sdb\t99 Мбайт\tKingston Card\t/media/user/CARD\n"
+                     "sdc\t/dev/sdc\t2000 Мбайт\tEvil\\x1b[2J Card\\nsdz\\t/dev/sda\t/media/user/A\\nB\n");
+}
+
+constexpr uint64_t kCardBytes = 128ull << 20;
+
+class LoopCliTest : public ::testing::Test {
+protected:
+    LoopCliTest()
+        : dir(card::testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        tree = std::make_unique<FakeSysroot>(dir / "root");
+    }
+    ~LoopCliTest() override {
+        loops.clear();  // detached before their files go
+        tree.reset();
+        std::filesystem::remove_all(dir);
+    }
+    // A loop device shown as card `name` on a USB reader; nullptr (the test
+    // skipped) where loop devices cannot be had.
+    LoopDevice* card(const std::string& name, uint64_t bytes = kCardBytes) {
+        auto loop = LoopDevice::Attach(dir / (name + ".img"), bytes, &why);
+        if (!loop) return nullptr;
+        tree->addDisk({.name = name, .sectors = bytes / 512, .devNumber = loop->devNumber, .serial = name});
+        tree->deviceNode(name, loop->path);
+        loops.push_back(std::move(loop));
+        return loops.back().get();
+    }
+    std::string image(std::size_t bytes) {
+        std::string data(bytes, '\0');
+        std::mt19937 random(42);
+        for (auto& c : data) c = char(random());
+        data.replace(0, 4, "TRVL");
+        const auto path = (dir / "card.bix").string();
+        std::ofstream(path, std::ios::binary) << data;
+        return path;
+    }
+    static std::string padded(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        data.resize((data.size() + 511) / 512 * 512, '\xFF');
+        return data;
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<FakeSysroot> tree;
+    std::vector<std::unique_ptr<LoopDevice>> loops;
+    std::string why;
+};
+
+#define NEED_LOOP(name, ...)                                                  \
+    LoopDevice* name##Loop = card(#name __VA_OPT__(, ) __VA_ARGS__);         \
+    if (!name##Loop) GTEST_SKIP() << "no loop device: " << why
+
+TEST_F(LoopCliTest, WritesTwoCardsAtOnce) {
+    NEED_LOOP(sdy);
+    NEED_LOOP(sdz);
+    const auto path = image(1 << 20);
+    const CliRun listing = sndload({"devices", "--sysroot", tree->root()});
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.out, "sdy\t/dev/sdy\t128 Мбайт\tGeneric SD Reader\t-\n"
+                           "sdz\t/dev/sdz\t128 Мбайт\tGeneric SD Reader\t-\n");
+    const CliRun r =
+        sndload({"write", "--sysroot", tree->root(), "--device", "/dev/sdy", "--device", "/dev/sdz", path, "--yes"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "/dev/sdy: Готово\n/dev/sdz: Готово\n");
+    const std::string expected = padded(path);
+    EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
+    EXPECT_EQ(ReadDevice(sdzLoop->path, expected.size()), expected);
+}
+
+TEST_F(LoopCliTest, QuestionsAreAskedOnTheTerminalAndNoneIsTheDefault) {
+    NEED_LOOP(sdy, 99ull << 20);
+    tree->addPartition("sdy", "sdy1", "8:17");
+    tree->mount("8:17", "/media/user/CARD", "/dev/sdy1");
+    std::filesystem::create_directories(tree->at("/media/user/CARD"));
+    std::ofstream(tree->at("/media/user/CARD") / "song.mp3") << "x";
+    const auto path = image(4096);
+    // Yes to the files, no to the size; then an empty line and the end of
+    // the input, which keep the card as well.
+    for (const std::string answers : {"y\nn\n", "\n", ""}) {
+        const CliRun r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", path}, answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("/dev/sdy: Предупреждение: Устройство sdy содержит файлы на диске /media/user/CARD: "
+                              "Продолжить?; Карта: Generic SD Reader, 99 Мбайт [y/N] ",
+                              0),
+                  0u)
+            << r.err;
+        if (answers.size() > 2) {
+            EXPECT_NE(r.err.find("Нестандартный объем памяти: 99 Мб; Карта: Generic SD Reader, 99 Мбайт [y/N]"),
+                      std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(r.out, "/dev/sdy: не записано: запись отменена\n");
+    }
+    EXPECT_EQ(ReadDevice(sdyLoop->path, 4096), std::string(4096, '\0'));
+}
+
+// The loader program itself, stopped from outside while it writes.
+TEST_F(LoopCliTest, TermAndHangupStopTheWriteAsCtrlCDoes) {
+    NEED_LOOP(sdy);
+    const auto path = image(100 << 20);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        const auto output = dir / "out.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 2);
+            ::execl(SNDLOAD_PROGRAM, SNDLOAD_PROGRAM, "write", "--sysroot", tree->root().c_str(), "--device", "sdy",
+                    path.c_str(), "--yes", nullptr);
+            ::_exit(127);
+        }
+        // Once the copy is under way (the child has written a few MiB).
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream io("/proc/" + std::to_string(child) + "/io");
+            std::string key;
+            uint64_t value = 0, written = 0;
+            while (io >> key >> value)
+                if (key == "wchar:") written = value;
+            if (written > (4u << 20)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::ifstream result(output);
+        const std::string text{std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>()};
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(signal) << " killed it";
+        EXPECT_EQ(WEXITSTATUS(status), 1) << strsignal(signal);
+        EXPECT_EQ(text, "/dev/sdy: Запись прервана: карта записана не полностью\n") << strsignal(signal);
+    }
+}
+
+}  // namespace
+}  // namespace loader::cli
