@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/cli.h"
-#include "platform/console_output.h"
-#include "platform/interrupt_cleanup.h"
+#include "converter/cli/command_line.h"
 #include "converter/window/run_window.h"
+#include "platform/files/interrupt_cleanup.h"
+#include "platform/ui/console_output.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);

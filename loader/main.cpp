@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "loader/cli/command_line.h"
-#include "loader/file_version.h"
+#include "loader/table/file_version.h"
 #include "loader/window/file_drop.h"
-#include "loader/window/tfmain.h"
-#include "platform/application.h"
-#include "platform/console_output.h"
-#include "platform/interrupt_cleanup.h"
-#include "platform/qt_file_dialogs.h"
-#include "platform/qt_message_box.h"
-#include "platform/qt_sound_output.h"
-#include "platform/temp_folder.h"
+#include "loader/window/loader_window.h"
+#include "platform/files/interrupt_cleanup.h"
+#include "platform/files/temp_folder.h"
+#include "platform/sound/qt_sound_output.h"
+#include "platform/ui/application.h"
+#include "platform/ui/console_output.h"
+#include "platform/ui/qt_file_dialogs.h"
+#include "platform/ui/qt_message_box.h"
 
 namespace {
 

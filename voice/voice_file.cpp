@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "voice/adpcm.h"
 #include "voice/voice_reader.h"
 

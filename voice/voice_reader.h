@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 #include "voice/voice_file.h"
 
 namespace voice {

@@ -13,9 +13,9 @@
 #include <mutex>
 #include <vector>
 
-#include "loader/listening.h"
-#include "loader/loader.h"
-#include "platform/qt_sound_output.h"
+#include "loader/listening/listening.h"
+#include "loader/table/loader.h"
+#include "platform/sound/qt_sound_output.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <numbers>
 
-#include "converter/recording_reader.h"
+#include "converter/core/recording_reader.h"
 #include "converter/tests/wav_fixture.h"
 
 namespace converter::test {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "converter/batch.h"
+#include "converter/core/batch.h"
 #include "converter/tests/wav_fixture.h"
 
 namespace converter::test {

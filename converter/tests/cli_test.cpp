@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "converter/cli.h"
+#include "converter/cli/command_line.h"
 #include "converter/tests/wav_fixture.h"
 
 namespace converter::test {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "converter/noise_gate.h"
+#include "converter/core/noise_gate.h"
 #include "converter/tests/wav_fixture.h"
 
 namespace converter::test {

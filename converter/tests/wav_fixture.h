@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/wav_converter.h"
+#include "converter/core/wav_converter.h"
 #include "platform/testing/scripted_message_box.h"
 #include "voice/voice_file.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "converter/window/converter_form.h"
+#include "converter/window/converter_window.h"
 #include "converter/window/wav_drop.h"
-#include "platform/application.h"
-#include "platform/qt_file_dialogs.h"
-#include "platform/qt_message_box.h"
+#include "platform/ui/application.h"
+#include "platform/ui/qt_file_dialogs.h"
+#include "platform/ui/qt_message_box.h"
 
 namespace converter {
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <utility>
 
-#include "converter/wav_converter.h"
-#include "converter/window/converter_form.h"
-#include "platform/local_file_drop.h"
-#include "platform/text.h"
+#include "converter/core/wav_converter.h"
+#include "converter/window/converter_window.h"
+#include "platform/files/text.h"
+#include "platform/ui/local_file_drop.h"
 
 namespace converter {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 
 class TForm1;
 

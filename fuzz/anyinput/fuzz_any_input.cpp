@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "converter/recording_reader.h"
+#include "converter/core/recording_reader.h"
 
 // libsndfile 1.2.0 (Debian 12) leaves the Vorbis stream information of an Ogg
 // file it gives up on unfreed: a fault of the library, a few kilobytes per

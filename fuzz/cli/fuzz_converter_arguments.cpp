@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/cli.h"
+#include "converter/cli/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

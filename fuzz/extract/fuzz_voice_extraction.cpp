@@ -12,7 +12,7 @@
 
 #include "loader/image/card_contents.h"
 #include "loader/image/memory_image_reader.h"
-#include "loader/voice_extraction.h"
+#include "loader/image/voice_extraction.h"
 #include "voice/voice_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "converter/wav_converter.h"
+#include "converter/core/wav_converter.h"
 #include "voice/voice_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_writer.h"
-#include "platform/console_output.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::card {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/block_devices.h"
+#include "platform/devices/block_devices.h"
 
 namespace loader::card {
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "loader/card/card_discovery.h"
-#include "platform/text.h"
+#include "platform/files/text.h"
 
 namespace loader::card {
 

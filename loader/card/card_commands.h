@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "loader/card/card_writer.h"
-#include "loader/loader.h"
-#include "platform/block_devices.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "loader/table/loader.h"
+#include "platform/devices/block_devices.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 
 namespace loader::card {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/console_output.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::card {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_devices.h"
+#include "platform/devices/block_devices.h"
 
 namespace loader::card {
 

@@ -10,9 +10,9 @@
 #include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_writer.h"
-#include "loader/voice_extraction.h"
-#include "platform/atomic_file.h"
-#include "platform/console_output.h"
+#include "loader/image/voice_extraction.h"
+#include "platform/files/atomic_file.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::card {
 

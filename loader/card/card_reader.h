@@ -8,8 +8,8 @@
 #include <string>
 
 #include "loader/image/card_contents.h"
-#include "platform/job_runner.h"
-#include "platform/block_devices.h"
+#include "platform/devices/block_devices.h"
+#include "platform/jobs/job_runner.h"
 
 namespace loader::card {
 

@@ -12,7 +12,7 @@
 #include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
 #include "loader/image/card_layout.h"
-#include "platform/console_output.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::card {
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/block_devices.h"
-#include "platform/input_file.h"
-#include "platform/job_runner.h"
-#include "platform/message_box.h"
+#include "platform/devices/block_devices.h"
+#include "platform/files/input_file.h"
+#include "platform/jobs/job_runner.h"
+#include "platform/ui/message_box.h"
 
 namespace loader::card {
 

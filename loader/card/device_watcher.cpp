@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/confined_root.h"
+#include "platform/devices/confined_root.h"
 
 namespace loader::card {
 

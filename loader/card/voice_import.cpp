@@ -7,9 +7,9 @@
 #include "loader/card/card_reader.h"
 #include "loader/card/card_writer.h"
 #include "loader/image/file_image_reader.h"
-#include "loader/list_file.h"
-#include "platform/input_file.h"
-#include "platform/scope_guard.h"
+#include "loader/lists/list_file.h"
+#include "platform/files/input_file.h"
+#include "platform/files/scope_guard.h"
 
 namespace loader::card {
 

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "loader/card/card_commands.h"
-#include "platform/job_runner.h"
-#include "loader/loader.h"
-#include "loader/voice_extraction.h"
-#include "platform/block_devices.h"
-#include "platform/clock.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
+#include "loader/image/voice_extraction.h"
+#include "loader/table/loader.h"
+#include "platform/devices/block_devices.h"
+#include "platform/jobs/job_runner.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
 
 namespace loader::card {
 

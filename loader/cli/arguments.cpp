@@ -2,7 +2,7 @@
 
 #include <QGuiApplication>
 
-#include "platform/console_output.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

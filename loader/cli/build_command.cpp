@@ -9,10 +9,10 @@
 #include "loader/cli/commands.h"
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
-#include "loader/list_file.h"
-#include "loader/voice_table.h"
-#include "platform/console_message_box.h"
-#include "platform/console_output.h"
+#include "loader/lists/list_file.h"
+#include "loader/table/voice_table.h"
+#include "platform/ui/console_message_box.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

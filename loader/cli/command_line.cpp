@@ -4,8 +4,8 @@
 #include <iomanip>
 
 #include "loader/cli/arguments.h"
-#include "loader/file_version.h"
-#include "platform/console_output.h"
+#include "loader/table/file_version.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

@@ -2,8 +2,8 @@
 #include "loader/card/card_discovery.h"
 #include "loader/cli/arguments.h"
 #include "loader/cli/commands.h"
-#include "platform/console_output.h"
-#include "platform/sysfs_block_devices.h"
+#include "platform/devices/sysfs_block_devices.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

@@ -9,10 +9,10 @@
 #include "loader/cli/commands.h"
 #include "loader/cli/terminal_progress.h"
 #include "loader/image/file_image_reader.h"
-#include "loader/voice_extraction.h"
-#include "platform/console_output.h"
-#include "platform/input_file.h"
-#include "platform/udisks_block_devices.h"
+#include "loader/image/voice_extraction.h"
+#include "platform/devices/udisks_block_devices.h"
+#include "platform/files/input_file.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

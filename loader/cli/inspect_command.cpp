@@ -6,8 +6,8 @@
 #include "loader/image/card_image_report.h"
 #include "loader/image/file_image_reader.h"
 #include "loader/image/picture_export.h"
-#include "platform/console_output.h"
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

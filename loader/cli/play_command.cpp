@@ -9,9 +9,9 @@
 
 #include "loader/cli/arguments.h"
 #include "loader/cli/commands.h"
-#include "loader/sound_buffer.h"
-#include "platform/console_output.h"
-#include "platform/qt_sound_output.h"
+#include "loader/listening/sound_buffer.h"
+#include "platform/sound/qt_sound_output.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 namespace {

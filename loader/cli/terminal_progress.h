@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_job_runner.h"
+#include "platform/jobs/terminal_job_runner.h"
 
 namespace loader::cli {
 

@@ -13,10 +13,10 @@
 #include "loader/cli/arguments.h"
 #include "loader/cli/commands.h"
 #include "loader/cli/terminal_progress.h"
-#include "platform/console_message_box.h"
-#include "platform/console_output.h"
-#include "platform/terminal_job_runner.h"
-#include "platform/udisks_block_devices.h"
+#include "platform/devices/udisks_block_devices.h"
+#include "platform/jobs/terminal_job_runner.h"
+#include "platform/ui/console_message_box.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "loader/image/card_layout.h"
-#include "platform/message_box.h"
+#include "platform/ui/message_box.h"
 
 namespace loader::image {
 

@@ -14,10 +14,10 @@
 #include <span>
 
 #include "loader/image/card_image_report.h"
-#include "loader/image/screen_bitmap.h"
-#include "platform/atomic_file.h"
+#include "loader/image/pictures/screen_bitmap.h"
 #include "loader/resources/voices/builtin_voices.h"
-#include "platform/scope_guard.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/scope_guard.h"
 #include "voice/voice_file.h"
 #include "voice/voice_reader.h"
 

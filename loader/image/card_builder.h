@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "loader/image/card_layout.h"
-#include "loader/image/screen_graphics.h"
-#include "platform/message_box.h"
+#include "loader/image/pictures/screen_graphics.h"
+#include "platform/ui/message_box.h"
 #include "voice/voice_file.h"
 
 namespace loader::image {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "loader/image/card_image_report.h"
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 
 namespace loader::image {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "loader/image/screen_bitmap.h"
-#include "loader/image/screen_graphics.h"
-#include "platform/atomic_file.h"
+#include "loader/image/pictures/screen_bitmap.h"
+#include "loader/image/pictures/screen_graphics.h"
+#include "platform/files/atomic_file.h"
 
 namespace loader::image {
 

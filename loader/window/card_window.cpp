@@ -11,8 +11,8 @@
 #include "loader/card/card_discovery.h"
 #include "loader/card/device_watcher.h"
 #include "loader/window/device_list_box.h"
-#include "loader/window/tfmain.h"
-#include "platform/udisks_block_devices.h"
+#include "loader/window/loader_window.h"
+#include "platform/devices/udisks_block_devices.h"
 
 namespace loader {
 

@@ -9,7 +9,7 @@
 
 #include "loader/card/card_commands.h"
 #include "loader/card/card_writer.h"
-#include "platform/window_job_runner.h"
+#include "platform/ui/window_job_runner.h"
 
 class QLabel;
 

@@ -2,11 +2,11 @@
 
 #include <QTableView>
 
-#include "loader/open_files.h"
+#include "loader/table/open_files.h"
 #include "loader/window/card_window.h"
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 #include "loader/window/voice_table_model.h"
-#include "platform/local_file_drop.h"
+#include "platform/ui/local_file_drop.h"
 
 namespace loader {
 

@@ -10,7 +10,7 @@
 #include <QTableView>
 
 #include "loader/window/card_window.h"
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 
 namespace loader {
 

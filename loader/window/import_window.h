@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "loader/card/voice_import.h"
-#include "platform/clock.h"
-#include "platform/window_job_runner.h"
+#include "platform/ui/clock.h"
+#include "platform/ui/window_job_runner.h"
 
 class QAction;
 class QMenu;

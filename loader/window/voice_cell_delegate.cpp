@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "loader/loader.h"
+#include "loader/table/loader.h"
 
 namespace loader {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "loader/voice_table.h"
+#include "loader/table/voice_table.h"
 
 namespace loader {
 

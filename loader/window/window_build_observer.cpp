@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 
 namespace loader {
 

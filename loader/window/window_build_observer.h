@@ -2,7 +2,7 @@
 // The main window's side of a card image build: the busy panel, the grid and
 // the preview repainted as each voice starts, the commands held off, and the
 // window messages let through between voices so that Esc can cancel.
-#include "loader/build_progress.h"
+#include "loader/table/build_progress.h"
 
 namespace loader {
 

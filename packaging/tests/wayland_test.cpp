@@ -22,15 +22,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "converter/window/converter_form.h"
+#include "converter/window/converter_window.h"
 #include "converter/window/run_window.h"
-#include "loader/file_version.h"
-#include "loader/window/tfmain.h"
-#include "platform/application.h"
-#include "platform/qt_message_box.h"
+#include "loader/table/file_version.h"
+#include "loader/window/loader_window.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
+#include "platform/ui/application.h"
+#include "platform/ui/qt_message_box.h"
 
 namespace {
 

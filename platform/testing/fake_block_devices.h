@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/block_devices.h"
-#include "platform/fd_device_file.h"
+#include "platform/devices/block_devices.h"
+#include "platform/devices/fd_device_file.h"
 
 namespace platform::testing {
 

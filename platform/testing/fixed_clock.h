@@ -1,6 +1,6 @@
 #pragma once
 // Test double: a clock that always shows the same day.
-#include "platform/clock.h"
+#include "platform/ui/clock.h"
 
 namespace platform::testing {
 

@@ -2,7 +2,7 @@
 // Test double: a temporary folder fixed by the test.
 #include <string>
 
-#include "platform/temp_folder.h"
+#include "platform/files/temp_folder.h"
 
 namespace platform::testing {
 

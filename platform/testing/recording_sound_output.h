@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound_output.h"
+#include "platform/sound/sound_output.h"
 
 namespace platform::testing {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_dialog.h"
+#include "platform/ui/file_dialog.h"
 
 namespace platform::testing {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/files/text.h"
 #include "platform/tests/test_application.h"
-#include "platform/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "platform/testing/hostile_files.h"
 
 namespace {

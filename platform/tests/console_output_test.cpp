@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "platform/console_message_box.h"
-#include "platform/console_output.h"
+#include "platform/ui/console_message_box.h"
+#include "platform/ui/console_output.h"
 
 namespace {
 

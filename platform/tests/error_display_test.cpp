@@ -3,9 +3,9 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/error_display.h"
+#include "platform/files/text.h"
 #include "platform/testing/scripted_message_box.h"
-#include "platform/text.h"
+#include "platform/ui/error_display.h"
 
 namespace {
 

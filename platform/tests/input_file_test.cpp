@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/input_file.h"
+#include "platform/files/input_file.h"
 #include "platform/testing/hostile_files.h"
 
 namespace {

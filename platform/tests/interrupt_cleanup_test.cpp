@@ -1,4 +1,4 @@
-#include "platform/interrupt_cleanup.h"
+#include "platform/files/interrupt_cleanup.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

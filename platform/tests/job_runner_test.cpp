@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal_job_runner.h"
+#include "platform/jobs/terminal_job_runner.h"
 
 namespace platform {
 namespace {

@@ -23,9 +23,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/qt_file_dialogs.h"
-#include "platform/qt_message_box.h"
 #include "platform/tests/test_application.h"
+#include "platform/ui/qt_file_dialogs.h"
+#include "platform/ui/qt_message_box.h"
 
 namespace {
 

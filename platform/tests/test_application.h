@@ -3,8 +3,8 @@
 // a scripted box.
 #include <QTemporaryDir>
 
-#include "platform/application.h"
 #include "platform/testing/scripted_message_box.h"
+#include "platform/ui/application.h"
 
 namespace platform::testing {
 

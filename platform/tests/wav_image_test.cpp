@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wav_image.h"
+#include "platform/sound/wav_image.h"
 
 namespace platform {
 namespace {

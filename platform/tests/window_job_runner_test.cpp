@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/tests/test_application.h"
-#include "platform/window_job_runner.h"
+#include "platform/ui/window_job_runner.h"
 
 namespace platform {
 namespace {

@@ -7,9 +7,9 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/qt_message_box.h"
 #include "platform/tests/test_application.h"
-#include "platform/window_screen.h"
+#include "platform/ui/qt_message_box.h"
+#include "platform/ui/window_screen.h"
 
 namespace {
 

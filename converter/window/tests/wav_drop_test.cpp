@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-#include "converter/window/converter_form.h"
+#include "converter/window/converter_window.h"
 #include "converter/window/wav_drop.h"
 #include "platform/testing/file_drops.h"
 #include "platform/testing/scripted_file_dialogs.h"

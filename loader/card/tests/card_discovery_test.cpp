@@ -9,7 +9,7 @@
 #include "loader/card/card_commands.h"
 #include "loader/card/card_discovery.h"
 #include "loader/card/tests/fake_sysroot.h"
-#include "platform/sysfs_block_devices.h"
+#include "platform/devices/sysfs_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"

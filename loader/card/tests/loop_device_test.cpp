@@ -14,7 +14,7 @@
 #include "loader/card/card_writer.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_device.h"
-#include "platform/sysfs_block_devices.h"
+#include "platform/devices/sysfs_block_devices.h"
 #include "platform/testing/scripted_message_box.h"
 
 namespace loader::card {

@@ -11,11 +11,11 @@
 
 #include "loader/card/card_reader.h"
 #include "loader/card/card_writer.h"
-#include "loader/image/card_layout.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_device.h"
+#include "loader/image/card_layout.h"
+#include "platform/devices/udisks_block_devices.h"
 #include "platform/testing/scripted_message_box.h"
-#include "platform/udisks_block_devices.h"
 
 namespace loader::card {
 namespace {

@@ -12,7 +12,7 @@
 #include "loader/image/card_builder.h"
 #include "loader/image/card_image_report.h"
 #include "loader/image/memory_image_reader.h"
-#include "loader/image/screen_bitmap.h"
+#include "loader/image/pictures/screen_bitmap.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/resources/voices/builtin_voices.h"
 #include "platform/testing/hostile_files.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "loader/image/card_layout.h"
-#include "loader/image/screen_graphics.h"
+#include "loader/image/pictures/screen_graphics.h"
 
 namespace loader::image {
 namespace {

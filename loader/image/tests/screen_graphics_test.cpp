@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "loader/image/screen_bitmap.h"
-#include "loader/image/screen_graphics.h"
-#include "loader/image/screen_preview.h"
+#include "loader/image/pictures/screen_bitmap.h"
+#include "loader/image/pictures/screen_graphics.h"
+#include "loader/image/pictures/screen_preview.h"
 
 namespace loader::image {
 namespace {

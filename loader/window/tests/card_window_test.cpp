@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "loader/window/card_window.h"
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"

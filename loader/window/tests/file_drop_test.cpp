@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "loader/window/file_drop.h"
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 #include "platform/testing/file_drops.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"

@@ -24,7 +24,7 @@
 #include "loader/image/card_builder.h"
 #include "loader/window/card_window.h"
 #include "loader/window/import_window.h"
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/fixed_temp_folder.h"

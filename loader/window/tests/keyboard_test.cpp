@@ -15,10 +15,10 @@
 #include <fstream>
 #include <memory>
 
-#include "loader/listening.h"
+#include "loader/listening/listening.h"
 #include "loader/window/card_window.h"
 #include "loader/window/file_drop.h"
-#include "loader/window/tfmain.h"
+#include "loader/window/loader_window.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"

@@ -9,9 +9,9 @@
 #include <QToolButton>
 #include <functional>
 
-#include "loader/listening.h"
-#include "loader/sound_buffer.h"
-#include "loader/window/tfmain.h"
+#include "loader/listening/listening.h"
+#include "loader/listening/sound_buffer.h"
+#include "loader/window/loader_window.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/recording_sound_output.h"
 #include "platform/testing/scripted_file_dialogs.h"

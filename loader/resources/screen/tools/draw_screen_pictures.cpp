@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "loader/image/screen_graphics.h"
+#include "loader/image/pictures/screen_graphics.h"
 
 namespace {
 

@@ -1,0 +1,78 @@
+#pragma once
+// The converter's window: pick the encoding and the noise gate, press
+// "Файлы Wav", choose recordings, read how many became voice files.
+#include <QWidget>
+
+#include "converter/core/wav_converter.h"
+#include "platform/jobs/job_runner.h"
+#include "platform/ui/error_display.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_job_runner.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // `box` shows the conversion prompts and the errors, `dialogs` asks for
+    // the recordings; both must outlive the window.
+    TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidget* parent = nullptr);
+
+    QGroupBox* RadioGroup1;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    platform::FileDialogOptions OpenDialog1;
+    QPushButton* Button1;
+    QLabel* Label1;
+    QGroupBox* GroupBox1;
+    QCheckBox* CheckBox1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLabel* Label2;
+    QLabel* Label3;
+    // Recordings of any format (off at start) and, with it, normalizing.
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+    // Files done of the batch, beside the status line.
+    QProgressBar* ProgressBar1;
+    // Workers a batch runs on; one per core unless set.
+    int batchJobs;
+
+    // The batch run. A gate field left empty (or a lone sign) is named in a
+    // box before the dialog opens; nothing else but whole numbers can be typed.
+    // The batch runs off the window's thread: the window keeps painting, its
+    // questions come in order, and Esc stops it as "Прервать" does.
+    void Button1Click();
+    void CheckBox1Click();
+    void CheckBox2Click();
+
+    // The encoding the radio buttons select.
+    voice::VoiceEncoding selectedEncoding() const;
+    // Holds the gate settings of the last click.
+    const converter::WavConverter& wavConverter() const { return converter_; }
+
+protected:
+    // Tab walks every control in the order they stand, each radio button too
+    // (Qt alone stops on the checked one only).
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void setBatchControlsEnabled(bool enabled);
+
+    platform::FileDialogs& dialogs_;
+    platform::MessageBox& box_;
+    platform::ErrorDisplay errors_;
+    platform::WindowJobRunner runner_;
+    // The conversion's questions, asked from the batch, shown on the window.
+    platform::JobMessageBox batchBox_;
+    converter::WavConverter converter_;
+};

@@ -1,0 +1,547 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "converter/window/converter_window.h"
+#include "platform/testing/scripted_file_dialogs.h"
+#include "platform/testing/scripted_message_box.h"
+#include "voice/voice_file.h"
+
+namespace {
+
+using platform::IDABORT;
+using platform::IDIGNORE;
+using platform::IDRETRY;
+
+// A recording as the converter takes it: PCM, mono, 16-bit, 22050 Hz.
+QByteArray wavBytes(const std::vector<int16_t>& samples) {
+    QByteArray b;
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.append(char(v >> (8 * i)));
+    };
+    const auto u16 = [&](uint16_t v) {
+        b.append(char(v));
+        b.append(char(v >> 8));
+    };
+    const uint32_t dataSize = uint32_t(samples.size() * 2);
+    b.append("RIFF");
+    u32(36 + dataSize);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(44100);
+    u16(2);
+    u16(16);
+    b.append("data");
+    u32(dataSize);
+    for (int16_t s : samples) u16(uint16_t(s));
+    return b;
+}
+
+// Records what Label1 showed each time it was painted.
+class PaintLog : public QObject {
+public:
+    QStringList texts;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) texts << static_cast<QLabel*>(watched)->text();
+        return false;
+    }
+};
+
+QString summary(int converted, int selected) {
+    return QString::fromUtf8("Конвертировано %1 файлов из %2").arg(converted).arg(selected);
+}
+
+}  // namespace
+
+class ConverterFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    platform::testing::ScriptedMessageBox box_;
+    platform::testing::ScriptedFileDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    std::string write(const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path(name).toStdString();
+    }
+    bool converted(const QString& base) const { return QFile::exists(path(base + ".TRV")); }
+    void expectBatchControlsEnabled(bool enabled) {
+        QCOMPARE(form_->RadioButton1->isEnabled(), enabled);
+        QCOMPARE(form_->RadioButton2->isEnabled(), enabled);
+        QCOMPARE(form_->RadioButton3->isEnabled(), enabled);
+        QCOMPARE(form_->Button1->isEnabled(), enabled);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(dir_.isValid());
+        for (const auto& f : QDir(dir_.path()).entryList(QDir::Files)) QFile::remove(path(f));
+        box_ = {};
+        dialogs_ = {};
+        form_ = std::make_unique<TForm1>(box_, dialogs_);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void startsWithEveryControlInPlace() {
+        const struct {
+            const char* name;
+            const char* parent;
+            QRect geometry;
+            const char* text;
+            bool enabled;
+        } controls[] = {
+            // The mnemonics (underlined letters, Alt with the letter) are
+            // the only change to the texts.
+            {"Button1", "Form1", {16, 8, 89, 25}, "&Файлы Wav", true},
+            {"RadioGroup1", "Form1", {16, 40, 105, 89}, " Режим ", true},
+            {"RadioButton1", "Form1", {24, 56, 89, 17}, "&АДИКМ-4бит", true},
+            {"RadioButton2", "Form1", {24, 80, 89, 17}, "ИКМ-&8бит", true},
+            {"RadioButton3", "Form1", {24, 104, 81, 17}, "ИКМ-1&6бит", true},
+            {"GroupBox1", "Form1", {152, 40, 161, 89}, " Шумоподавление ", true},
+            {"CheckBox1", "GroupBox1", {24, 16, 97, 17}, "&Включено", true},
+            {"Label2", "GroupBox1", {8, 40, 31, 13}, "&Порог", true},
+            {"Edit1", "GroupBox1", {64, 40, 89, 21}, "127", false},
+            {"Label3", "GroupBox1", {8, 64, 51, 13}, "&Задержка", true},
+            {"Edit2", "GroupBox1", {64, 64, 89, 21}, "20", false},
+            {"Label1", "Form1", {8, 176, 249, 49}, "", true},
+        };
+        for (const auto& c : controls) {
+            auto* w = form_->findChild<QWidget*>(c.name);
+            QVERIFY2(w, c.name);
+            QCOMPARE(w->parentWidget()->objectName(), QString(c.parent));
+            QCOMPARE(w->geometry(), c.geometry);
+            QCOMPARE(w->isEnabled(), c.enabled);
+            QCOMPARE(QFontInfo(w->font()).pixelSize(), 11);
+            QString text;
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            else if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+            else if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+            else if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text();
+            QCOMPARE(text, QString::fromUtf8(c.text));
+        }
+        // The bar of files done beside the status line, inside the window.
+        QCOMPARE(form_->ProgressBar1->geometry().top(), form_->Label1->geometry().top());
+        QVERIFY(form_->ProgressBar1->geometry().left() > form_->Label1->geometry().right());
+        QVERIFY(form_->rect().contains(form_->ProgressBar1->geometry()));
+        QCOMPARE(form_->ProgressBar1->value(), 0);
+        QCOMPARE(form_->windowTitle(), QString::fromUtf8("Конвертор Wav->Trv"));
+        QCOMPARE(form_->size(), QSize(361, 225));
+        QCOMPARE(form_->minimumSize(), form_->maximumSize());
+        QCOMPARE(form_->font().pixelSize(), 11);
+        QVERIFY(form_->RadioButton3->isChecked());
+        QVERIFY(!form_->RadioButton1->isChecked() && !form_->RadioButton2->isChecked());
+        QVERIFY(!form_->CheckBox1->isChecked());
+        QVERIFY(!form_->RadioGroup1->isCheckable());
+        QCOMPARE(form_->Edit1->toolTip(), QString::fromUtf8("Порог срабатывания (0-32767)"));
+
+        QCOMPARE(form_->OpenDialog1.title, "Задайте файлы для преобразования");
+        QCOMPARE(form_->OpenDialog1.filter, "wav|*.wav");
+        QCOMPARE(form_->OpenDialog1.defaultExt, "wav");
+        QVERIFY(form_->OpenDialog1.multiSelect);
+    }
+
+    // The classic system font's stand-in: every label's text fits whole.
+    void labelsFitTheirText() {
+        for (const QLabel* l : form_->findChildren<QLabel*>()) {
+            QCOMPARE(QFontInfo(l->font()).family(), QString("Liberation Sans"));
+            const int needed = QFontMetrics(l->font()).size(Qt::TextShowMnemonic, l->text()).width();
+            QVERIFY2(needed <= l->contentsRect().width(),
+                     qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
+        }
+    }
+
+    void radioButtonsAreOneGroup() {
+        form_->RadioButton1->click();
+        QVERIFY(form_->RadioButton1->isChecked());
+        QVERIFY(!form_->RadioButton3->isChecked());
+        form_->RadioButton2->click();
+        QVERIFY(form_->RadioButton2->isChecked());
+        QVERIFY(!form_->RadioButton1->isChecked());
+    }
+
+    // Tab, pressed round the whole window with every control enabled, stops
+    // at each control in this order and nowhere else; Shift+Tab walks back.
+    void tabsThroughEveryControlInOrder() {
+        const QList<QWidget*> expected = {form_->RadioButton1, form_->RadioButton2, form_->RadioButton3,
+                                          form_->Button1,      form_->CheckBox1,    form_->Edit1,
+                                          form_->Edit2,        form_->CheckBox2,    form_->CheckBox3};
+        form_->CheckBox1->setChecked(true);
+        form_->CheckBox2->setChecked(true);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        form_->RadioButton1->setFocus();
+        for (const bool forward : {true, false}) {
+            QList<QWidget*> chain{QApplication::focusWidget()};
+            for (qsizetype i = 1; i < expected.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                chain << QApplication::focusWidget();
+            }
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), chain.front());  // round, not stuck
+            if (forward) {
+                QCOMPARE(chain, expected);
+            } else {
+                QList<QWidget*> back{expected.front()};
+                for (qsizetype i = expected.size() - 1; i >= 1; --i) back << expected[i];
+                QCOMPARE(chain, back);
+            }
+        }
+    }
+
+    // Alt with the underlined letter acts as a click on the control, or
+    // moves to the field a label names.
+    void mnemonicsReachTheirControls() {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        const auto alt = [&](char16_t letter) {
+            const auto key = Qt::Key(QChar(letter).toUpper().unicode());
+            for (const auto action : {QTest::Press, QTest::Release})
+                QTest::sendKeyEvent(action, QApplication::focusWidget(), key, QString(QChar(letter)),
+                                    Qt::AltModifier);
+            QCoreApplication::processEvents();
+        };
+        // A button pressed by its letter clicks a moment later, as if pressed.
+        alt(u'в');
+        QTRY_VERIFY(form_->CheckBox1->isChecked());
+        alt(u'п');
+        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+        alt(u'з');
+        QCOMPARE(QApplication::focusWidget(), form_->Edit2);
+        alt(u'л');
+        QTRY_VERIFY(form_->CheckBox2->isChecked());
+        alt(u'н');
+        QTRY_VERIFY(form_->CheckBox3->isChecked());
+        alt(u'8');
+        QTRY_VERIFY(form_->RadioButton2->isChecked());
+        alt(u'а');
+        QTRY_VERIFY(form_->RadioButton1->isChecked());
+        alt(u'6');
+        QTRY_VERIFY(form_->RadioButton3->isChecked());
+        dialogs_.openAnswers.push_back(std::nullopt);
+        alt(u'ф');
+        QTRY_COMPARE(dialogs_.shown.size(), std::size_t(1));
+    }
+
+    // Letters never get into the gate fields; whole numbers of any size an
+    // integer holds do, with a sign.
+    void gateFieldsTakeWholeNumbersOnly() {
+        form_->CheckBox1->setChecked(true);
+        const struct {
+            const char* typed;
+            const char* kept;
+        } cases[] = {{"abc", ""}, {"1a2b3", "123"}, {"-40", "-40"}, {"+7", "+7"}, {"3.5", "35"},
+                     {"2147483647", "2147483647"}, {"21474836470", "2147483647"}, {"1 000", "1000"}};
+        for (const auto& c : cases) {
+            form_->Edit1->clear();
+            QTest::keyClicks(form_->Edit1, QString::fromUtf8(c.typed));
+            QCOMPARE(form_->Edit1->text(), QString::fromUtf8(c.kept));
+        }
+    }
+
+    // Space on the window starts a batch: focus starts on "Файлы Wav" and
+    // comes back to it after each batch; Tab reaches every radio button.
+    void keyboardFocusStartsAndEndsOnTheFilesButton() {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QCOMPARE(QApplication::focusWidget(), form_->Button1);
+
+        dialogs_.openAnswers.push_back(std::vector<std::string>{write("a.wav", wavBytes({1, 2}))});
+        QTest::keyClick(form_->Button1, Qt::Key_Space);
+        QVERIFY(converted("a"));
+        QCOMPARE(QApplication::focusWidget(), form_->Button1);
+
+        QList<QWidget*> reached;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            reached << QApplication::focusWidget();
+        }
+        const QList<QWidget*> expected = {form_->RadioButton3, form_->RadioButton2,
+                                          form_->RadioButton1};
+        QCOMPARE(reached, expected);
+    }
+
+    // File names are shown as they are, never read as markup.
+    void statusLineShowsNamesAsPlainText() {
+        dialogs_.openAnswers.push_back(
+            std::vector<std::string>{write("<b>owl.wav", QByteArray("not a recording"))});
+        box_.answers = {IDIGNORE};
+        Qt::TextFormat format = Qt::AutoText;
+        box_.onShow = [&](const platform::testing::ShownBox&) {
+            format = form_->Label1->textFormat();
+            QCOMPARE(form_->Label1->text(), QString::fromUtf8("Файл 1 из 1: <b>owl.wav"));
+        };
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void checkBoxSwitchesTheEditBoxes() {
+        form_->Edit1->setText("5");
+        for (const bool on : {true, false}) {
+            QTest::mouseClick(form_->CheckBox1, Qt::LeftButton);
+            QCOMPARE(form_->CheckBox1->isChecked(), on);
+            QCOMPARE(form_->Edit1->isEnabled(), on);
+            QCOMPARE(form_->Edit2->isEnabled(), on);
+        }
+        QCOMPARE(form_->Edit1->text(), QString("5"));
+        QCOMPARE(form_->Edit2->text(), QString("20"));
+    }
+
+    void cancelledDialogChangesNothing() {
+        dialogs_.openAnswers.push_back(std::nullopt);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(dialogs_.shown.size(), std::size_t(1));
+        QCOMPARE(dialogs_.shown[0].title, form_->OpenDialog1.title);
+        QVERIFY(form_->Label1->text().isEmpty());
+        expectBatchControlsEnabled(true);
+        QVERIFY(box_.shown.empty());
+    }
+
+    void batchStopsOnlyOnAbort_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QList<int>>("failing");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<int>>("convertedFiles");
+        QTest::addColumn<int>("reached");  // files whose name Label1 showed
+        QTest::newRow("abort at the third") << 5 << QList<int>{2} << QList<int>{IDABORT}
+                                            << QList<int>{0, 1} << 3;
+        QTest::newRow("retry at the third") << 5 << QList<int>{2} << QList<int>{IDRETRY}
+                                            << QList<int>{0, 1, 3, 4} << 5;
+        QTest::newRow("ignore at the third") << 5 << QList<int>{2} << QList<int>{IDIGNORE}
+                                             << QList<int>{0, 1, 3, 4} << 5;
+        QTest::newRow("all failing, ignored") << 3 << QList<int>{0, 1, 2}
+                                              << QList<int>{IDIGNORE, IDIGNORE, IDIGNORE}
+                                              << QList<int>{} << 3;
+    }
+    void batchStopsOnlyOnAbort() {
+        QFETCH(int, files);
+        QFETCH(QList<int>, failing);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, convertedFiles);
+        QFETCH(int, reached);
+
+        std::vector<std::string> chosen;
+        QStringList names;
+        for (int i = 0; i < files; ++i) {
+            const QString base = QString::fromUtf8("Сова%1").arg(i);
+            names << base + ".wav";
+            chosen.push_back(write(names.back(), failing.contains(i) ? QByteArray("not a recording")
+                                                                     : wavBytes({0, 100, -100, 7})));
+        }
+        dialogs_.openAnswers.push_back(chosen);
+        box_.answers.assign(answers.begin(), answers.end());
+        QStringList labelAtPrompt;
+        QList<int> barAtPrompt;
+        box_.onShow = [&](const platform::testing::ShownBox&) {
+            labelAtPrompt << form_->Label1->text();
+            barAtPrompt << form_->ProgressBar1->value();
+            // The window as the user sees it behind the question, for the
+            // documentation (scripts/screenshots.d/converter_batch.sh).
+            const QString shots = qEnvironmentVariable("CONVERTER_SCREENSHOT_DIR");
+            if (!shots.isEmpty() && labelAtPrompt.size() == 1)
+                form_->grab().save(shots + "/converter-batch.png");
+            expectBatchControlsEnabled(false);
+            QVERIFY(form_->CheckBox1->isEnabled());
+        };
+        PaintLog paints;
+        form_->Label1->installEventFilter(&paints);
+
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+        // The status line was painted with each file in turn while the
+        // batch ran, the bar with the files done.
+        const auto status = [&](int i) {
+            return QString::fromUtf8("Файл %1 из %2: ").arg(i + 1).arg(files) + names[i];
+        };
+        QStringList expectedPaints;
+        for (int i = 0; i < reached; ++i) expectedPaints << status(i);
+        QCOMPARE(paints.texts.mid(0, reached), expectedPaints);
+        QCOMPARE(box_.shown.size(), std::size_t(failing.size()));
+        for (int k = 0; k < failing.size(); ++k) {
+            QCOMPARE(labelAtPrompt[k], status(failing[k]));
+            QCOMPARE(barAtPrompt[k], failing[k]);
+            QCOMPARE(box_.shown[k].text, chosen[failing[k]]);
+        }
+        QCOMPARE(form_->ProgressBar1->value(), reached);
+        QCOMPARE(form_->ProgressBar1->maximum(), files);
+        for (int i = 0; i < files; ++i)
+            QCOMPARE(converted(QString::fromUtf8("Сова%1").arg(i)), convertedFiles.contains(i));
+        QCOMPARE(form_->Label1->text(), summary(int(convertedFiles.size()), files));
+        expectBatchControlsEnabled(true);
+    }
+
+    // Esc in the window during a batch acts as "Прервать": the files after
+    // the one being reported are not put in place, the summary counts what
+    // was done, and the window comes back.
+    void escStopsTheBatchLikeAbort() {
+        std::vector<std::string> chosen;
+        for (int i = 0; i < 5; ++i)
+            chosen.push_back(write(QString::fromUtf8("Утка%1.wav").arg(i),
+                                   i == 2 ? QByteArray("not a recording") : wavBytes({0, 100, -100, 7})));
+        dialogs_.openAnswers.push_back(chosen);
+        form_->batchJobs = 2;
+        box_.answers = {IDIGNORE};
+        // Esc reaches the window as the third file's box is answered.
+        box_.onShow = [&](const platform::testing::ShownBox&) { QTest::keyClick(form_.get(), Qt::Key_Escape); };
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(converted(QString::fromUtf8("Утка%1").arg(i)), i < 2);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 5 + 2);  // no temporary left
+        QCOMPARE(form_->Label1->text(), summary(2, 5));
+        expectBatchControlsEnabled(true);
+    }
+
+    void radioButtonsChooseTheEncoding_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("adpcm") << "RadioButton1" << int(voice::VoiceEncoding::Adpcm4);
+        QTest::newRow("pcm8") << "RadioButton2" << int(voice::VoiceEncoding::Pcm8);
+        QTest::newRow("pcm16") << "RadioButton3" << int(voice::VoiceEncoding::Pcm16);
+    }
+    void radioButtonsChooseTheEncoding() {
+        QFETCH(QString, button);
+        QFETCH(int, encoding);
+        form_->findChild<QRadioButton*>(button)->click();
+        dialogs_.openAnswers.push_back(std::vector{write("owl.wav", wavBytes({0, 1000, -1000}))});
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        const auto voice = voice::ReadVoiceFile(path("owl.TRV").toStdString());
+        QVERIFY(voice);
+        QCOMPARE(int(voice->header.encoding), encoding);
+        QCOMPARE(voice->header.sampleCount, 2);
+        QCOMPARE(form_->Label1->text(), summary(1, 1));
+    }
+
+    void gateSettingsAreReadOnlyWhenOn_data() {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("threshold");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("error");  // empty: the dialog opens
+        QTest::addColumn<int>("silenced");   // samples the gate zeroed
+        QTest::newRow("off, garbage ignored") << false << "abc" << "" << "" << 0;
+        QTest::newRow("on, defaults") << true << "127" << "20" << "" << 10;
+        QTest::newRow("on, bad threshold") << true << "12x" << "zz" << "В поле «Порог» нужно целое число" << 0;
+        QTest::newRow("on, empty delay") << true << "127" << "" << "В поле «Задержка» нужно целое число" << 0;
+        QTest::newRow("on, lone sign") << true << "-" << "20" << "В поле «Порог» нужно целое число" << 0;
+    }
+    void gateSettingsAreReadOnlyWhenOn() {
+        QFETCH(bool, on);
+        QFETCH(QString, threshold);
+        QFETCH(QString, delay);
+        QFETCH(QString, error);
+        QFETCH(int, silenced);
+        form_->CheckBox1->setChecked(on);
+        form_->Edit1->setText(threshold);
+        form_->Edit2->setText(delay);
+        // 30 quiet samples after the dropped first one.
+        dialogs_.openAnswers.push_back(std::vector{write("wind.wav", wavBytes(std::vector<int16_t>(31, 5)))});
+
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+
+        if (!error.isEmpty()) {
+            QVERIFY(dialogs_.shown.empty());
+            QCOMPARE(box_.shown.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(box_.shown[0].text), error);
+            QCOMPARE(box_.shown[0].caption, std::string("Конвертор Wav->Trv"));
+            QCOMPARE(box_.shown[0].icon, platform::Icon::Error);
+            QVERIFY(form_->Label1->text().isEmpty());
+            expectBatchControlsEnabled(true);
+            return;
+        }
+        QCOMPARE(dialogs_.shown.size(), std::size_t(1));
+        QVERIFY(box_.shown.empty());
+        QCOMPARE(form_->wavConverter().NoiseGateThreshold, on ? 127 : 0);
+        QCOMPARE(form_->wavConverter().NoiseGateDelay, on ? 20 : 0);
+        const auto voice = voice::ReadVoiceFile(path("wind.TRV").toStdString());
+        QVERIFY(voice);
+        QCOMPARE(voice->data.size(), std::size_t(60));
+        int zeros = 0;
+        for (std::size_t i = 0; i < voice->data.size(); i += 2)
+            zeros += voice->data[i] == 0 && voice->data[i + 1] == 0;
+        QCOMPARE(zeros, silenced);
+    }
+
+    void anyFormatBoxTakesOtherRecordings() {
+        // Off at start, below the encodings; the window keeps its size.
+        QCOMPARE(form_->CheckBox2->text(), QString::fromUtf8("&Любой формат"));
+        QCOMPARE(form_->CheckBox3->text(), QString::fromUtf8("&Нормализовать"));
+        QCOMPARE(form_->CheckBox2->parentWidget(), form_.get());
+        QVERIFY(form_->CheckBox2->geometry().top() >= form_->RadioGroup1->geometry().bottom());
+        QVERIFY(form_->CheckBox2->geometry().bottom() < form_->Label1->geometry().top());
+        QVERIFY(!form_->CheckBox3->geometry().intersects(form_->CheckBox2->geometry()));
+        QVERIFY(form_->rect().contains(form_->CheckBox3->geometry()));
+        QVERIFY(!form_->CheckBox2->isChecked());
+        QVERIFY(!form_->CheckBox3->isChecked());
+        QVERIFY(!form_->CheckBox3->isEnabled());
+        QCOMPARE(form_->size(), QSize(361, 225));
+
+        // A stereo recording at 44.1 kHz is refused as ever...
+        QByteArray stereo = wavBytes({1000, 3000, -50, -70});
+        stereo[22] = 2;
+        qToLittleEndian<uint32_t>(44100, stereo.data() + 24);
+        const std::string owl = write("owl.wav", stereo);
+        dialogs_.openAnswers.push_back(std::vector{owl});
+        box_.answers = {IDIGNORE};
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        QCOMPARE(box_.shown[0].caption, "Неверный формат файла");
+        QVERIFY(!converted("owl"));
+
+        // ...and taken with the box checked; the dialog offers every audio
+        // type, and the normalize box comes alive.
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QVERIFY(form_->CheckBox3->isEnabled());
+        QTest::mouseClick(form_->CheckBox3, Qt::LeftButton);
+        dialogs_.openAnswers.push_back(std::vector{owl});
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(box_.shown.size(), std::size_t(1));
+        for (const char* type : {"*.wav", "*.mp3", "*.flac", "*.ogg", "*.opus", "*.aiff"})
+            QVERIFY2(dialogs_.shown.back().filter.find(type) != std::string::npos, type);
+        QVERIFY(form_->wavConverter().AnyInput.enabled);
+        QVERIFY(form_->wavConverter().AnyInput.normalize);
+        const auto voice = voice::ReadVoiceFile(path("owl.TRV").toStdString());
+        QVERIFY(voice);
+        // Two stereo frames at 44.1 kHz: about one sample at 22050 Hz.
+        QVERIFY(voice->header.sampleCount >= 1 && voice->header.sampleCount <= 3);
+        QCOMPARE(form_->Label1->text(), summary(1, 1));
+
+        // Unchecked again: the WAV filter, no normalizing.
+        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
+        QVERIFY(!form_->CheckBox3->isEnabled());
+        QCOMPARE(form_->OpenDialog1.filter, "wav|*.wav");
+        dialogs_.openAnswers.push_back(std::nullopt);
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(!form_->wavConverter().AnyInput.enabled);
+        QVERIFY(!form_->wavConverter().AnyInput.normalize);
+    }
+};
+
+QTEST_MAIN(ConverterFormTest)
+#include "converter_window_test.moc"

@@ -1,0 +1,326 @@
+// Voices taken out of card images: the round trip back to the same card,
+// what the voice files and the list hold, and damaged images refused with
+// nothing left behind.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "loader/image/card_builder.h"
+#include "loader/image/card_contents.h"
+#include "loader/image/card_image_report.h"
+#include "loader/image/memory_image_reader.h"
+#include "loader/image/tests/test_voices.h"
+#include "loader/image/voice_extraction.h"
+#include "loader/lists/list_file.h"
+#include "platform/testing/hostile_files.h"
+#include "platform/testing/scripted_message_box.h"
+#include "voice/voice_file.h"
+
+namespace loader {
+namespace {
+
+using namespace loader::image::testing;
+using image::BlockSize;
+using image::DeviceModel;
+
+// A voice file with the given data bytes.
+std::string writeVoice(const std::string& path, int32_t samples, uint8_t encoding,
+                       const std::vector<uint8_t>& data, int32_t dataLength = -1) {
+    voice::VoiceFileHeader h;
+    h.sampleCount = samples;
+    h.encoding = encoding;
+    h.dataLength = dataLength < 0 ? int32_t(data.size()) : dataLength;
+    h.durationMs = voice::DurationMsFor(samples);
+    EXPECT_TRUE(voice::WriteVoiceFile(path, h, data));
+    return path;
+}
+
+std::vector<uint8_t> pattern(std::size_t n, uint8_t seed) {
+    std::vector<uint8_t> data(n);
+    for (std::size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 13 + seed) | 1;  // never zero
+    return data;
+}
+
+std::vector<uint8_t> buildImage(const std::string& path, const std::vector<image::VoiceSource>& voices,
+                                DeviceModel model) {
+    platform::testing::ScriptedMessageBox box;
+    image::CardImageBuilder builder(box);
+    EXPECT_TRUE(builder.BuildCardImage(path, voices, model)) << (box.shown.empty() ? "" : box.shown[0].text);
+    return ReadAll(path);
+}
+
+bool sameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint64_t from, uint64_t to) {
+    return a.size() >= to && b.size() >= to && std::equal(a.begin() + from, a.begin() + to, b.begin() + from);
+}
+
+// The voices of the round trip: every encoding, odd and even data lengths, a
+// record that ends exactly on a block, the largest sample count, voice files
+// that broke the rule between samples and data, a voice in an encoding the
+// device does not know, an empty voice.
+struct Voice {
+    const char* name;
+    int32_t samples;
+    uint8_t encoding;
+    std::vector<uint8_t> data;
+    int32_t dataLength = -1;  // the header's, when not the data's size
+};
+
+std::vector<Voice> roundTripVoices() {
+    std::vector<Voice> v;
+    v.push_back({"01.trv", 1001, 0, pattern(501, 1)});             // Adpcm4, odd samples, odd length
+    v.push_back({"Утка кряква.trv", 2000, 0, pattern(1000, 2)});   // Adpcm4, even length
+    v.push_back({"exact.trv", 508, 1, pattern(508, 3)});           // Pcm8: 4 + 508 fills a block
+    v.push_back({"pcm8 odd.trv", 777, 1, pattern(777, 4)});
+    v.push_back({"Гусь [зов].trv", 3000, 2, pattern(6000, 5)});    // Pcm16
+    v.push_back({"empty.trv", 0, 2, {}});
+    v.push_back({"largest.trv", 0xFFFFFF, 0, pattern(0x800000, 6)});  // the most a directory entry holds
+    {
+        // More data than its samples need, the last bytes not zero.
+        auto data = pattern(300, 7);
+        data.resize(2000, 0);
+        data[1900] = 0x42;
+        v.push_back({"roomy.trv", 300, 1, data});
+    }
+    {
+        // More data than its samples need, all of it zero: the record spans
+        // four blocks, and so must the rebuilt one.
+        auto data = pattern(100, 8);
+        data.resize(1700, 0);
+        v.push_back({"zero tail.trv", 100, 1, data});
+    }
+    v.push_back({"unknown.trv", 700, 7, pattern(1234, 9)});  // an encoding the device does not know
+    // A file shorter than its header says: the card holds 0xFF for the rest.
+    v.push_back({"short.trv", 400, 2, pattern(500, 10), 800});
+    v.push_back({"last.trv", 3, 0, pattern(2, 11)});
+    return v;
+}
+
+TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
+    const std::string dir = FreshFolder("extract_round_trip");
+    const std::vector<Voice> voices = roundTripVoices();
+    std::vector<image::VoiceSource> sources;
+    for (const Voice& v : voices)
+        sources.push_back({v.name, writeVoice(dir + "/" + v.name, v.samples, v.encoding, v.data, v.dataLength)});
+
+    for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
+        SCOPED_TRACE(image::ModelName(model));
+        const bool screen = model == DeviceModel::TarvelB;
+        const std::string suffix = screen ? "B" : "A";
+        const auto original = buildImage(dir + "/original" + suffix + ".bix", sources, model);
+        const std::string out = dir + "/voices" + suffix;
+        const ExtractionResult result =
+            ExtractVoicesToFolder({image::MemoryImageReader(original), image::ImageMedium::File, "original.bix"}, out);
+        ASSERT_EQ(result.status, ExtractionResult::Status::Done) << result.error;
+        EXPECT_EQ(result.model, model);
+        ASSERT_EQ(result.voiceFiles.size(), sources.size());
+
+        // The list names the files in card order, as "Сохранить список" does.
+        std::vector<std::string> entries;
+        std::string error;
+        ASSERT_EQ(ReadListFile(out + "/voices.txt", &entries, &error), ListReadStatus::Ok);
+        ASSERT_EQ(entries.size(), sources.size());
+        EXPECT_EQ(entries[0], "01.trv");
+        EXPECT_EQ(entries[11], "12.trv");
+        EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt").substr(0, 8), "01.trv\r\n");
+
+        // Each voice file's header follows its samples.
+        for (std::size_t k = 0; k < sources.size(); ++k) {
+            const auto file = voice::ReadVoiceFile(result.voiceFiles[k]);
+            ASSERT_TRUE(file);
+            const Voice& v = voices[k];
+            EXPECT_EQ(file->header.sampleCount, v.samples) << v.name;
+            EXPECT_EQ(file->header.encoding, v.encoding) << v.name;
+            EXPECT_EQ(file->header.durationMs, voice::DurationMsFor(v.samples)) << v.name;
+        }
+        const auto header = [&](std::size_t k) { return voice::ReadVoiceFile(result.voiceFiles[k])->header; };
+        EXPECT_EQ(header(0).dataLength, 501);
+        EXPECT_EQ(header(2).dataLength, 508);
+        EXPECT_EQ(header(7).dataLength, 1901) << "up to the last byte that is not zero";
+        EXPECT_EQ(header(8).dataLength, 3 * 512 - 3) << "as long as the record's four blocks need";
+        EXPECT_EQ(header(10).dataLength, 800) << "the erased bytes are kept";
+
+        // The pictures show the menu items, enlarged as inspect --png does.
+        for (std::size_t k = 1; k <= sources.size(); ++k) {
+            const std::string png = out + "/" + (k < 10 ? "0" : "") + std::to_string(k) + ".png";
+            EXPECT_EQ(Exists(png), screen) << png;
+            if (screen) {
+                EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(64 * 8, 32 * 8));
+            }
+        }
+
+        const auto rebuilt = buildImage(dir + "/rebuilt" + suffix + ".bix",
+                                        [&] {
+                                            std::vector<image::VoiceSource> again;
+                                            for (std::size_t k = 0; k < entries.size(); ++k)
+                                                again.push_back({entries[k], result.voiceFiles[k]});
+                                            return again;
+                                        }(),
+                                        model);
+        ASSERT_EQ(rebuilt.size(), original.size());
+        if (!screen) {
+            EXPECT_TRUE(rebuilt == original);
+            continue;
+        }
+        // Only the voices' menu items may differ, and only where the new
+        // file name shows another name: "01.trv" shows "01" both times.
+        const uint64_t names = image::kNameAreaStart * BlockSize;
+        const uint64_t voiceNamesEnd = names + 2 * sources.size() * BlockSize;
+        EXPECT_TRUE(sameBytes(rebuilt, original, 0, names));
+        EXPECT_TRUE(sameBytes(rebuilt, original, voiceNamesEnd, original.size()));
+        EXPECT_TRUE(sameBytes(rebuilt, original, names, names + 2 * BlockSize)) << "01.trv kept its picture";
+        EXPECT_FALSE(sameBytes(rebuilt, original, names + 2 * BlockSize, names + 4 * BlockSize));
+
+        // inspect still tells the model and the voices of the image.
+        const image::InspectedImage inspected = image::InspectCardImage(image::MemoryImageReader(original));
+        EXPECT_EQ(inspected.model, model);
+        EXPECT_EQ(inspected.voiceCount, sources.size());
+    }
+}
+
+TEST(VoiceExtraction, FileNamesTakeTheWidthOfTheCount) {
+    EXPECT_EQ(ExtractedVoiceNames(3), (std::vector<std::string>{"01.trv", "02.trv", "03.trv"}));
+    EXPECT_EQ(ExtractedVoiceNames(99).back(), "99.trv");
+    const auto many = ExtractedVoiceNames(250);
+    EXPECT_EQ(many.front(), "001.trv");
+    EXPECT_EQ(many.back(), "250.trv");
+}
+
+// A card goes on past its image: the last record ends where its samples do,
+// whatever follows it on the card.
+TEST(VoiceExtraction, CardImageEndsWithItsLastRecord) {
+    const std::string dir = FreshFolder("extract_card_end");
+    const std::string a = WriteAdpcmVoice(dir + "/a.trv", 3001);
+    for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
+        auto image = buildImage(dir + "/card.bix", {{"a.trv", a}, {"b.trv", a}}, model);
+        const uint64_t imageBytes = image.size();
+        image.resize(imageBytes + 100 * BlockSize, 0x5A);  // old data on the card
+        const auto card = image::ReadCardContents(image::MemoryImageReader(image), image::ImageMedium::Card);
+        ASSERT_EQ(card.status, image::CardContentsRead::Status::Ok) << card.reason;
+        EXPECT_EQ(card.contents.endBlock * BlockSize, imageBytes);
+        const auto file = image::ReadCardContents(image::MemoryImageReader(image), image::ImageMedium::File);
+        ASSERT_EQ(file.status, image::CardContentsRead::Status::Ok);
+        EXPECT_EQ(file.contents.endBlock * BlockSize, image.size());
+    }
+}
+
+// Damaged images: one message each, and nothing is left in the folder.
+TEST(VoiceExtraction, DamagedImagesAreRefusedBeforeAnythingIsWritten) {
+    const std::string dir = FreshFolder("extract_damaged");
+    const std::string a = WriteAdpcmVoice(dir + "/a.trv", 3001);  // 1501 bytes, 3 blocks
+    const auto imageA = buildImage(dir + "/a.bix", {{"a.trv", a}, {"b.trv", a}, {"c.trv", a}}, DeviceModel::TarvelA);
+    const auto imageB = buildImage(dir + "/b.bix", {{"a.trv", a}, {"b.trv", a}}, DeviceModel::TarvelB);
+    struct Case {
+        const char* reason;
+        std::vector<uint8_t> image;
+    };
+    auto with = [](std::vector<uint8_t> image, auto change) {
+        change(image);
+        return image;
+    };
+    const Case cases[] = {
+        {"образ обрезан", with(imageA, [](auto& i) { i.resize(20000); })},
+        {"образ обрезан", with(imageB, [](auto& i) { i.resize(200 * BlockSize); })},
+        {"запись 3 выходит за конец образа", with(imageA, [](auto& i) { i.resize(i.size() - BlockSize); })},
+        {"записи 1 и 2 перекрываются", with(imageA, [](auto& i) { image::PutUint24(&i[32], 64); })},
+        {"голосов больше, чем допускает модель",
+         with(imageA, [](auto& i) { image::PutUint16(&i[4], 100), image::PutUint16(&i[6], 100); })},
+        // Entry 1 claims 3 blocks' worth of samples more, in its prefix too.
+        {"данные записи 1 длиннее её места", with(imageA, [](auto& i) {
+             image::PutUint24(&i[19], 0x1000000 - 6001);
+             image::PutUint24(&i[64 * BlockSize], 0x1000000 - 6001);
+         })},
+        {"запись 2 лежит вне области голосов", with(imageA, [](auto& i) { image::PutUint24(&i[32], 10); })},
+        {"запись 1 не совпадает с каталогом", with(imageA, [](auto& i) { i[64 * BlockSize + 3] = 1; })},
+        {"каталог не подходит ни к одной модели", with(imageA, [](auto& i) { image::PutUint16(&i[6], 4); })},
+        {"каталог не подходит ни к одной модели", with(imageB, [](auto& i) { i[16 * 4] = 0; })},
+        {"запись 9 выходит за конец образа",  // the timer sound of a screen image
+         with(imageB, [](auto& i) { i.resize(i.size() - 20 * BlockSize); })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        for (const bool folderThere : {true, false}) {
+            const std::string out = dir + "/out";
+            std::filesystem::remove_all(out);
+            if (folderThere) std::filesystem::create_directory(out);
+            const ExtractionResult r =
+                ExtractVoicesToFolder({image::MemoryImageReader(c.image), image::ImageMedium::File, "x.bix"}, out);
+            EXPECT_EQ(r.status, ExtractionResult::Status::Failed);
+            EXPECT_EQ(r.error, std::string("Образ повреждён: ") + c.reason);
+            EXPECT_EQ(std::filesystem::exists(out), folderThere);
+            if (folderThere) {
+                EXPECT_TRUE(std::filesystem::is_empty(out));
+            }
+        }
+    }
+}
+
+// Stops half way: the files already written go again, and so does a folder
+// made for them.
+class CancelAfter : public platform::JobProgress {
+public:
+    explicit CancelAfter(uint64_t bytes) : bytes_(bytes) {}
+    void setProgress(uint64_t position) override { position_ = position; }
+    bool cancelRequested() override { return position_ >= bytes_; }
+
+private:
+    uint64_t bytes_, position_ = 0;
+};
+
+TEST(VoiceExtraction, FailuresAndCancelLeaveTheFolderEmpty) {
+    const std::string dir = FreshFolder("extract_fail");
+    const std::string a = WriteAdpcmVoice(dir + "/a.trv", 200000);   // 100000 bytes
+    const std::string c = WriteAdpcmVoice(dir + "/c.trv", 600000);   // 300000 bytes
+    const auto image = buildImage(dir + "/a.bix", {{"a.trv", a}, {"b.trv", a}, {"c.trv", c}}, DeviceModel::TarvelB);
+    const std::string out = dir + "/out";
+    struct Case {
+        const char* what;
+        bool folderThere;
+        uint64_t cancelAt;   // 0: never
+        rlim_t diskLimit;    // 0: none
+        const char* error;   // start of the message
+    };
+    const Case cases[] = {
+        {"Esc in a new folder", false, 150000, 0, "Извлечение прервано"},
+        {"Esc in an empty folder", true, 150000, 0, "Извлечение прервано"},
+        {"disk full", true, 0, 150000, "Ошибка записи файла: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out);
+        if (c.folderThere) std::filesystem::create_directory(out);
+        CancelAfter cancel(c.cancelAt ? c.cancelAt : UINT64_MAX);
+        ExtractionResult r;
+        {
+            std::optional<platform::testing::FileSizeLimit> full;
+            if (c.diskLimit) full.emplace(c.diskLimit);
+            r = ExtractVoicesToFolder({image::MemoryImageReader(image), image::ImageMedium::File, "a.bix"}, out, &cancel);
+        }
+        EXPECT_NE(r.status, ExtractionResult::Status::Done);
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+        EXPECT_EQ(std::filesystem::exists(out), c.folderThere);
+        if (c.folderThere) {
+            EXPECT_TRUE(std::filesystem::is_empty(out));
+        }
+    }
+    // A folder that holds anything, or a file in its place, is refused.
+    std::filesystem::create_directory(dir + "/full");
+    platform::testing::WriteText(dir + "/full/keep.txt", "");
+    platform::testing::WriteText(dir + "/file", "");
+    for (const auto& [folder, error] : {std::pair{dir + "/full", "Папка " + dir + "/full не пуста"},
+                                        std::pair{dir + "/file", dir + "/file - не папка"}}) {
+        const ExtractionResult r = ExtractVoicesToFolder({image::MemoryImageReader(image), image::ImageMedium::File, "a.bix"}, folder);
+        EXPECT_EQ(r.error, error);
+    }
+    EXPECT_EQ(platform::testing::FolderEntries(dir + "/full"), std::set<std::string>{"keep.txt"});
+}
+
+}  // namespace
+}  // namespace loader

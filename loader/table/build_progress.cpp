@@ -1,0 +1,24 @@
+#include "loader/table/build_progress.h"
+
+#include "loader/table/loader.h"
+
+namespace loader {
+
+void BuildProgress::setBuildInProgress(bool inProgress) {
+    loader_.BuildInProgress = inProgress;
+    // An Esc pressed before this build, even during an earlier one, must not
+    // stop it.
+    if (inProgress) loader_.CancelRequested = false;
+    loader_.UpdateControls();
+}
+
+bool BuildProgress::processPendingAndCheckCancel() { return loader_.CancelRequested; }
+
+void BuildProgress::voiceStarted(int row) { loader_.SelectRow(row); }
+
+void BuildProgress::buildEnded() {
+    loader_.SelectRow(1);
+    loader_.RefreshTable();
+}
+
+}  // namespace loader

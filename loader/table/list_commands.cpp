@@ -1,0 +1,88 @@
+// Loading and saving voice lists.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "loader/lists/list_file.h"
+#include "loader/table/loader.h"
+#include "platform/files/atomic_file.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+
+namespace loader {
+
+namespace {
+
+void showError(platform::MessageBox& messages, const std::string& text) {
+    messages.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+}
+
+}  // namespace
+
+void Loader::GetListBtnClick() {
+    if (BuildRunning()) return;
+    stopListening();
+    platform::FileDialogOptions options;
+    options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
+    const auto chosen = dialogs_.openFiles(options);
+    if (!chosen || chosen->empty()) return;
+    LoadListFile(chosen->front());
+}
+
+void Loader::LoadListFile(const std::string& listPath) {
+    if (BuildRunning()) return;
+    const std::string listFile = ResolvePath(startFolder, listPath);
+    std::vector<std::string> entries;
+    std::string error;
+    const ListReadStatus read = ReadListFile(listFile, &entries, &error);
+    if (read != ListReadStatus::Ok) {
+        showError(messages_, read == ListReadStatus::Refused ? error
+                                                             : "Не удалось открыть список " + listPath);
+        return;
+    }
+    // Entries name voices lying in the list's folder unless they hold a full
+    // path; the rows keep where they were found, whatever is loaded later.
+    const std::string folder = ListFolder(listFile, startFolder);
+    TableState before = tableState();
+    for (const std::string& entry : entries) {
+        if (AddVoiceFile(entry, folder) == kAddStop) break;
+        repaintTable();
+    }
+    RefreshTable();
+    RefreshScreenPreview();
+    recordEdit("Загрузка списка", std::move(before));
+}
+
+void Loader::SaveListBtnClick() {
+    if (BuildRunning()) return;
+    stopListening();
+    platform::FileDialogOptions options;
+    options.title = "Сохранение списка";
+    options.filter = "*.txt;*.pls|*.txt;*.pls";
+    options.defaultExt = "txt";
+    options.overwritePrompt = false;
+    const auto chosen = dialogs_.saveFile(options);
+    if (!chosen) return;
+    WriteList(*chosen);
+}
+
+bool Loader::WriteList(const std::string& path) {
+    const std::string target = ResolvePath(startFolder, path);
+    const std::string folder = ListFolder(target, startFolder);
+    std::vector<std::string> paths;
+    for (const VoiceRow& row : table.voices()) paths.push_back(row.path);
+    const std::string text = ListText(folder, paths);
+    platform::AtomicFile file;
+    const bool ok = file.open(target) && file.write(text.data(), text.size()) && file.commit();
+    if (!ok) {
+        showError(messages_, file.error() == platform::AtomicFile::Error::NotRegularTarget
+                                 ? platform::NotRegularTargetText(path)
+                                 : "Не удалось сохранить список " + path);
+    }
+    return ok;
+}
+
+}  // namespace loader

@@ -1,0 +1,96 @@
+#include "loader/table/loader.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "loader/lists/list_file.h"
+#include "loader/table/file_version.h"
+#include "loader/table/settings.h"
+#include "platform/files/temp_folder.h"
+#include "platform/ui/file_dialog.h"
+
+namespace loader {
+
+Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
+               platform::TempFolder& tempFolder)
+    : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {
+    // Enough for a working session; each step holds two copies of the table.
+    undoStack.setUndoLimit(200);
+    std::error_code ec;
+    startFolder = std::filesystem::current_path(ec).string();
+}
+
+void Loader::FormCreate() {
+    static const char* const kHeaders[kColumnCount] = {"№", "Код", "Имя файла", "Секунды", "Размер", "",
+                                                       "Тип"};
+    for (int c = 0; c < kColumnCount; ++c) table.setHeader(c, kHeaders[c] ? kHeaders[c] : "");
+    BlockSize = 512;
+    ReservedSectors = 10;
+    MaxVoices = 99;
+    SetCardSectors(4096000);
+    UpdateControls();
+    TempDir = tempFolder_.path();
+    DebugMode = ReadDebugSetting(ResolvePath(startFolder, settingsPath));
+    controls.caption = "Заливка звукоимитатора. Версия " + FileVersionText();
+    const int drives = hooks.CountPhysicalDrives ? hooks.CountPhysicalDrives() : 0;
+    if (hooks.FillDeviceLists) hooks.FillDeviceLists(drives);
+    BuildInProgress = false;
+    RefreshTable();
+}
+
+void Loader::SetCardSectors(uint32_t sectors) {
+    CardSectors = sectors;
+    CardCapacity = sectors > ReservedSectors ? uint64_t(sectors - ReservedSectors) * BlockSize : 0;
+}
+
+void Loader::SelectRow(int row) {
+    if (row < 0) row = 0;
+    if (row >= table.RowCount()) row = table.RowCount() - 1;
+    selected_ = row >= 1 ? std::vector<int>{row} : std::vector<int>{};
+    if (row == row_) return;
+    row_ = row;
+    sgridClick();
+}
+
+void Loader::sgridClick() {
+    if (hooks.Listening && hooks.Listening()) {
+        stopListening();
+        if (row_ >= 1 && hooks.PlayVoice) hooks.PlayVoice(table.voice(row_).path);
+    }
+    RefreshScreenPreview();
+}
+
+void Loader::RadioGroup1Click() {
+    if (BuildRunning()) return;
+    if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
+    if (Model == DeviceModel::TarvelB) {
+        controls.oledscreenVisible = true;
+        RefreshScreenPreview();
+    }
+    RefreshTable();
+}
+
+void Loader::RememberFolderOf(const std::string& path) { dialogs_.rememberFolderOf(path); }
+
+void Loader::FormKeyPress(int key) {
+    if (key == 27) CancelRequested = true;
+}
+
+void Loader::stopListening() {
+    if (hooks.StopListening) hooks.StopListening();
+}
+
+void Loader::RefreshScreenPreview() {
+    std::vector<std::string> fileNames;
+    if (Model == DeviceModel::TarvelB) {
+        for (const VoiceRow& row : table.voices()) fileNames.push_back(row.fileName);
+    }
+    preview.RefreshScreenPreview(fileNames, row_, Model);
+    if (hooks.RefreshScreenPreview) hooks.RefreshScreenPreview();
+}
+
+void Loader::repaintTable() {
+    if (hooks.RepaintTable) hooks.RepaintTable();
+}
+
+}  // namespace loader

@@ -1,0 +1,248 @@
+#pragma once
+// The loader's working state and its commands: the voice table with its card
+// figures, the settings, the model choice and what the main window shows. The
+// window maps its controls to this object; everything here runs headless.
+#include <QUndoStack>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "loader/image/card_layout.h"
+#include "loader/image/pictures/screen_preview.h"
+#include "loader/table/voice_table.h"
+#include "platform/ui/message_box.h"
+#include "voice/voice_reader.h"
+
+namespace platform {
+class FileDialogs;
+class TempFolder;
+}  // namespace platform
+
+namespace loader {
+
+class BuildProgress;
+class TableEdit;
+
+// Result of AddVoiceFile.
+constexpr int kAddAdded = 1;
+constexpr int kAddSkipped = -1;
+constexpr int kAddStop = 0;
+
+// The model chosen with RadioButtonTA / RadioButtonTB is the one the card
+// image is laid out for.
+using DeviceModel = image::DeviceModel;
+
+// Calls into listening, screen preview and card discovery. Empty hooks do
+// nothing; those parts of the loader set them.
+struct LoaderHooks {
+    std::function<void()> StopListening;
+    std::function<int(const std::string& path)> PlayVoice;
+    std::function<bool()> Listening;
+    // Runs after the screen preview was redrawn (or left alone for the model
+    // without a screen): the window shows the new picture.
+    std::function<void()> RefreshScreenPreview;
+    std::function<int()> CountPhysicalDrives;
+    std::function<void(int count)> FillDeviceLists;
+    // Shows the rows, their totals and the commands at once, while a long
+    // command is still adding them or a message is about to cover them.
+    std::function<void()> RepaintTable;
+};
+
+// What the main window shows besides the table cells.
+struct LoaderControls {
+    bool B_playEnabled = false;
+    bool B_recEnabled = false;
+    bool SaveBinBtnEnabled = false;
+    bool SaveListBtnEnabled = false;
+    bool B_delEnabled = false;
+    bool B_delallEnabled = false;
+    bool LoadBinBtnEnabled = false;
+    // Commands that only a running card image build holds off: B_add,
+    // GetListBtn, DevSelect, the model buttons and the grid's input.
+    bool commandsFree = true;
+    std::string L_list2 = "0";
+    std::string L_max2 = "0";
+    std::string L_free = "0";
+    std::string freelabel = "Свободно";
+    bool volumesRed = false;  // L_list2 and L_free in red
+    int progress = 0;
+    std::string caption;
+    bool oledscreenVisible = false;
+    // The card list: DevSelect shows the cards, RealDevNames their device
+    // paths entry for entry; -1 while no card is chosen.
+    std::vector<std::string> DevSelect;
+    std::vector<std::string> RealDevNames;
+    int DevSelectIndex = -1;
+    // The card image "Залить образ" writes without asking, by name and size;
+    // empty while there is none.
+    std::string readyImage;
+};
+
+// The table as an edit found or left it: its voices and the selection.
+struct TableState {
+    std::vector<VoiceRow> voices;
+    std::vector<int> selected;
+    int row = 0;
+};
+
+class Loader {
+public:
+    Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
+           platform::TempFolder& tempFolder);
+
+    VoiceTable table;
+    LoaderControls controls;
+    LoaderHooks hooks;
+
+    // Card figures and table totals. Capacities are 64-bit so that cards of
+    // 4 GiB and more show their true size.
+    uint32_t BlockSize = 512;
+    uint32_t CardSectors = 4096000;
+    uint32_t ReservedSectors = 10;
+    uint64_t CardCapacity = 0;
+    uint32_t MaxVoices = 99;
+    uint64_t RequiredBytes = 0;
+    uint32_t VoiceCount = 0;
+    // True while a card image build walks the rows. A build lets window
+    // messages through, so every command but Esc is held off meanwhile;
+    // the build clears it on every way out, an exception included.
+    bool BuildInProgress = false;
+
+    std::string TempDir;
+    // A card image opened from outside the window, waiting for "Залить
+    // образ"; empty when there is none.
+    std::string ReadyImage;
+    bool CancelRequested = false;
+    int DebugMode = 0;
+    DeviceModel Model = DeviceModel::TarvelA;
+
+    // The device screen as the screen model would show the table's menu.
+    image::ScreenPreview preview;
+    // Told about the build's progress; the window sets its own. Without one
+    // the loader's own reactions (BuildProgress) are used.
+    BuildProgress* buildObserver = nullptr;
+
+    // The folder the program started in, taken once: relative paths given
+    // at start-up (the command line, the settings file) are taken from
+    // here. Nothing later depends on the process's current folder.
+    std::string startFolder;
+    // Read in FormCreate; relative to the start folder.
+    std::string settingsPath = "sndload.inf";
+
+    // Start-up of the main window.
+    void FormCreate();
+    // Sets CardSectors and the capacity that goes with it.
+    void SetCardSectors(uint32_t sectors);
+
+    // The selected row; row 0 only while the table is empty.
+    int Row() const { return row_; }
+    // Selecting another row runs the row-selection reaction, whoever selects.
+    // The row is then the only one selected.
+    void SelectRow(int row);
+    void sgridClick();
+    // The rows selected together (ascending), Row() among them while the
+    // table has voices: removing and dragging take all of them.
+    const std::vector<int>& SelectedRows() const { return selected_; }
+    bool IsSelected(int row) const;
+    // Selects several rows; `current` becomes Row(), with its reaction when
+    // it is another row.
+    void SelectRows(std::vector<int> rows, int current);
+
+    // The table's edits as steps the user can undo and do again: adding
+    // (the voice dialog, files opened or dropped), loading a list, removing,
+    // clearing and moving voices, each one step however many voices it
+    // touched. Numbers, totals and commands follow every step.
+    QUndoStack undoStack;
+    void Undo();
+    void Redo();
+
+    // Checks one voice file and appends it as the last row. A relative path
+    // is taken from folder (the folder of the list naming it), or from the
+    // start folder when folder is empty; the row keeps the resolved path.
+    // A list's entry with folders that names no file is looked for beside
+    // the list as well (ReadListEntry). Messages name the file as given.
+    int AddVoiceFile(const std::string& path, const std::string& folder = {});
+    void RefreshTable();
+    void UpdateControls();
+    void ShowVolumes();
+    void SwapRows(int r) { table.SwapRows(r); }
+    bool MoveRowUp();
+    bool MoveRowDown();
+
+    void B_addClick();
+    // Adds voice files as the user chose them, in order, with the checks and
+    // messages of the voice dialog, as one step of the undo stack: the files
+    // of the dialog, of a drop, of the command line, or any other set the
+    // user picked by hand.
+    void ODCanClose(const std::vector<std::string>& files);
+    // Removes the selected voices (SelectedRows()).
+    void B_delClick();
+    void B_delallClick();
+    // Removes the voices of the rows given; the row at the first removed
+    // position (or the new last row) is selected afterwards.
+    void RemoveVoices(std::vector<int> rows);
+    // Moves the voices of the rows given, in their order, to stand before
+    // the voice now at row `before` (RowCount() for the end); they stay
+    // selected. False when the order stays as it was.
+    bool MoveVoices(std::vector<int> rows, int before);
+    // Ctrl+Up / Ctrl+Down move the selected voice; returns whether it moved.
+    enum class Key { Up, Down, Other };
+    bool sgridKeyDown(Key key, bool ctrl);
+
+    void GetListBtnClick();
+    // A file opened from outside the dialogs (the command line, a drop): the
+    // next dialog without a folder of its own starts in its folder.
+    void RememberFolderOf(const std::string& path);
+    // Appends the voices of a list file; entries without a folder, or with a
+    // relative one, are the voices lying in the list's folder.
+    void LoadListFile(const std::string& listPath);
+    void SaveListBtnClick();
+
+    void RadioGroup1Click();
+    // Redraws the preview from the table; nothing is drawn unless the screen
+    // model is chosen.
+    void RefreshScreenPreview();
+
+    // "Сохранить образ": checks, the save dialog, the build, "Готово".
+    void SaveBinBtnClick();
+    // The checks both build commands make; tells the user why it refuses.
+    bool CheckBeforeBuild(platform::Buttons buttons);
+    // Builds the image of the table for the chosen model into path.
+    bool BuildCardImage(const std::string& path);
+    // True while a card is written; held off like a build.
+    bool CardWriteInProgress = false;
+    // True while voices are taken out of an image or a card; held off alike.
+    bool ImportInProgress = false;
+    // True while a build, a card write or an import runs: every command but
+    // Esc is held off meanwhile.
+    bool BuildRunning() const { return BuildInProgress || CardWriteInProgress || ImportInProgress; }
+    // Esc (27) asks a running card image build to stop.
+    void FormKeyPress(int key);
+
+    // Writes every voice, one a line: its path relative to the list's folder
+    // where it lies in it or below, its full path otherwise. An existing list
+    // is replaced only once the new one is completely written; on failure
+    // the user is told and false returned.
+    bool WriteList(const std::string& path);
+
+private:
+    friend class TableEdit;
+    void stopListening();
+    void repaintTable();
+    TableState tableState() const;
+    void restoreTableState(const TableState& state);
+    // What changed since `before` becomes one step of the undo stack.
+    void recordEdit(const char* what, TableState before);
+    // Rows outside the table, doubles and order put right.
+    std::vector<int> validRows(std::vector<int> rows) const;
+
+    platform::MessageBox& messages_;
+    platform::FileDialogs& dialogs_;
+    platform::TempFolder& tempFolder_;
+    int row_ = 0;
+    std::vector<int> selected_;
+};
+
+}  // namespace loader

@@ -1,0 +1,119 @@
+#include "loader/table/file_version.h"
+#include "loader/table/settings.h"
+#include "loader/table/tests/loader_fixture.h"
+
+#include <optional>
+
+namespace loader::testing {
+namespace {
+
+class StartUpTest : public LoaderTest {};
+
+TEST_F(StartUpTest, EmptyTableAndCommands) {
+    int drivesCounted = 0, listsFilled = -1;
+    loader.hooks.CountPhysicalDrives = [&] { return ++drivesCounted; };
+    loader.hooks.FillDeviceLists = [&](int n) { listsFilled = n; };
+    loader.FormCreate();
+
+    EXPECT_EQ(loader.table.RowCount(), 1);
+    EXPECT_EQ(loader.table.FixedRows, 0);
+    EXPECT_EQ(loader.Row(), 0);
+    EXPECT_EQ(loader.table.cell(0, ColNumber), "№");
+    EXPECT_EQ(loader.table.cell(0, ColFileName), "Имя файла");
+    EXPECT_EQ(loader.table.cell(0, ColType), "Тип");
+
+    const auto& c = loader.controls;
+    EXPECT_EQ(loader.CardCapacity, 2097146880u);
+    EXPECT_EQ(c.L_list2, "0");
+    EXPECT_EQ(c.L_max2, "2097146880");
+    EXPECT_EQ(c.freelabel, "Свободно");
+    EXPECT_EQ(c.L_free, "2097146880");
+    EXPECT_FALSE(c.volumesRed);
+    for (bool enabled : {c.B_playEnabled, c.B_recEnabled, c.SaveBinBtnEnabled, c.SaveListBtnEnabled,
+                         c.B_delEnabled, c.B_delallEnabled, c.LoadBinBtnEnabled})
+        EXPECT_FALSE(enabled);
+
+    EXPECT_EQ(c.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
+    EXPECT_EQ(FileVersionText(), "7.1.0.1");
+    EXPECT_EQ(loader.TempDir, "/scratch/tmp/");
+    EXPECT_EQ(listsFilled, 1);
+    EXPECT_EQ(loader.MaxVoices, 99u);
+    EXPECT_FALSE(loader.BuildInProgress);
+}
+
+TEST_F(StartUpTest, ChosenCardEnablesWritingCommands) {
+    loader.FormCreate();
+    addVoices(1);
+    EXPECT_FALSE(loader.controls.B_recEnabled);
+    loader.controls.DevSelect = {"1: 1000 МБ"};
+    loader.controls.DevSelectIndex = 0;
+    loader.UpdateControls();
+    EXPECT_TRUE(loader.controls.B_recEnabled);
+    EXPECT_TRUE(loader.controls.LoadBinBtnEnabled);
+    EXPECT_TRUE(loader.controls.SaveListBtnEnabled);
+}
+
+TEST_F(StartUpTest, SettingsFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // none: no file
+        int debug;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, 0},
+        {"debug on", "DEBUG 1\r\n", 1},
+        {"debug off", "DEBUG 0\n", 0},
+        {"no number", "DEBUG\nDEBUG x\n", 0},
+        {"lower case", "debug 1\n", 0},
+        {"not at line start", " DEBUG 1\n", 0},
+        {"last line counts", "DEBUG 1\nDEBUG 0\n", 0},
+        {"other lines ignored", "# comment\nDEBUG -7\nWIDTH 3\n", -7},
+        {"no space needed", "DEBUG5", 5},
+        {"long line read in pieces", std::string(79, '#') + "DEBUG 2\n", 2},
+        {"word split by the piece end", std::string(78, '#') + "DEBUG 2\n", 0},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "sndload.inf";
+        std::filesystem::remove(path);
+        if (c.content) textFile("sndload.inf", *c.content);
+        EXPECT_EQ(ReadDebugSetting(path.string()), c.debug) << c.name;
+    }
+}
+
+TEST_F(StartUpTest, DebugWindowIsTaller) {
+    textFile("sndload.inf", "DEBUG 1\n");
+    loader.FormCreate();
+    EXPECT_EQ(loader.DebugMode, 1);
+    EXPECT_EQ(loader.controls.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
+}
+
+TEST_F(StartUpTest, ModelSwitchShowsPreviewAndRefreshes) {
+    int previews = 0;
+    loader.hooks.RefreshScreenPreview = [&] { ++previews; };
+    loader.FormCreate();
+    addVoices(2);
+    loader.table.voice(1).number = 0;
+    previews = 0;
+
+    loader.Model = DeviceModel::TarvelB;
+    loader.RadioGroup1Click();
+    EXPECT_TRUE(loader.controls.oledscreenVisible);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(loader.table.cell(1, ColNumber), "01");
+
+    loader.Model = DeviceModel::TarvelA;
+    loader.RadioGroup1Click();
+    EXPECT_FALSE(loader.controls.oledscreenVisible);
+    EXPECT_EQ(previews, 1);
+}
+
+TEST_F(StartUpTest, EscRequestsCancelOnly) {
+    loader.FormCreate();
+    loader.FormKeyPress('a');
+    EXPECT_FALSE(loader.CancelRequested);
+    loader.FormKeyPress(27);
+    EXPECT_TRUE(loader.CancelRequested);
+}
+
+}  // namespace
+}  // namespace loader::testing

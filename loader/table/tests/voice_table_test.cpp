@@ -1,0 +1,256 @@
+#include "loader/table/tests/loader_fixture.h"
+#include "loader/table/voice_row_text.h"
+#include "platform/files/text.h"
+
+namespace loader::testing {
+namespace {
+
+class VoiceTableTest : public LoaderTest {
+protected:
+    void SetUp() override { loader.FormCreate(); }
+};
+
+TEST_F(VoiceTableTest, NumberingAfterNineAndNinetyNine) {
+    std::vector<std::string> files(100, voiceFile("v.trv"));
+    dialogs.openAnswers.push_back(files);
+    loader.B_addClick();
+    ASSERT_EQ(loader.table.RowCount(), 101);
+    EXPECT_EQ(loader.table.cell(1, ColNumber), "01");
+    EXPECT_EQ(loader.table.cell(9, ColNumber), "09");
+    EXPECT_EQ(loader.table.cell(10, ColNumber), "10");
+    EXPECT_EQ(loader.table.cell(100, ColNumber), "100");
+    EXPECT_EQ(loader.VoiceCount, 100u);
+    EXPECT_EQ(loader.Row(), 100);
+    EXPECT_EQ(loader.table.FixedRows, 1);
+}
+
+TEST_F(VoiceTableTest, RowFromHeader) {
+    struct Case {
+        int32_t dataLength;
+        int32_t durationMs;
+        uint8_t encoding;
+        uint64_t required;
+        std::string seconds, size, encodingText, type;
+    };
+    const Case cases[] = {
+        {508, 12340, 0, 512, "12.3", "508", "0", "АДИКМ"},
+        {509, 12350, 1, 1024, "12.4", "509", "1", "ИКМ 8"},
+        {0, 0, 2, 512, "0.0", "0", "2", "ИКМ 16"},
+        {1020, 999949, 3, 1024, "999.9", "1020", "3", ""},
+        {1021, 1234567, 200, 1536, "1235.0", "1021", "-56", ""},
+        {-8, 45, 0x80, 512, "0.0", "-8", "-128", ""},
+    };
+    for (const auto& c : cases) {
+        loader.B_delallClick();
+        ASSERT_EQ(loader.AddVoiceFile(voiceFile("x.trv", c.dataLength, c.durationMs, c.encoding)), kAddAdded);
+        loader.RefreshTable();
+        EXPECT_EQ(loader.RequiredBytes, c.required) << c.dataLength;
+        EXPECT_EQ(loader.table.cell(1, ColSeconds), c.seconds) << c.durationMs;
+        EXPECT_EQ(loader.table.cell(1, ColSize), c.size);
+        EXPECT_EQ(loader.table.cell(1, ColEncoding), c.encodingText);
+        EXPECT_EQ(loader.table.cell(1, ColType), c.type);
+        EXPECT_EQ(loader.table.cell(1, ColInUse), "1");
+        EXPECT_EQ(loader.table.cell(1, ColFileName), "x.trv");
+        EXPECT_EQ(loader.table.cell(1, ColPath), (dir / "x.trv").string());
+        EXPECT_EQ(loader.VoiceCount, 1u) << "a row with an unknown encoding still counts";
+    }
+}
+
+TEST_F(VoiceTableTest, SecondsUseTheLocaleSeparator) {
+    EXPECT_EQ(SecondsText(12340, ','), "12,3");
+    loader.table.decimalSeparator = ',';
+    loader.AddVoiceFile(voiceFile("x.trv", 10, 1500));
+    EXPECT_EQ(loader.table.cell(1, ColSeconds), "1,5");
+}
+
+TEST_F(VoiceTableTest, BadThirdOfFiveFiles) {
+    struct Case {
+        int answer;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {platform::IDOK, {"1.trv", "2.trv", "4.trv", "5.trv"}},
+        {platform::IDCANCEL, {"1.trv", "2.trv"}},
+    };
+    for (const auto& c : cases) {
+        loader.B_delallClick();
+        messages.shown.clear();
+        const auto bad = textFile("3.trv", "RIFF and something else entirely, long enough");
+        dialogs.openAnswers.push_back(std::vector<std::string>{voiceFile("1.trv"), voiceFile("2.trv"), bad,
+                                                               voiceFile("4.trv"), voiceFile("5.trv")});
+        messages.answers = {c.answer};
+        loader.B_addClick();
+        EXPECT_EQ(names(), c.rows);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Файл " + bad + " - неверный формат");
+        EXPECT_EQ(messages.shown[0].caption, "Ошибка");
+        EXPECT_EQ(messages.shown[0].buttons, platform::Buttons::OkCancel);
+        EXPECT_EQ(messages.shown[0].icon, platform::Icon::Warning);
+        EXPECT_EQ(loader.Row(), loader.table.RowCount() - 1);
+    }
+    const auto& options = dialogs.shown.front();
+    EXPECT_EQ(options.filter, "*.trv|*.trv");
+    EXPECT_TRUE(options.multiSelect);
+    EXPECT_EQ(options.initialDir, "C:\\");
+}
+
+TEST_F(VoiceTableTest, RefusedFiles) {
+    voice::VoiceFileHeader h;
+    const auto full = h.toBytes();
+    struct Case {
+        const char* name;
+        std::string content;  // empty name of file: missing
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing.trv", "", " не найден"},
+        {"short.trv", std::string(full.begin(), full.begin() + 511), " - неверный формат"},
+        {"tiny.trv", "TRV", " - неверный формат"},
+        {"empty.trv", std::string(), " - неверный формат"},
+    };
+    for (const auto& c : cases) {
+        messages.shown.clear();
+        const auto path = (dir / c.name).string();
+        if (std::string(c.name) != "missing.trv") textFile(c.name, c.content);
+        messages.answers = {platform::IDCANCEL};
+        EXPECT_EQ(loader.AddVoiceFile(path), kAddStop) << c.name;
+        messages.answers = {platform::IDOK};
+        EXPECT_EQ(loader.AddVoiceFile(path), kAddSkipped) << c.name;
+        ASSERT_EQ(messages.shown.size(), 2u);
+        EXPECT_EQ(messages.shown[0].text, "Файл " + path + c.message);
+    }
+    EXPECT_EQ(loader.table.RowCount(), 1);
+    EXPECT_EQ(loader.AddVoiceFile(dir.string()), kAddSkipped) << "a folder is no file";
+}
+
+TEST_F(VoiceTableTest, RowsReadTheirWholeVoiceAgain) {
+    const auto path = (dir / "owl.trv").string();
+    voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(4, voice::VoiceEncoding::Pcm8), std::vector<uint8_t>{1, 2, 3, 4});
+    ASSERT_EQ(loader.AddVoiceFile(path), kAddAdded);
+    loader.RefreshTable();
+    // The row keeps the path the voice reader finds the file by again.
+    const voice::VoiceRead read = voice::ReadWholeVoice(loader.table.voice(1).path);
+    EXPECT_EQ(read.problem, voice::VoiceProblem::None);
+    EXPECT_EQ(read.header.sampleCount, 4);
+    EXPECT_EQ(read.data, (std::vector<uint8_t>{1, 2, 3, 4}));
+    // The file went away after it was added: the reader says so.
+    std::filesystem::remove(path);
+    EXPECT_EQ(voice::ReadWholeVoice(loader.table.voice(1).path).problem, voice::VoiceProblem::NotFound);
+}
+
+TEST_F(VoiceTableTest, MovesWithCtrlArrows) {
+    using K = Loader::Key;
+    struct Case {
+        const char* name;
+        int voices, selected;
+        K key;
+        bool ctrl;
+        std::vector<std::string> rows;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"up", 3, 2, K::Up, true, {"b.trv", "a.trv", "c.trv"}, 1},
+        {"down", 3, 2, K::Down, true, {"a.trv", "c.trv", "b.trv"}, 3},
+        {"up at the top", 3, 1, K::Up, true, {"a.trv", "b.trv", "c.trv"}, 1},
+        {"down at the bottom", 3, 3, K::Down, true, {"a.trv", "b.trv", "c.trv"}, 3},
+        {"single voice up", 1, 1, K::Up, true, {"a.trv"}, 1},
+        {"single voice down", 1, 1, K::Down, true, {"a.trv"}, 1},
+        {"without ctrl", 3, 2, K::Up, false, {"a.trv", "b.trv", "c.trv"}, 2},
+    };
+    for (const auto& c : cases) {
+        loader.B_delallClick();
+        addVoices(c.voices);
+        loader.SelectRow(c.selected);
+        loader.sgridKeyDown(c.key, c.ctrl);
+        EXPECT_EQ(names(), c.rows) << c.name;
+        EXPECT_EQ(loader.Row(), c.selectedAfter) << c.name;
+        EXPECT_EQ(loader.table.cell(1, ColNumber), "01") << c.name;
+    }
+}
+
+TEST_F(VoiceTableTest, DeleteKeepsSelectionWhereExpected) {
+    struct Case {
+        const char* name;
+        int voices, selected;
+        std::vector<std::string> rows;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"only", 1, 1, {}, 0},
+        {"last", 3, 3, {"a.trv", "b.trv"}, 2},
+        {"first", 3, 1, {"b.trv", "c.trv"}, 1},
+        {"middle", 3, 2, {"a.trv", "c.trv"}, 2},
+    };
+    for (const auto& c : cases) {
+        loader.B_delallClick();
+        addVoices(c.voices);
+        loader.SelectRow(c.selected);
+        loader.B_delClick();
+        EXPECT_EQ(names(), c.rows) << c.name;
+        EXPECT_EQ(loader.Row(), c.selectedAfter) << c.name;
+        if (!c.rows.empty()) {
+            EXPECT_EQ(loader.table.cell(1, ColNumber), "01") << c.name;
+        }
+        EXPECT_EQ(loader.table.cell(loader.table.RowCount() - 1, ColPath).empty(), c.rows.empty());
+    }
+    EXPECT_EQ(loader.table.FixedRows, 1);
+    loader.SelectRow(1);
+    loader.B_delClick();
+    loader.B_delClick();
+    EXPECT_EQ(loader.table.FixedRows, 0);
+    EXPECT_FALSE(loader.controls.B_delEnabled);
+    EXPECT_FALSE(loader.controls.B_delallEnabled);
+    EXPECT_FALSE(loader.controls.SaveListBtnEnabled);
+    EXPECT_EQ(loader.RequiredBytes, 0u);
+}
+
+TEST_F(VoiceTableTest, ExcessShownInRedAndBack) {
+    loader.AddVoiceFile(voiceFile("a.trv", 1020));
+    loader.AddVoiceFile(voiceFile("b.trv", 1020));
+    loader.CardCapacity = 2048 - 100;
+    loader.RefreshTable();
+    EXPECT_EQ(loader.controls.freelabel, "Излишек");
+    EXPECT_EQ(loader.controls.L_free, "100");
+    EXPECT_EQ(loader.controls.L_list2, "2048");
+    EXPECT_TRUE(loader.controls.volumesRed);
+
+    loader.B_delClick();
+    EXPECT_EQ(loader.controls.freelabel, "Свободно");
+    EXPECT_EQ(loader.controls.L_free, std::to_string(2048 - 100 - 1024));
+    EXPECT_FALSE(loader.controls.volumesRed);
+}
+
+TEST_F(VoiceTableTest, CapacityOfLargeCardsIsNotWrapped) {
+    loader.SetCardSectors(16'000'000);
+    loader.RefreshTable();
+    EXPECT_EQ(loader.CardCapacity, 8'191'994'880u);
+    EXPECT_EQ(loader.controls.L_max2, "8191994880");
+    EXPECT_EQ(loader.controls.L_free, "8191994880");
+}
+
+TEST_F(VoiceTableTest, SelectionFollowsListening) {
+    std::vector<std::string> events;
+    bool listening = false;
+    loader.hooks.Listening = [&] { return listening; };
+    loader.hooks.StopListening = [&] { events.push_back("stop"); };
+    loader.hooks.PlayVoice = [&](const std::string& p) {
+        events.push_back("play " + platform::ExtractFileName(p));
+        return 0;
+    };
+    loader.hooks.RefreshScreenPreview = [&] { events.push_back("preview"); };
+    addVoices(2);
+    events.clear();
+
+    loader.SelectRow(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"preview"}));
+    events.clear();
+    listening = true;
+    loader.SelectRow(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"stop", "play b.trv", "preview"}));
+    events.clear();
+    loader.B_delallClick();
+    EXPECT_EQ(events.front(), "stop") << "clearing stops listening first";
+}
+
+}  // namespace
+}  // namespace loader::testing

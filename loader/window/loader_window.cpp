@@ -1,0 +1,581 @@
+#include "loader/window/loader_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <array>
+
+#include "loader/listening/listening.h"
+#include "loader/window/card_window.h"
+#include "loader/window/device_list_box.h"
+#include "loader/window/import_window.h"
+#include "loader/window/voice_cell_delegate.h"
+#include "loader/window/voice_table_model.h"
+#include "loader/window/window_build_observer.h"
+#include "platform/ui/group_frame_style.h"
+#include "platform/ui/window_screen.h"
+
+namespace loader {
+
+namespace {
+
+// Pixel sizes of the window and its grid.
+constexpr int kDefaultRowHeight = 17;
+constexpr int kGridLineWidth = 1;
+constexpr int kVisibleRows = 33;
+constexpr int kGridWidth = 529;
+constexpr int kGridHeight = kVisibleRows * kDefaultRowHeight + (kVisibleRows + 1) * kGridLineWidth;
+constexpr int kClientWidth = 775;
+constexpr int kClientHeight = 677;
+// The debug window uncovers the picture scratch area below the table.
+constexpr int kDebugClientHeight = 833;
+
+// Where the window stands on the screen, as it was laid out.
+constexpr QPoint kPlace(220, 106);
+
+// Widths of the grid's columns; hidden columns are not drawn.
+constexpr int kHidden = -1;
+constexpr std::array<int, kColumnCount> kColumnWidths = {
+    25, kHidden, 270, 75, 75, kHidden, 85, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden};
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The keys of the icon-only tool buttons.
+const QKeySequence kAddKey(Qt::Key_Insert);
+const QKeySequence kRemoveKey(Qt::Key_Delete);
+const QKeySequence kClearKey(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete);
+const QKeySequence kListenKey(Qt::Key_Space);
+
+QFont arialPixels(int pixels, bool bold = false) {
+    QFont font("Arial");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+template <class W>
+W* place(W* widget, int left, int top, int width = -1, int height = -1) {
+    if (width < 0) {
+        widget->adjustSize();
+        widget->move(left, top);
+    } else {
+        widget->setGeometry(left, top, width, height);
+    }
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const char* text, int left, int top, bool bold13 = false) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    if (bold13) l->setFont(arialPixels(13, true));
+    return place(l, left, top);
+}
+
+QPushButton* button(QWidget* parent, const char* text, const char* hint, int left, int top, int width,
+                    int height) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setToolTip(QString::fromUtf8(hint));
+    return place(b, left, top, width, height);
+}
+
+// The key of an icon-only button stands in its hint: "Удалить из таблицы (Del)".
+QString hintWithKey(const char* hint, const QKeySequence& key) {
+    return QString::fromUtf8(hint) + " (" + key.toString(QKeySequence::NativeText) + ")";
+}
+
+QToolButton* toolButton(QToolBar* bar, const char* icon, const char* hint, const QKeySequence& key) {
+    auto* b = new QToolButton(bar);
+    b->setIcon(QIcon(QString(":/ui/") + icon));
+    b->setToolTip(hintWithKey(hint, key));
+    b->setFixedSize(35, 26);
+    b->setIconSize(QSize(20, 20));
+    bar->addWidget(b);
+    return b;
+}
+
+}  // namespace
+
+TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, platform::TempFolder& tempFolder,
+               QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      messages_(messages),
+      core_(messages, dialogs, tempFolder) {
+    setObjectName("Fmain");
+    setFont(arialPixels(11));
+    core_.table.decimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
+    if (core_.table.decimalSeparator == 0) core_.table.decimalSeparator = '.';
+    buildControls();
+    buildObserver_ = std::make_unique<WindowBuildObserver>(*this);
+    cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
+    imports_ = std::make_unique<ImportWindow>(*this, messages, dialogs);
+    core_.buildObserver = buildObserver_.get();
+    buildKeys();
+    move(kPlace);
+    setFixedSize(kClientWidth, kClientHeight);
+    // Esc cancels a build wherever the focus is: the window sees keys first.
+    qApp->installEventFilter(this);
+}
+
+TFmain::~TFmain() {
+    qApp->removeEventFilter(this);
+    core_.buildObserver = nullptr;
+    // The grid and its model read the loader, which goes before the children
+    // do: take them down while it is still there.
+    sgrid->selectionModel()->disconnect(this);
+    DevSelect->disconnect(this);
+    // The grid tells its own filter of its going (focus, hiding): by then it
+    // is no grid any more.
+    sgrid->removeEventFilter(this);
+    delete sgrid;
+    delete model_;
+}
+
+void TFmain::buildControls() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setGeometry(60, 13, 195, 33);
+    B_add = toolButton(ToolBar1, "add.png", "Добавить в таблицу", kAddKey);
+    B_add->setText(QString::fromUtf8("Добавить"));
+    B_del = toolButton(ToolBar1, "remove.png", "Удалить из таблицы", kRemoveKey);
+    ToolBar1->addSeparator();
+    B_delall = toolButton(ToolBar1, "clear.png", "Очистить таблицу", kClearKey);
+    auto* wideSeparator = new QWidget(ToolBar1);
+    wideSeparator->setFixedWidth(30);
+    ToolBar1->addWidget(wideSeparator);
+    B_play = toolButton(ToolBar1, "play.png", "Прослушивание вкл/выкл", kListenKey);
+
+    GetListBtn = button(this, "Добавить с&писком", "Добавить файлы из списка", 264, 12, 113, 25);
+    SaveListBtn = button(this, "&Сохранить список", "Сохранить список файлов", 400, 12, 113, 25);
+
+    model_ = new VoiceTableModel(core_.table, this);
+    sgrid = new QTableView(this);
+    sgrid->setObjectName("sgrid");
+    sgrid->setModel(model_);
+    sgrid->setItemDelegate(new VoiceCellDelegate(core_, sgrid));
+    sgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Several voices are removed or dragged at once.
+    sgrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    sgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table; the arrows walk it.
+    sgrid->setTabKeyNavigation(false);
+    // Rows are dragged to a new place, landing between rows.
+    sgrid->setDragEnabled(true);
+    sgrid->setDragDropMode(QAbstractItemView::DragDrop);
+    sgrid->setDefaultDropAction(Qt::MoveAction);
+    sgrid->setDragDropOverwriteMode(false);
+    sgrid->setDropIndicatorShown(true);
+    sgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    sgrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    sgrid->setShowGrid(true);
+    sgrid->setFrameShape(QFrame::Box);
+    sgrid->setLineWidth(1);
+    sgrid->verticalHeader()->hide();
+    sgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgrid->verticalHeader()->setMinimumSectionSize(kDefaultRowHeight);
+    sgrid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + kGridLineWidth);
+    sgrid->horizontalHeader()->setFont(QFont("Arial", 9));
+    sgrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sgrid->horizontalHeader()->setSectionsClickable(false);
+    sgrid->horizontalHeader()->setHighlightSections(false);
+    sgrid->horizontalHeader()->setFixedHeight(kDefaultRowHeight + kGridLineWidth);
+    sgrid->horizontalHeader()->setMinimumSectionSize(0);
+    // The columns fill the view and stay as they are: the name column takes
+    // what the others and the scroll bar leave, so nothing scrolls sideways.
+    sgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgrid->horizontalHeader()->setSectionResizeMode(ColFileName, QHeaderView::Stretch);
+    sgrid->horizontalHeader()->setStretchLastSection(false);
+    sgrid->move(4, 53);
+    sgrid->installEventFilter(this);
+    connect(sgrid->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFmain::takeSelection);
+    connect(sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFmain::takeSelection);
+    // A click on another row selected it, and the selection reacted; a click
+    // on the row already selected plays it afresh.
+    connect(sgrid, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() + 1 == rowAtPress_) sgridClick();
+    });
+    model_->MoveRows = [this](std::vector<int> rows, int before) {
+        if (core_.MoveVoices(std::move(rows), before)) syncControls();
+    };
+
+    progressb1 = new QProgressBar(this);
+    progressb1->setRange(0, 100);
+    progressb1->setTextVisible(false);
+    progressb1->setGeometry(2, 662, 519, 12);
+
+    Image2 = new QLabel(this);
+    Image2->setTextFormat(Qt::PlainText);
+    Image2->setGeometry(640, 8, 129, 161);
+    Image2->setAlignment(Qt::AlignCenter);
+    Image2->setPixmap(platform::PixelPicture(QImage(":/ui/device.png"), Image2->size(), devicePixelRatioF()));
+
+    oledscreen = new QLabel(this);
+    oledscreen->setTextFormat(Qt::PlainText);
+    oledscreen->setObjectName("oledscreen");
+    oledscreen->setGeometry(552, 16, 80, 144);
+    oledscreen->hide();
+
+    Label2 = label(this, "Выбор &устройства", 568, 184);
+    DevSelect = new DeviceListBox(this);
+    Label2->setBuddy(DevSelect);
+    DevSelect->setObjectName("DevSelect");
+    DevSelect->setMaxVisibleItems(20);
+    DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
+    DevSelect->setGeometry(560, 203, 177, 22);
+    connect(DevSelect, &QComboBox::currentIndexChanged, this, [this](int index) {
+        core_.controls.DevSelectIndex = index;
+        core_.UpdateControls();
+        syncControls();
+    });
+
+    RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), this);
+    RadioGroup1->setGeometry(560, 264, 129, 65);
+    RadioGroup1->setStyleSheet(platform::kGroupFrameStyle);
+    RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-&А"), this);
+    RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-&Б"), this);
+    place(RadioButtonTA, 568, 280);
+    place(RadioButtonTB, 568, 304);
+    RadioButtonTA->setChecked(true);
+    connect(RadioButtonTA, &QRadioButton::clicked, this, &TFmain::RadioGroup1Click);
+    connect(RadioButtonTB, &QRadioButton::clicked, this, &TFmain::RadioGroup1Click);
+
+    Label1 = label(this, "Общий объем", 581, 333, true);
+    L_list2 = label(this, "0", 579, 349, true);
+    Label3 = label(this, "Макс. объем", 581, 374, true);
+    L_max2 = label(this, "0", 579, 390, true);
+    freelabel = label(this, "Свободно", 581, 414, true);
+    L_free = label(this, "0", 579, 430, true);
+    for (QLabel* figure : {L_list2, L_max2, L_free}) figure->setMinimumWidth(150);
+
+    B_rec = button(this, "&Записать", "Заливка по таблице", 569, 449, 96, 32);
+    B_rec->setIcon(QIcon(":/ui/ok.png"));
+    LoadBinBtn = button(this, "За&лить образ", "Залить готовый BIX файл", 568, 504, 97, 33);
+    SaveBinBtn = button(this, "Сохранить &образ", "Создать BIX-файл образа по таблице", 568, 544, 97, 33);
+    // Below the image commands: the image that "Залить образ" will write.
+    L_image = new QLabel(this);
+    L_image->setObjectName("L_image");
+    L_image->setTextFormat(Qt::PlainText);
+    L_image->setGeometry(552, 584, 217, 16);
+    L_image->hide();
+
+    StaticT1 = new QFrame(this);
+    StaticT1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    StaticT1->setAutoFillBackground(true);
+    StaticT1->setGeometry(156, 104, 189, 33);
+    StaticT1->hide();
+    StaticT2 = new QLabel(QString::fromUtf8("Передача данных "), this);
+    StaticT2->setTextFormat(Qt::PlainText);
+    // The classic system font is not on Linux; its fallback would be wider
+    // than the panel. One installed sans family stands in for it everywhere.
+    QFont busy("Liberation Sans");
+    busy.setPixelSize(13);
+    busy.setBold(true);
+    StaticT2->setFont(busy);
+    StaticT2->setGeometry(171, 112, 139, 20);
+    StaticT2->hide();
+
+    RealDevNames = new QComboBox(this);
+    RealDevNames->setGeometry(559, 235, 178, 22);
+    RealDevNames->hide();
+
+    Image1 = new QLabel(this);
+    Image1->setTextFormat(Qt::PlainText);
+    Image1->setGeometry(8, 688, 64, 32);
+
+    connect(B_add, &QToolButton::clicked, this, &TFmain::B_addClick);
+    connect(B_del, &QToolButton::clicked, this, &TFmain::B_delClick);
+    connect(B_delall, &QToolButton::clicked, this, &TFmain::B_delallClick);
+    connect(B_play, &QToolButton::clicked, this, &TFmain::B_playClick);
+    connect(GetListBtn, &QPushButton::clicked, this, &TFmain::GetListBtnClick);
+    connect(SaveListBtn, &QPushButton::clicked, this, &TFmain::SaveListBtnClick);
+    connect(B_rec, &QPushButton::clicked, this, &TFmain::B_recClick);
+    connect(LoadBinBtn, &QPushButton::clicked, this, &TFmain::B_binClick);
+    connect(SaveBinBtn, &QPushButton::clicked, this, &TFmain::SaveBinBtnClick);
+
+    // Left to right, top to bottom, as the controls stand; the model buttons
+    // are one stop whose arrows switch the model.
+    const QList<QWidget*> order = {B_add,   B_del,    B_delall,      B_play, GetListBtn, SaveListBtn,
+                                   sgrid,   DevSelect, RadioButtonTA, RadioButtonTB, B_rec, LoadBinBtn,
+                                   SaveBinBtn};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TFmain::buildKeys() {
+    const auto key = [this](const QKeySequence& sequence, auto action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    // The keys act only where the button they stand for would.
+    key(kAddKey, [this] {
+        if (B_add->isEnabled()) B_addClick();
+    });
+    key(kRemoveKey, [this] {
+        if (B_del->isEnabled()) B_delClick();
+    });
+    key(kClearKey, [this] {
+        if (B_delall->isEnabled()) B_delallClick();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Z), &TFmain::UndoClick);
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TFmain::RedoClick);
+    key(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFmain::RedoClick);
+}
+
+void TFmain::setSoundOutput(platform::SoundOutput& sound) {
+    listening_.reset();
+    listening_ = std::make_unique<Listening>(core_, sound, messages_);
+    listening_->onChange = [this] { showPlayImage(); };
+}
+
+void TFmain::B_playClick() {
+    if (!listening_ || core_.BuildRunning()) return;
+    listening_->B_playClick();
+    syncControls();
+}
+
+void TFmain::showPlayImage() {
+    const bool on = listening_ && listening_->B_playImageIndex() == kStopImage;
+    B_play->setIcon(QIcon(on ? ":/ui/stop.png" : ":/ui/play.png"));
+}
+
+void TFmain::UndoClick() {
+    core_.Undo();
+    syncControls();
+}
+
+void TFmain::RedoClick() {
+    core_.Redo();
+    syncControls();
+}
+
+void TFmain::FormCreate() {
+    if (!core_.hooks.RepaintTable) {
+        core_.hooks.RepaintTable = [this] {
+            syncControls();
+            sgrid->repaint();
+        };
+    }
+    if (!core_.hooks.RefreshScreenPreview) core_.hooks.RefreshScreenPreview = [this] { showScreenPreview(); };
+    core_.FormCreate();
+    showScreenPreview();
+    syncControls();
+    placeOnScreen();
+}
+
+void TFmain::placeOnScreen() { platform::PlaceWindow(*this, kPlace); }
+
+void TFmain::syncControls() {
+    const auto& c = core_.controls;
+    setWindowTitle(qs(c.caption));
+    setFixedSize(kClientWidth, core_.DebugMode != 0 ? kDebugClientHeight : kClientHeight);
+    Image1->setVisible(core_.DebugMode != 0);
+
+    syncCommands();
+
+    L_list2->setText(qs(c.L_list2));
+    L_max2->setText(qs(c.L_max2));
+    L_free->setText(qs(c.L_free));
+    freelabel->setText(qs(c.freelabel));
+    for (QLabel* figure : {L_list2, L_free}) {
+        QPalette palette = figure->palette();
+        palette.setColor(QPalette::WindowText, c.volumesRed ? Qt::red : Qt::black);
+        figure->setPalette(palette);
+    }
+    oledscreen->setVisible(c.oledscreenVisible);
+    // A long name loses its middle; the hint holds the whole path.
+    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImage), Qt::ElideMiddle, L_image->width()));
+    L_image->setToolTip(qs(core_.ReadyImage));
+    L_image->setVisible(!c.readyImage.empty());
+
+    for (int col = 0; col < kColumnCount; ++col) {
+        sgrid->setColumnHidden(col, kColumnWidths[col] == kHidden);
+        if (kColumnWidths[col] != kHidden) sgrid->setColumnWidth(col, kColumnWidths[col] + kGridLineWidth);
+    }
+    sgrid->resize(kGridWidth, kGridHeight);
+    model_->reload();
+    showSelection();
+}
+
+void TFmain::syncCommands() {
+    const auto& c = core_.controls;
+    B_play->setEnabled(c.B_playEnabled);
+    B_rec->setEnabled(c.B_recEnabled);
+    SaveBinBtn->setEnabled(c.SaveBinBtnEnabled);
+    SaveListBtn->setEnabled(c.SaveListBtnEnabled);
+    B_del->setEnabled(c.B_delEnabled);
+    B_delall->setEnabled(c.B_delallEnabled);
+    LoadBinBtn->setEnabled(c.LoadBinBtnEnabled);
+    for (QWidget* command : std::initializer_list<QWidget*>{B_add, GetListBtn, DevSelect, RadioButtonTA,
+                                                             RadioButtonTB})
+        command->setEnabled(c.commandsFree);
+    progressb1->setValue(c.progress);
+}
+
+void TFmain::showScreenPreview() {
+    const QImage& screen = core_.preview.oledscreen();
+    oledscreen->setPixmap(platform::PixelPicture(screen, screen.size(), devicePixelRatioF()));
+    if (oledscreen->isVisible()) oledscreen->repaint();
+}
+
+void TFmain::showDebugView() {
+    const QImage& canvas = core_.preview.Image1().picture;
+    if (canvas.isNull()) return;
+    Image1->resize(canvas.size());
+    Image1->setPixmap(platform::PixelPicture(canvas, canvas.size(), devicePixelRatioF()));
+}
+
+void TFmain::showSelection() {
+    showingSelection_ = true;
+    const int row = core_.Row();
+    auto* selection = sgrid->selectionModel();
+    if (row >= 1) {
+        const QModelIndex index = model_->index(row - 1, ColNumber);
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        for (int other : core_.SelectedRows())
+            if (other != row)
+                selection->select(model_->index(other - 1, ColNumber),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        sgrid->scrollTo(index);
+    } else {
+        selection->clear();
+    }
+    sgrid->viewport()->update();
+    showingSelection_ = false;
+}
+
+void TFmain::takeSelection() {
+    if (showingSelection_) return;
+    const QModelIndex current = sgrid->selectionModel()->currentIndex();
+    if (!current.isValid()) return;
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : sgrid->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
+    core_.SelectRows(std::move(rows), current.row() + 1);
+    // Only what a selection changes: the model stays, so a drag or a
+    // Shift-extended selection goes on undisturbed.
+    syncCommands();
+    sgrid->viewport()->update();
+}
+
+void TFmain::B_addClick() {
+    core_.B_addClick();
+    syncControls();
+}
+
+void TFmain::B_delClick() {
+    core_.B_delClick();
+    syncControls();
+}
+
+void TFmain::B_delallClick() {
+    core_.B_delallClick();
+    syncControls();
+}
+
+void TFmain::GetListBtnClick() {
+    core_.GetListBtnClick();
+    syncControls();
+}
+
+void TFmain::SaveListBtnClick() {
+    core_.SaveListBtnClick();
+    syncControls();
+}
+
+void TFmain::RadioGroup1Click() {
+    if (core_.BuildRunning()) return;
+    core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
+    core_.RadioGroup1Click();
+    syncControls();
+}
+
+void TFmain::B_recClick() { cards_->B_recClick(); }
+
+void TFmain::B_binClick() { cards_->B_binClick(); }
+
+void TFmain::SaveBinBtnClick() {
+    core_.SaveBinBtnClick();
+    syncControls();
+}
+
+void TFmain::sgridClick() {
+    core_.sgridClick();
+    syncCommands();
+    sgrid->viewport()->update();
+}
+
+bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    // Ctrl+Tab leaves the table as well, the way it leaves any control that
+    // could use Tab itself.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier)) {
+        focusNextPrevChild(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    }
+    if (key == Qt::Key_Space && !(modifiers & ~Qt::KeypadModifier)) {
+        if (B_play->isEnabled()) B_playClick();
+        return true;
+    }
+    const Loader::Key k = key == Qt::Key_Up ? Loader::Key::Up
+                          : key == Qt::Key_Down ? Loader::Key::Down
+                                                : Loader::Key::Other;
+    if (k == Loader::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
+    core_.sgridKeyDown(k, true);
+    syncControls();
+    return true;
+}
+
+void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
+
+bool TFmain::eventFilter(QObject* watched, QEvent* event) {
+    // While a build lets messages through, Esc is the only input that acts.
+    if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) FormKeyPress(27);
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == sgrid && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        sgrid->viewport()->update();  // the current row's focus frame
+    if (watched == sgrid->viewport() && event->type() == QEvent::MouseButtonPress) rowAtPress_ = core_.Row();
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == sgrid && sgridKeyDown(key->key(), key->modifiers())) return true;
+        if (key->key() == Qt::Key_Escape && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == this)
+            FormKeyPress(27);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFmain::closeEvent(QCloseEvent* event) {
+    // The build owns its image file until it returns; Esc is the way out.
+    if (core_.BuildRunning()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+}  // namespace loader

@@ -1,0 +1,139 @@
+#pragma once
+// The loader's main window. It lays out the controls and maps them to the
+// loader's state and commands (loader::Loader); it holds no logic of its own.
+#include <QWidget>
+#include <memory>
+
+#include "loader/table/loader.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace platform {
+class SoundOutput;
+}
+
+namespace loader {
+
+class Listening;
+class CardWindow;
+class ImportWindow;
+class VoiceTableModel;
+class WindowBuildObserver;
+
+class TFmain : public QWidget {
+    Q_OBJECT
+public:
+    TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, platform::TempFolder& tempFolder,
+           QWidget* parent = nullptr);
+    ~TFmain() override;
+
+    Loader& core() { return core_; }
+    CardWindow& cards() { return *cards_; }
+    ImportWindow& imports() { return *imports_; }
+
+    // Listening through this sound output; without one B_play does nothing.
+    void setSoundOutput(platform::SoundOutput& sound);
+    Listening* listening() { return listening_.get(); }
+
+    // Start-up: runs once, after the hooks of the other parts are set.
+    void FormCreate();
+    // Shows the loader's state: commands, labels, table, sizes.
+    void syncControls();
+    // Only the enabled state of the commands.
+    void syncCommands();
+    // Puts the selected row of the loader into the grid.
+    void showSelection();
+    // oledscreen shows the loader's screen preview.
+    void showScreenPreview();
+    // Image1 shows the last glyph or picture canvas a build made.
+    void showDebugView();
+    // The window at its own place where that fits the screen.
+    void placeOnScreen();
+
+    // Controls, named as the rest of the loader knows them.
+    QToolBar* ToolBar1;
+    QToolButton* B_add;
+    QToolButton* B_del;
+    QToolButton* B_delall;
+    QToolButton* B_play;
+    QPushButton* GetListBtn;
+    QPushButton* SaveListBtn;
+    QTableView* sgrid;
+    QProgressBar* progressb1;
+    QLabel* Image2;
+    QLabel* oledscreen;  // the device screen preview, 80 × 144
+    QLabel* Label2;
+    QComboBox* DevSelect;
+    QGroupBox* RadioGroup1;
+    QRadioButton* RadioButtonTA;
+    QRadioButton* RadioButtonTB;
+    QLabel* Label1;
+    QLabel* L_list2;
+    QLabel* Label3;
+    QLabel* L_max2;
+    QLabel* freelabel;
+    QLabel* L_free;
+    QPushButton* B_rec;
+    QPushButton* LoadBinBtn;
+    QPushButton* SaveBinBtn;
+    QFrame* StaticT1;
+    QLabel* StaticT2;
+    QComboBox* RealDevNames;
+    QLabel* Image1;  // scratch picture of the screen graphics, debug window only
+    // The card image "Залить образ" writes without asking: its name and size.
+    QLabel* L_image;
+
+public slots:
+    void B_addClick();
+    void B_delClick();
+    void B_delallClick();
+    void GetListBtnClick();
+    void SaveListBtnClick();
+    void RadioGroup1Click();
+    void sgridClick();
+    void B_recClick();
+    void B_binClick();
+    void SaveBinBtnClick();
+    // Listening on and off.
+    void B_playClick();
+    // Ctrl+Z and Ctrl+Shift+Z: the table's edits undone and done again.
+    void UndoClick();
+    void RedoClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildKeys();
+    bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The grid's selection, as the user changed it, becomes the loader's.
+    void takeSelection();
+    void FormKeyPress(int key);
+    // B_play shows the play triangle or, while listening, the stop square.
+    void showPlayImage();
+
+    platform::MessageBox& messages_;
+    Loader core_;
+    VoiceTableModel* model_;
+    std::unique_ptr<WindowBuildObserver> buildObserver_;
+    std::unique_ptr<CardWindow> cards_;
+    std::unique_ptr<ImportWindow> imports_;
+    bool showingSelection_ = false;
+    // The selected row when the mouse went down on the grid.
+    int rowAtPress_ = 0;
+    // Goes first: it stops the sound and lets go of the loader's hooks.
+    std::unique_ptr<Listening> listening_;
+};
+
+}  // namespace loader

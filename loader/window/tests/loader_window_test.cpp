@@ -1,0 +1,530 @@
+// Drives the real main window offscreen; dialogs and boxes answer by script.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
+#include "loader/image/pictures/screen_preview.h"
+#include "loader/table/build_progress.h"
+#include "loader/window/loader_window.h"
+#include "loader/window/voice_cell_delegate.h"
+#include "platform/files/text.h"
+#include "platform/testing/fixed_temp_folder.h"
+#include "platform/testing/scripted_file_dialogs.h"
+#include "platform/testing/scripted_message_box.h"
+#include "voice/voice_file.h"
+
+using loader::TFmain;
+
+namespace {
+
+// Runs its job when a posted event reaches it: inside a build that is when
+// the build lets the window's messages through before a voice.
+class Probe : public QObject {
+public:
+    std::function<void()> job;
+    // Runs the job at the n-th message pass of the build, counting from 1.
+    int pass = 1;
+
+    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (--pass > 0) post();
+        else job();
+        return true;
+    }
+};
+
+// The different pictures a label painted while it was watched.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    ~PaintWatcher() override { label_->removeEventFilter(this); }
+    std::vector<QImage> pictures;
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !label_->pixmap().isNull()) {
+            const QImage now = label_->pixmap().toImage();
+            if (pictures.empty() || pictures.back() != now) pictures.push_back(now);
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
+QImage shown(const QLabel* label) { return label->pixmap().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The preview the screen model would show for these file names and row.
+QImage expectedPreview(const std::vector<std::string>& names, int row) {
+    loader::image::ScreenPreview preview;
+    preview.RefreshScreenPreview(names, row, loader::DeviceModel::TarvelB);
+    return preview.oledscreen();
+}
+
+}  // namespace
+
+class TFmainTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        platform::testing::ScriptedMessageBox messages;
+        platform::testing::ScriptedFileDialogs dialogs;
+        platform::testing::FixedTempFolder temp;
+        TFmain window{messages, dialogs, temp};
+        QTemporaryDir dir;
+
+        Fixture() {
+            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.FormCreate();
+            window.show();
+        }
+        std::string voice(const QString& name) {
+            const auto path = (dir.path() + "/" + name).toStdString();
+            voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(22050, voice::VoiceEncoding::Adpcm4),
+                                  {});
+            return path;
+        }
+        void add(const QStringList& names) {
+            std::vector<std::string> files;
+            for (const auto& n : names) files.push_back(voice(n));
+            dialogs.openAnswers.push_back(files);
+            QTest::mouseClick(window.B_add, Qt::LeftButton);
+        }
+        QString cell(int row, int col) {
+            return window.sgrid->model()->index(row - 1, col).data().toString();
+        }
+        std::vector<std::string> names() {
+            std::vector<std::string> out;
+            for (int r = 1; r <= window.sgrid->model()->rowCount(); ++r)
+                out.push_back(cell(r, loader::ColFileName).toStdString());
+            return out;
+        }
+        void clickRow(int row) {
+            const QRect rect = window.sgrid->visualRect(window.sgrid->model()->index(row - 1, loader::ColFileName));
+            QTest::mouseClick(window.sgrid->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        std::vector<QWidget*> commands() {
+            auto& w = window;
+            return {w.B_add, w.B_del, w.B_delall, w.B_play, w.GetListBtn, w.SaveListBtn, w.B_rec,
+                    w.LoadBinBtn, w.SaveBinBtn, w.RadioButtonTA, w.RadioButtonTB, w.DevSelect};
+        }
+    };
+
+private slots:
+    void startUpState() {
+        Fixture f;
+        auto& w = f.window;
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Заливка звукоимитатора. Версия 7.1.0.1"));
+        QCOMPARE(w.size(), QSize(775, 677));
+        QVERIFY(!w.Image1->isVisible());
+        QVERIFY(!w.oledscreen->isVisible());
+        QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible() && !w.RealDevNames->isVisible());
+        for (QWidget* disabled : std::initializer_list<QWidget*>{w.B_play, w.B_rec, w.SaveBinBtn, w.SaveListBtn,
+                                                                 w.B_del, w.B_delall, w.LoadBinBtn})
+            QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->toolTip()));
+        for (QWidget* enabled : std::initializer_list<QWidget*>{w.B_add, w.GetListBtn, w.DevSelect,
+                                                                w.RadioButtonTA, w.RadioButtonTB})
+            QVERIFY(enabled->isEnabled());
+        QVERIFY(w.RadioButtonTA->isChecked());
+        QCOMPARE(w.L_max2->text(), QString("2097146880"));
+        QCOMPARE(w.freelabel->text(), QString::fromUtf8("Свободно"));
+        // The hints of the icon-only buttons name their keys; the texts
+        // carry their mnemonics.
+        const auto hint = [](const char* text, QKeySequence key) {
+            return QString::fromUtf8(text) + " (" + key.toString(QKeySequence::NativeText) + ")";
+        };
+        QCOMPARE(w.B_add->toolTip(), hint("Добавить в таблицу", Qt::Key_Insert));
+        QCOMPARE(w.B_del->toolTip(), hint("Удалить из таблицы", Qt::Key_Delete));
+        QCOMPARE(w.B_delall->toolTip(), hint("Очистить таблицу", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+        QCOMPARE(w.B_play->toolTip(), hint("Прослушивание вкл/выкл", Qt::Key_Space));
+        const std::pair<QAbstractButton*, const char*> texts[] = {
+            {w.GetListBtn, "Добавить с&писком"}, {w.SaveListBtn, "&Сохранить список"},
+            {w.B_rec, "&Записать"},               {w.LoadBinBtn, "За&лить образ"},
+            {w.SaveBinBtn, "Сохранить &образ"},   {w.RadioButtonTA, "Тарвел-&А"},
+            {w.RadioButtonTB, "Тарвел-&Б"}};
+        for (const auto& [button, text] : texts) QCOMPARE(button->text(), QString::fromUtf8(text));
+        QCOMPARE(w.Label2->text(), QString::fromUtf8("Выбор &устройства"));
+        QCOMPARE(w.Label2->buddy(), w.DevSelect);
+        QCOMPARE(w.sgrid->geometry().topLeft(), QPoint(4, 53));
+        QCOMPARE(w.sgrid->width(), 529);
+        QCOMPARE(w.sgrid->model()->headerData(2, Qt::Horizontal).toString(), QString::fromUtf8("Имя файла"));
+        QCOMPARE(w.sgrid->height(), 33 * 17 + 34);
+        for (int col : {1, 5, 7, 8, 9, 10, 11, 12, 13, 14}) QVERIFY2(w.sgrid->isColumnHidden(col), qPrintable(QString::number(col)));
+        // Each shown column is as wide as its text area plus the grid line;
+        // the file name takes the rest of the view.
+        const std::pair<int, int> widths[] = {{0, 25}, {3, 75}, {4, 75}, {6, 85}};
+        int others = 0;
+        for (const auto& [col, width] : widths) {
+            QVERIFY(!w.sgrid->isColumnHidden(col));
+            QCOMPARE(w.sgrid->columnWidth(col), width + 1);
+            others += width + 1;
+        }
+        QCOMPARE(w.sgrid->columnWidth(2), w.sgrid->viewport()->width() - others);
+    }
+
+    void debugWindowIsTaller() {
+        platform::testing::ScriptedMessageBox messages;
+        platform::testing::ScriptedFileDialogs dialogs;
+        platform::testing::FixedTempFolder temp;
+        QTemporaryDir dir;
+        QFile settings(dir.path() + "/sndload.inf");
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("DEBUG 1\r\n");
+        settings.close();
+        TFmain w(messages, dialogs, temp);
+        w.core().settingsPath = settings.fileName().toStdString();
+        w.FormCreate();
+        w.show();
+        QCOMPARE(w.size(), QSize(775, 833));
+        QVERIFY(w.Image1->isVisible());
+    }
+
+    void addingThroughTheDialog() {
+        Fixture f;
+        f.add({"one.trv", "two.trv", "three.TRV"});
+        auto& w = f.window;
+        QCOMPARE(w.sgrid->model()->rowCount(), 3);
+        QCOMPARE(f.cell(3, loader::ColFileName), QString("three.TRV"));
+        QCOMPARE(f.cell(3, loader::ColNumber), QString("03"));
+        QCOMPARE(f.cell(1, loader::ColType), QString::fromUtf8("АДИКМ"));
+        QCOMPARE(w.sgrid->currentIndex().row(), 2);
+        QCOMPARE(w.L_list2->text(), QString::number(3 * 11264));
+        for (QWidget* enabled : std::initializer_list<QWidget*>{w.B_play, w.SaveBinBtn, w.SaveListBtn,
+                                                                w.B_del, w.B_delall})
+            QVERIFY(enabled->isEnabled());
+        QVERIFY2(!w.B_rec->isEnabled() && !w.LoadBinBtn->isEnabled(), "no card chosen");
+        QCOMPARE(f.dialogs.shown.at(0).filter, std::string("*.trv|*.trv"));
+
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        QCOMPARE(w.sgrid->model()->rowCount(), 0);
+        QVERIFY(!w.B_del->isEnabled());
+    }
+
+    // The rows added before a bad file, their totals and the commands they
+    // allow are on view behind its message, from the dialog and from a list.
+    void rowsBeforeAFailingFileShowBehindItsMessage() {
+        struct Behind {
+            int rows;
+            QString total;
+            bool saveList;
+        };
+        Fixture f;
+        auto& w = f.window;
+        std::vector<Behind> seen;
+        f.messages.onShow = [&](const platform::testing::ShownBox&) {
+            seen.push_back({w.sgrid->model()->rowCount(), w.L_list2->text(), w.SaveListBtn->isEnabled()});
+        };
+        std::vector<std::string> files = {f.voice("a.trv"), f.voice("b.trv"),
+                                          (f.dir.path() + "/bad.trv").toStdString(), f.voice("d.trv"),
+                                          f.voice("e.trv")};
+        QFile bad(QString::fromStdString(files[2]));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a voice");
+        bad.close();
+        f.dialogs.openAnswers.push_back(files);
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rows, 2);
+        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QVERIFY(seen[0].saveList);
+        QCOMPARE(w.sgrid->model()->rowCount(), 4);
+
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        seen.clear();
+        QFile list(f.dir.path() + "/set.txt");
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("a.trv\r\nb.trv\r\nmissing.trv\r\nd.trv\r\n");
+        list.close();
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{(f.dir.path() + "/set.txt").toStdString()});
+        QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].rows, 2);
+        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QVERIFY(seen[0].saveList);
+        QCOMPARE(w.sgrid->model()->rowCount(), 3);
+    }
+
+    // Labels show file names and figures as they are, never as markup, and
+    // every text, the busy panel's too, fits its label whole.
+    void labelsArePlainAndFitTheirText() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().buildObserver->showBusyPanel(true);
+        QCOMPARE(w.StaticT2->text(), QString::fromUtf8("Обработка файлов..."));
+        const auto labels = w.findChildren<QLabel*>();
+        QVERIFY(labels.size() >= 10);
+        for (const QLabel* l : labels) {
+            QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->text()));
+            const int needed = QFontMetrics(l->font()).size(Qt::TextShowMnemonic, l->text()).width();
+            QVERIFY2(needed <= l->contentsRect().width(),
+                     qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
+        }
+        QCOMPARE(QFontInfo(w.StaticT2->font()).family(), QString("Liberation Sans"));
+        w.core().buildObserver->showBusyPanel(false);
+    }
+
+    // The grid's columns fit its view with or without the vertical scroll
+    // bar, cannot be dragged wider, and the figures' headers align with them.
+    void gridColumnsFitTheView() {
+        Fixture f;
+        auto& w = f.window;
+        auto* header = w.sgrid->horizontalHeader();
+        for (int col : {loader::ColSeconds, loader::ColSize})
+            QVERIFY(w.sgrid->model()->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                    Qt::AlignRight);
+        QVERIFY(w.sgrid->model()->headerData(loader::ColFileName, Qt::Horizontal, Qt::TextAlignmentRole)
+                    .value<Qt::Alignment>() & Qt::AlignLeft);
+        for (int rows : {3, 60}) {
+            QStringList names;
+            for (int i = 0; i < rows; ++i) names << QString("v%1.trv").arg(i);
+            f.add(names);
+            QCoreApplication::processEvents();
+            int total = 0;
+            for (int col = 0; col < loader::kColumnCount; ++col) {
+                if (w.sgrid->isColumnHidden(col)) continue;
+                total += w.sgrid->columnWidth(col);
+                QVERIFY2(header->sectionResizeMode(col) != QHeaderView::Interactive, qPrintable(QString::number(col)));
+            }
+            QVERIFY2(total <= w.sgrid->viewport()->width(),
+                     qPrintable(QString("%1 > %2").arg(total).arg(w.sgrid->viewport()->width())));
+            QVERIFY(w.sgrid->columnWidth(loader::ColFileName) >= 200);
+            QCOMPARE(w.sgrid->horizontalScrollBar()->maximum(), 0);
+            w.sgrid->setFocus();
+            for (int i = 0; i < 6; ++i) QTest::keyClick(w.sgrid, Qt::Key_Right);
+            QTest::keyClick(w.sgrid, Qt::Key_End);
+            QCOMPARE(w.sgrid->columnViewportPosition(loader::ColNumber), 0);
+            QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        }
+    }
+
+    void ctrlArrowsMoveTheVoice() {
+        Fixture f;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        auto& w = f.window;
+        w.sgrid->setFocus();
+        QTest::keyClick(w.sgrid, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(f.cell(2, loader::ColFileName), QString("c.trv"));
+        QCOMPARE(f.cell(3, loader::ColFileName), QString("b.trv"));
+        QCOMPARE(w.core().Row(), 2);
+        QCOMPARE(f.cell(2, loader::ColNumber), QString("02"));
+
+        QTest::keyClick(w.sgrid, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(f.cell(3, loader::ColFileName), QString("c.trv"));
+        QCOMPARE(w.core().Row(), 3);
+        QTest::keyClick(w.sgrid, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(w.core().Row(), 3);
+
+        QTest::keyClick(w.sgrid, Qt::Key_Up);
+        QCOMPARE(w.core().Row(), 2);
+        QCOMPARE(f.cell(2, loader::ColFileName), QString("b.trv"));
+    }
+
+    void modelSwitchShowsTheScreen() {
+        Fixture f;
+        auto& w = f.window;
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        QVERIFY(w.oledscreen->isVisible());
+        QCOMPARE(w.oledscreen->size(), QSize(80, 144));
+        QTest::mouseClick(w.RadioButtonTA, Qt::LeftButton);
+        QVERIFY(!w.oledscreen->isVisible());
+    }
+
+    void previewFollowsModelAndSelection() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"Утка.trv", "Гусь [зов].trv", "Лось.trv", "Тетерев.trv", "Рябчик.trv", "Глухарь.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        QVERIFY(w.oledscreen->isVisible());
+        QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 6));
+        // A lit pixel of the top item's text, as a person would see it.
+        const QImage top = shown(w.oledscreen).copy(8, 8, 64, 32);
+        bool lit = false;
+        for (int y = 0; y < top.height() && !lit; ++y)
+            for (int x = 0; x < top.width() && !lit; ++x) lit = top.pixel(x, y) == qRgb(192, 255, 0);
+        QVERIFY(lit);
+
+        f.clickRow(2);
+        QCOMPARE(w.core().Row(), 2);
+        QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 2));
+        QTest::mouseClick(w.B_del, Qt::LeftButton);
+        QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 2));
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        QCOMPARE(shown(w.oledscreen), expectedPreview({}, 0));
+    }
+
+    void escDuringBuildCancels() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        f.clickRow(3);
+        const QString image = f.dir.path() + "/card.bix";
+        f.dialogs.saveAnswers.push_back(image.toStdString());
+        // Esc waits in the queue until the build lets messages through.
+        QCoreApplication::postEvent(w.sgrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        w.SaveBinBtn->click();
+        QVERIFY(!QFile::exists(image));
+        QVERIFY(!QFile::exists(image + ".part"));
+        QVERIFY(f.messages.shown.empty());
+        QCOMPARE(w.core().Row(), 1);
+        QCOMPARE(w.sgrid->currentIndex().row(), 0);
+        QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible());
+        QVERIFY(!w.core().BuildInProgress);
+        QVERIFY(w.SaveBinBtn->isEnabled() && w.B_add->isEnabled());
+    }
+
+    // In the debug window Image1 shows each glyph and picture of the screen
+    // model as the build makes it.
+    void debugViewFollowsThePicturesOfABuild() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().DebugMode = 1;
+        f.add({"a.trv", "b.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        QVERIFY(w.Image1->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PaintWatcher watcher(w.Image1);
+        f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
+        QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        // The ten large digits alone are ten different pictures.
+        QVERIFY2(watcher.pictures.size() >= 10, qPrintable(QString::number(watcher.pictures.size())));
+    }
+
+    void buildHoldsOffCommands() {
+        Fixture f;
+        auto& w = f.window;
+        w.core().DebugMode = 1;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+        const QString image = f.dir.path() + "/card.bix";
+        f.dialogs.saveAnswers.push_back(image.toStdString());
+        Probe probe;
+        probe.pass = 3;  // before the third voice: two are written
+        bool ran = false;
+        probe.job = [&] {
+            ran = true;
+            QVERIFY(w.StaticT1->isVisible() && w.StaticT2->isVisible());
+            QCOMPARE(w.StaticT2->text(), QString::fromUtf8("Обработка файлов..."));
+            for (QWidget* command : f.commands()) QVERIFY2(!command->isEnabled(), command->metaObject()->className());
+            QCOMPARE(w.core().Row(), 2);
+            QVERIFY(loader::VoiceCellDelegate::isBold(w.core(), 1));
+            QVERIFY(!loader::VoiceCellDelegate::isBold(w.core(), 2));
+            QCOMPARE(shown(w.oledscreen), expectedPreview(f.names(), 2));
+            // The table stays as it is: no click, key or close acts.
+            w.sgrid->setFocus();
+            QTest::keyClick(w.sgrid, Qt::Key_Up, Qt::ControlModifier);
+            f.clickRow(3);
+            QTest::mouseClick(w.B_delall, Qt::LeftButton);
+            QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+            QVERIFY(!w.close());
+            QCOMPARE(w.core().Row(), 2);
+        };
+        probe.post();
+        w.SaveBinBtn->click();
+        QVERIFY(ran);
+        QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
+        QCOMPARE(f.dialogs.shown.size(), std::size_t(2));  // the voices' and the image's
+        QVERIFY(QFile::exists(image));
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].caption, std::string("Сообщение"));
+        QVERIFY(f.messages.shown[0].icon == platform::Icon::Information);
+        QVERIFY(!w.StaticT1->isVisible());
+        QCOMPARE(w.core().Row(), 1);
+        for (QWidget* command : f.commands()) {
+            const bool cardOnly = command == w.B_rec || command == w.LoadBinBtn;
+            QVERIFY2(command->isEnabled() != cardOnly, command->metaObject()->className());
+        }
+        // The debug view keeps the last picture the build made.
+        QCOMPARE(w.Image1->pixmap().size(), QSize(37, 43));
+    }
+
+    // Two lists in two folders, each naming a voice "owl.trv" of its own
+    // length: the image holds the voices the rows show, whatever folder the
+    // second list or the dialogs went to.
+    void twoListsInTwoFoldersBuildTheirOwnVoices() {
+        Fixture f;
+        auto& w = f.window;
+        const QString first = f.dir.path() + "/first", second = f.dir.path() + "/second";
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second));
+        const std::pair<QString, int> folders[] = {{first, 1000}, {second, 3000}};
+        for (const auto& [folder, samples] : folders) {
+            voice::WriteVoiceFile((folder + "/owl.trv").toStdString(),
+                                  voice::VoiceFileHeader::ForSamples(samples, voice::VoiceEncoding::Adpcm4),
+                                  std::vector<uint8_t>(std::size_t(samples + 1) / 2, 0x11));
+            QFile list(folder + "/set.txt");
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write("owl.trv\r\n");
+            list.close();
+            f.dialogs.openAnswers.push_back(std::vector<std::string>{(folder + "/set.txt").toStdString()});
+            QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        }
+        QCOMPARE(f.names(), (std::vector<std::string>{"owl.trv", "owl.trv"}));
+        QCOMPARE(f.cell(1, loader::ColSize), QString("500"));
+        QCOMPARE(f.cell(2, loader::ColSize), QString("1500"));
+        const QString image = f.dir.path() + "/card.bix";
+        f.dialogs.saveAnswers.push_back(image.toStdString());
+        QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        // 64 blocks of directory, then one block and three blocks of voice.
+        QCOMPARE(bytes.size(), (64 + 1 + 3) * 512);
+        const auto entry = [&](int k, int at) {
+            const auto b = [&](int i) { return uint32_t(uint8_t(bytes[16 * k + at + i])); };
+            return b(0) | b(1) << 8 | b(2) << 16;
+        };
+        const uint32_t samples[] = {1000, 3000};
+        const uint32_t starts[] = {64, 65};
+        for (int k = 1; k <= 2; ++k) {
+            QCOMPARE(entry(k, 0), starts[k - 1]);
+            QCOMPARE((0x1000000 - entry(k, 3)) & 0xFFFFFF, samples[k - 1]);
+        }
+    }
+
+    void clickReactsOncePerClick() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        std::vector<std::string> played;
+        w.core().hooks.Listening = [] { return true; };
+        w.core().hooks.PlayVoice = [&](const std::string& path) {
+            played.push_back(platform::ExtractFileName(path));
+            return 0;
+        };
+        f.clickRow(1);  // another row: the selection change is the click
+        f.clickRow(1);  // the same row again: plays it afresh
+        f.clickRow(2);
+        QCOMPARE(played, (std::vector<std::string>{"a.trv", "a.trv", "b.trv"}));
+    }
+
+    void escapeRequestsCancel() {
+        Fixture f;
+        f.window.activateWindow();
+        QTest::keyClick(f.window.sgrid, Qt::Key_Escape);
+        QVERIFY(f.window.core().CancelRequested);
+    }
+};
+
+QTEST_MAIN(TFmainTest)
+#include "loader_window_test.moc"
