@@ -1,6 +1,6 @@
 #pragma once
 // What the terminal shows of a long job while the terminal runner runs it
-// (platform/terminal_job_runner.h): one line on stderr, rewritten in place,
+// (platform/jobs/terminal_job_runner.h): one line on stderr, rewritten in place,
 // with percent, speed and time left, as long as a person watches.
 #include <ostream>
 #include <string>

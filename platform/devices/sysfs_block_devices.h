@@ -3,7 +3,7 @@
 // from /proc/swaps, and the kernel's own calls (umount2, an O_EXCL open,
 // BLKRRPART). Every path is read below a root folder, "" for the machine
 // itself, so that tests (and `--sysroot`) present a prepared tree; nothing
-// read or acted on lies outside that folder (platform/confined_root.h).
+// read or acted on lies outside that folder (platform/devices/confined_root.h).
 #include <string>
 
 #include "platform/devices/block_devices.h"
