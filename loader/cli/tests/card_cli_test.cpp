@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "loader/card/tests/fake_sysroot.h"
+#include "loader/card/tests/loop_cards.h"
 #include "loader/card/tests/loop_device.h"
 #include "loader/cli/tests/cli_run.h"
 
@@ -110,56 +111,7 @@ TEST_F(CardCliTest, DevicesShowsTheDevicesOwnTextsEscaped) {
                      "sdc\t/dev/sdc\t2000 Мбайт\tEvil\\x1b[2J Card\\nsdz\\t/dev/sda\t/media/user/A\\nB\n");
 }
 
-constexpr uint64_t kCardBytes = 128ull << 20;
-
-class LoopCliTest : public ::testing::Test {
-protected:
-    LoopCliTest()
-        : dir(card::testing::ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        tree = std::make_unique<FakeSysroot>(dir / "root");
-    }
-    ~LoopCliTest() override {
-        loops.clear();  // detached before their files go
-        tree.reset();
-        std::filesystem::remove_all(dir);
-    }
-    // A loop device shown as card `name` on a USB reader; nullptr (the test
-    // skipped) where loop devices cannot be had.
-    LoopDevice* card(const std::string& name, uint64_t bytes = kCardBytes) {
-        auto loop = LoopDevice::Attach(dir / (name + ".img"), bytes, &why);
-        if (!loop) return nullptr;
-        tree->addDisk({.name = name, .sectors = bytes / 512, .devNumber = loop->devNumber, .serial = name});
-        tree->deviceNode(name, loop->path);
-        loops.push_back(std::move(loop));
-        return loops.back().get();
-    }
-    std::string image(std::size_t bytes) {
-        std::string data(bytes, '\0');
-        std::mt19937 random(42);
-        for (auto& c : data) c = char(random());
-        data.replace(0, 4, "TRVL");
-        const auto path = (dir / "card.bix").string();
-        std::ofstream(path, std::ios::binary) << data;
-        return path;
-    }
-    static std::string padded(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        data.resize((data.size() + 511) / 512 * 512, '\xFF');
-        return data;
-    }
-
-    std::filesystem::path dir;
-    std::unique_ptr<FakeSysroot> tree;
-    std::vector<std::unique_ptr<LoopDevice>> loops;
-    std::string why;
-};
-
-#define NEED_LOOP(name, ...)                                                  \
-    LoopDevice* name##Loop = card(#name __VA_OPT__(, ) __VA_ARGS__);         \
-    if (!name##Loop) GTEST_SKIP() << "no loop device: " << why
+class LoopCliTest : public card::testing::LoopCardsTest {};
 
 TEST_F(LoopCliTest, WritesTwoCardsAtOnce) {
     NEED_LOOP(sdy);

@@ -21,6 +21,8 @@ using image::GetUint24;
 
 using testing::CliRun;
 using testing::sndload;
+using testing::Described;
+using testing::ExpectOutcome;
 
 TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
     const std::string dir = FreshFolder("cli_build");
@@ -69,20 +71,8 @@ TEST(CardImageCli, BuildExitStatusesAndNothingLeftBehind) {
     for (const Case& c : cases) {
         std::filesystem::remove(out);
         const CliRun r = sndload(c.args);
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line + "-> " + r.err);
-        EXPECT_EQ(r.status, c.status);
-        if (c.status == 0) {
-            EXPECT_EQ(r.out, c.text);
-            EXPECT_EQ(r.err, "");
-        } else {
-            EXPECT_NE(r.err.find(c.text), std::string::npos);
-            EXPECT_EQ(r.out, "");
-        }
-        if (c.status == 2) {
-            EXPECT_NE(r.err.find("usage: sndload"), std::string::npos) << "bad usage shows the usage";
-        }
+        SCOPED_TRACE(Described(c.args, r));
+        ExpectOutcome(r, c.status, c.text);
         EXPECT_EQ(Exists(out), c.status == 0);
         EXPECT_FALSE(Exists(out + ".part"));
     }

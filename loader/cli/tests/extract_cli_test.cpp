@@ -29,6 +29,8 @@ namespace fs = std::filesystem;
 
 using testing::CliRun;
 using testing::sndload;
+using testing::Described;
+using testing::ExpectOutcome;
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
@@ -84,21 +86,9 @@ TEST(ExtractCli, UsageAndExitStatuses) {
         fs::remove_all(out);
         fs::remove_all(out + "\nx");
         const CliRun r = sndload(c.args);
-        std::string line;
-        for (const std::string& a : c.args) line += a + " ";
-        SCOPED_TRACE(line + "-> " + r.err);
-        EXPECT_EQ(r.status, c.status);
-        if (c.status == 0) {
-            EXPECT_EQ(r.out, c.text);
-            EXPECT_EQ(r.err, "");
-        } else {
-            EXPECT_NE(r.err.find(c.text), std::string::npos);
-            EXPECT_EQ(r.out, "");
-            EXPECT_FALSE(fs::exists(out));
-        }
-        if (c.status == 2) {
-            EXPECT_NE(r.err.find("usage: sndload"), std::string::npos);
-        }
+        SCOPED_TRACE(Described(c.args, r));
+        ExpectOutcome(r, c.status, c.text);
+        if (c.status != 0) EXPECT_FALSE(fs::exists(out));
     }
     ASSERT_EQ(sndload({"extract", image, "--to", out}).status, 0);
     EXPECT_EQ(platform::testing::FolderEntries(out), (std::set<std::string>{"01.trv", "02.trv", "voices.txt"}));
