@@ -53,9 +53,20 @@ screenshot_dir() {
 # Runs a command under its own bare X server. xvfb-run -a picks a free display
 # number, but two runs starting together can pick the same one; the lock
 # makes the window checks of parallel test runs take turns.
+#
+# Without a session bus libdbus would start one for the X display: it forks
+# the multithreaded program and, in the child, allocates before it execs,
+# which under AddressSanitizer can wait forever on a lock another thread held
+# at the fork. The windows need no session bus here, so they are told of one
+# that is not there.
+no_session_bus() {
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=${TMPDIR:-/tmp}/soundimitator-no-session-bus"
+}
+
 under_xvfb() {
   local screen=$1
   shift
+  no_session_bus
   exec flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
 }
 
@@ -64,6 +75,7 @@ under_xvfb() {
 in_xvfb() {
   local screen=$1
   shift
+  no_session_bus
   flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
 }
 
