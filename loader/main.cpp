@@ -47,7 +47,7 @@ int runWindow(int argc, char** argv) {
     window.FormCreate();
     // Pictures of the window with voices in it are taken from a prepared list.
     if (const char* list = std::getenv("SNDLOAD_PRELOAD_LIST")) {
-        window.core().LoadListFile(list);
+        window.lists().LoadListFile(list);
         window.syncControls();
     }
     // ... and the screen model's preview with the model chosen at start.

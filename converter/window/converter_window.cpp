@@ -140,10 +140,10 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
 
     // Below the encodings, in the room above the status line: the window
     // keeps its size.
-    CheckBox2 = place<QCheckBox>(this, "CheckBox2", 16, 136, 105, 17, "&Любой формат");
-    CheckBox3 = place<QCheckBox>(this, "CheckBox3", 152, 136, 161, 17, "&Нормализовать");
-    CheckBox3->setToolTip(QString::fromUtf8("Самый громкий отсчёт на уровне -1 дБ"));
-    CheckBox3->setEnabled(false);
+    AnyFormatBox = place<QCheckBox>(this, "AnyFormatBox", 16, 136, 105, 17, "&Любой формат");
+    NormalizeBox = place<QCheckBox>(this, "NormalizeBox", 152, 136, 161, 17, "&Нормализовать");
+    NormalizeBox->setToolTip(QString::fromUtf8("Самый громкий отсчёт на уровне -1 дБ"));
+    NormalizeBox->setEnabled(false);
 
     // Beside the status line, at its first line's height.
     ProgressBar1 = new QProgressBar(this);
@@ -164,8 +164,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setTabOrder(Button1, CheckBox1);
     setTabOrder(CheckBox1, Edit1);
     setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, CheckBox2);
-    setTabOrder(CheckBox2, CheckBox3);
+    setTabOrder(Edit2, AnyFormatBox);
+    setTabOrder(AnyFormatBox, NormalizeBox);
     // Space or Enter right away starts a batch.
     Button1->setFocus();
 
@@ -177,7 +177,7 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     connect(Button1, &QPushButton::clicked, this, [this] { errors_.run([this] { Button1Click(); }); });
     // The edit boxes follow the check box however it changes.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox1Click(); }); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox2Click(); }); });
+    connect(AnyFormatBox, &QCheckBox::toggled, this, [this] { errors_.run([this] { AnyFormatBoxClick(); }); });
 }
 
 voice::VoiceEncoding TForm1::selectedEncoding() const {
@@ -206,8 +206,8 @@ void TForm1::Button1Click() {
     }
     converter_.NoiseGateThreshold = threshold;
     converter_.NoiseGateDelay = delay;
-    converter_.AnyInput.enabled = CheckBox2->isChecked();
-    converter_.AnyInput.normalize = CheckBox2->isChecked() && CheckBox3->isChecked();
+    converter_.AnyInput.enabled = AnyFormatBox->isChecked();
+    converter_.AnyInput.normalize = AnyFormatBox->isChecked() && NormalizeBox->isChecked();
 
     const auto files = dialogs_.openFiles(OpenDialog1);
     if (!files) return;
@@ -242,8 +242,8 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::focusNextPrevChild(bool next) {
-    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1, CheckBox1,
-                                   Edit1,        Edit2,        CheckBox2,    CheckBox3};
+    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1,      CheckBox1,
+                                   Edit1,        Edit2,        AnyFormatBox, NormalizeBox};
     const qsizetype at = order.indexOf(QApplication::focusWidget());
     if (at < 0) return QWidget::focusNextPrevChild(next);
     const qsizetype n = order.size();
@@ -263,9 +263,9 @@ void TForm1::CheckBox1Click() {
     Edit2->setEnabled(on);
 }
 
-void TForm1::CheckBox2Click() {
-    const bool any = CheckBox2->isChecked();
-    CheckBox3->setEnabled(any);
+void TForm1::AnyFormatBoxClick() {
+    const bool any = AnyFormatBox->isChecked();
+    NormalizeBox->setEnabled(any);
     OpenDialog1.filter = any ? kAnyRecordingFilter : kWavFilter;
 }
 

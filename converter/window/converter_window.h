@@ -40,8 +40,8 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     // Recordings of any format (off at start) and, with it, normalizing.
-    QCheckBox* CheckBox2;
-    QCheckBox* CheckBox3;
+    QCheckBox* AnyFormatBox;
+    QCheckBox* NormalizeBox;
     // Files done of the batch, beside the status line.
     QProgressBar* ProgressBar1;
     // Workers a batch runs on; one per core unless set.
@@ -53,7 +53,7 @@ public:
     // questions come in order, and Esc stops it as "Прервать" does.
     void Button1Click();
     void CheckBox1Click();
-    void CheckBox2Click();
+    void AnyFormatBoxClick();
 
     // The encoding the radio buttons select.
     voice::VoiceEncoding selectedEncoding() const;

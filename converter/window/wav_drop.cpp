@@ -37,15 +37,15 @@ WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& 
         [this](const std::vector<std::string>& files) { convert(files); });
 }
 
-void WavDrop::convert(const std::vector<std::string>& files) { run(files, !form_.CheckBox2->isChecked()); }
+void WavDrop::convert(const std::vector<std::string>& files) { run(files, !form_.AnyFormatBox->isChecked()); }
 
 void WavDrop::open(const std::vector<std::string>& files) {
     if (files.empty() || !form_.Button1->isEnabled()) return;
     QString why;
-    if (!form_.CheckBox2->isChecked()) {
+    if (!form_.AnyFormatBox->isChecked()) {
         for (const auto& file : files) {
             if (!NeedsAnyInput(file)) continue;
-            form_.CheckBox2->setChecked(true);
+            form_.AnyFormatBox->setChecked(true);
             const QString name = QString::fromStdString(platform::ExtractFileName(file));
             const QString text = QString::fromUtf8("«Любой формат» включён для ");
             const QFontMetrics metrics(form_.Label1->font());

@@ -37,7 +37,7 @@ bool MakePrivateFolder(const std::string& folder, std::string* reason) {
 
 CardCommands::CardCommands(Loader& loader, platform::BlockDevices& devices, platform::MessageBox& box,
                            platform::FileDialogs& dialogs)
-    : loader_(loader), devices_(devices), box_(box), dialogs_(dialogs) {}
+    : loader_(loader), devices_(devices), box_(box), dialogs_(dialogs), images_(loader, box, dialogs) {}
 
 void CardCommands::InstallHooks() {
     loader_.hooks.CountPhysicalDrives = [this] { return CountPhysicalDrives(); };
@@ -109,10 +109,10 @@ std::string CardCommands::TemporaryImagePath() {
 
 void CardCommands::B_recClick() {
     if (loader_.BuildRunning()) return;
-    if (!loader_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
+    if (!images_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
     const std::string path = TemporaryImagePath();
     if (path.empty()) return;
-    if (loader_.BuildCardImage(path)) WriteImageToCard(path);
+    if (images_.BuildCardImage(path)) WriteImageToCard(path);
 }
 
 void CardCommands::B_binClick() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loader/card/card_writer.h"
+#include "loader/table/image_commands.h"
 #include "loader/table/loader.h"
 #include "platform/devices/block_devices.h"
 #include "platform/ui/file_dialog.h"
@@ -69,6 +70,8 @@ private:
     platform::BlockDevices& devices_;
     platform::MessageBox& box_;
     platform::FileDialogs& dialogs_;
+    // The checks and the build "Записать" makes before the write.
+    ImageCommands images_;
     std::vector<platform::BlockDevice> found_;
     std::vector<platform::BlockDevice> listed_;
 };

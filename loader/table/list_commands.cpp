@@ -1,4 +1,6 @@
 // Loading and saving voice lists.
+#include "loader/table/list_commands.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "loader/lists/list_file.h"
-#include "loader/table/loader.h"
 #include "platform/files/atomic_file.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -22,9 +23,12 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 
 }  // namespace
 
-void Loader::GetListBtnClick() {
-    if (BuildRunning()) return;
-    stopListening();
+ListCommands::ListCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
+    : loader_(loader), box_(box), dialogs_(dialogs) {}
+
+void ListCommands::GetListBtnClick() {
+    if (loader_.BuildRunning()) return;
+    loader_.stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
     const auto chosen = dialogs_.openFiles(options);
@@ -32,33 +36,32 @@ void Loader::GetListBtnClick() {
     LoadListFile(chosen->front());
 }
 
-void Loader::LoadListFile(const std::string& listPath) {
-    if (BuildRunning()) return;
-    const std::string listFile = ResolvePath(startFolder, listPath);
+void ListCommands::LoadListFile(const std::string& listPath) {
+    if (loader_.BuildRunning()) return;
+    const std::string listFile = ResolvePath(loader_.startFolder, listPath);
     std::vector<std::string> entries;
     std::string error;
     const ListReadStatus read = ReadListFile(listFile, &entries, &error);
     if (read != ListReadStatus::Ok) {
-        showError(messages_, read == ListReadStatus::Refused ? error
-                                                             : "Не удалось открыть список " + listPath);
+        showError(box_, read == ListReadStatus::Refused ? error : "Не удалось открыть список " + listPath);
         return;
     }
     // Entries name voices lying in the list's folder unless they hold a full
     // path; the rows keep where they were found, whatever is loaded later.
-    const std::string folder = ListFolder(listFile, startFolder);
-    TableState before = tableState();
+    const std::string folder = ListFolder(listFile, loader_.startFolder);
+    TableState before = loader_.tableState();
     for (const std::string& entry : entries) {
-        if (AddVoiceFile(entry, folder) == kAddStop) break;
-        repaintTable();
+        if (loader_.AddVoiceFile(entry, folder) == kAddStop) break;
+        loader_.repaintTable();
     }
-    RefreshTable();
-    RefreshScreenPreview();
-    recordEdit("Загрузка списка", std::move(before));
+    loader_.RefreshTable();
+    loader_.RefreshScreenPreview();
+    loader_.recordEdit("Загрузка списка", std::move(before));
 }
 
-void Loader::SaveListBtnClick() {
-    if (BuildRunning()) return;
-    stopListening();
+void ListCommands::SaveListBtnClick() {
+    if (loader_.BuildRunning()) return;
+    loader_.stopListening();
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";
     options.filter = "*.txt;*.pls|*.txt;*.pls";
@@ -69,18 +72,18 @@ void Loader::SaveListBtnClick() {
     WriteList(*chosen);
 }
 
-bool Loader::WriteList(const std::string& path) {
-    const std::string target = ResolvePath(startFolder, path);
-    const std::string folder = ListFolder(target, startFolder);
+bool ListCommands::WriteList(const std::string& path) {
+    const std::string target = ResolvePath(loader_.startFolder, path);
+    const std::string folder = ListFolder(target, loader_.startFolder);
     std::vector<std::string> paths;
-    for (const VoiceRow& row : table.voices()) paths.push_back(row.path);
+    for (const VoiceRow& row : loader_.table.voices()) paths.push_back(row.path);
     const std::string text = ListText(folder, paths);
     platform::AtomicFile file;
     const bool ok = file.open(target) && file.write(text.data(), text.size()) && file.commit();
     if (!ok) {
-        showError(messages_, file.error() == platform::AtomicFile::Error::NotRegularTarget
-                                 ? platform::NotRegularTargetText(path)
-                                 : "Не удалось сохранить список " + path);
+        showError(box_, file.error() == platform::AtomicFile::Error::NotRegularTarget
+                            ? platform::NotRegularTargetText(path)
+                            : "Не удалось сохранить список " + path);
     }
     return ok;
 }

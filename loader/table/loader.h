@@ -1,7 +1,9 @@
 #pragma once
-// The loader's working state and its commands: the voice table with its card
-// figures, the settings, the model choice and what the main window shows. The
-// window maps its controls to this object; everything here runs headless.
+// The loader's working state and the table's own edits: the voice table with
+// its card figures, the settings, the model choice and what the main window
+// shows. The list, image and card commands (ListCommands, ImageCommands,
+// CardCommands) work on this state; the window maps its controls to them and
+// to this object. Everything here runs headless.
 #include <QUndoStack>
 
 #include <cstdint>
@@ -191,26 +193,15 @@ public:
     enum class Key { Up, Down, Other };
     bool sgridKeyDown(Key key, bool ctrl);
 
-    void GetListBtnClick();
     // A file opened from outside the dialogs (the command line, a drop): the
     // next dialog without a folder of its own starts in its folder.
     void RememberFolderOf(const std::string& path);
-    // Appends the voices of a list file; entries without a folder, or with a
-    // relative one, are the voices lying in the list's folder.
-    void LoadListFile(const std::string& listPath);
-    void SaveListBtnClick();
 
     void RadioGroup1Click();
     // Redraws the preview from the table; nothing is drawn unless the screen
     // model is chosen.
     void RefreshScreenPreview();
 
-    // "Сохранить образ": checks, the save dialog, the build, "Готово".
-    void SaveBinBtnClick();
-    // The checks both build commands make; tells the user why it refuses.
-    bool CheckBeforeBuild(platform::Buttons buttons);
-    // Builds the image of the table for the chosen model into path.
-    bool BuildCardImage(const std::string& path);
     // True while a card is written; held off like a build.
     bool CardWriteInProgress = false;
     // True while voices are taken out of an image or a card; held off alike.
@@ -221,20 +212,18 @@ public:
     // Esc (27) asks a running card image build to stop.
     void FormKeyPress(int key);
 
-    // Writes every voice, one a line: its path relative to the list's folder
-    // where it lies in it or below, its full path otherwise. An existing list
-    // is replaced only once the new one is completely written; on failure
-    // the user is told and false returned.
-    bool WriteList(const std::string& path);
-
-private:
-    friend class TableEdit;
+    // For the commands that work on this state: listening stops before a command touches the rows, the
+    // rows show while a long command still adds them, and an edit of the
+    // table, from `before` (tableState()) to now, becomes one step of the
+    // undo stack.
     void stopListening();
     void repaintTable();
     TableState tableState() const;
-    void restoreTableState(const TableState& state);
-    // What changed since `before` becomes one step of the undo stack.
     void recordEdit(const char* what, TableState before);
+
+private:
+    friend class TableEdit;
+    void restoreTableState(const TableState& state);
     // Rows outside the table, doubles and order put right.
     std::vector<int> validRows(std::vector<int> rows) const;
 

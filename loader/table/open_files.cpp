@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "loader/table/loader.h"
+#include "loader/table/list_commands.h"
 
 namespace loader {
 
@@ -17,7 +17,8 @@ OpenedFileKind KindOfOpenedFile(const std::string& path) {
     return OpenedFileKind::Voice;
 }
 
-std::string OpenFiles(Loader& loader, const std::vector<std::string>& paths) {
+std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths) {
+    Loader& loader = lists.loader();
     if (loader.BuildRunning() || paths.empty()) return {};
     if (loader.hooks.StopListening) loader.hooks.StopListening();
 
@@ -45,7 +46,7 @@ std::string OpenFiles(Loader& loader, const std::vector<std::string>& paths) {
             break;
         case OpenedFileKind::List:
             addVoices();
-            loader.LoadListFile(path);
+            lists.LoadListFile(path);
             break;
         case OpenedFileKind::CardImage:
             image = path;

@@ -7,7 +7,7 @@
 
 namespace loader {
 
-class Loader;
+class ListCommands;
 
 enum class OpenedFileKind { Voice, List, CardImage };
 
@@ -17,9 +17,10 @@ enum class OpenedFileKind { Voice, List, CardImage };
 OpenedFileKind KindOfOpenedFile(const std::string& path);
 
 // Adds the voice files (runs of them as one batch, as if chosen together in
-// the voice dialog) and loads the lists, in the order given, after listening
-// stops. Returns the last card image among the files, for "Залить образ",
-// or an empty string. Does nothing while a card image build runs.
-std::string OpenFiles(Loader& loader, const std::vector<std::string>& paths);
+// the voice dialog) and loads the lists (LoadListFile), in the order given,
+// after listening stops. Returns the last card image among the files, for
+// "Залить образ", or an empty string. Does nothing while a card image build
+// runs.
+std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths);
 
 }  // namespace loader

@@ -20,7 +20,7 @@ FileDrop::FileDrop(TFmain& window) : QObject(&window), window_(window) {
 }
 
 void FileDrop::open(const std::vector<std::string>& paths) {
-    const std::string image = OpenFiles(window_.core(), paths);
+    const std::string image = OpenFiles(window_.lists(), paths);
     window_.syncControls();
     if (image.empty()) return;
     offeredImage_ = image;

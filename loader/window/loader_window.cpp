@@ -114,7 +114,9 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messages_(messages),
-      core_(messages, dialogs, tempFolder) {
+      core_(messages, dialogs, tempFolder),
+      lists_(core_, messages, dialogs),
+      images_(core_, messages, dialogs) {
     setObjectName("Fmain");
     setFont(arialPixels(11));
     core_.table.decimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
@@ -487,12 +489,12 @@ void TFmain::B_delallClick() {
 }
 
 void TFmain::GetListBtnClick() {
-    core_.GetListBtnClick();
+    lists_.GetListBtnClick();
     syncControls();
 }
 
 void TFmain::SaveListBtnClick() {
-    core_.SaveListBtnClick();
+    lists_.SaveListBtnClick();
     syncControls();
 }
 
@@ -508,7 +510,7 @@ void TFmain::B_recClick() { cards_->B_recClick(); }
 void TFmain::B_binClick() { cards_->B_binClick(); }
 
 void TFmain::SaveBinBtnClick() {
-    core_.SaveBinBtnClick();
+    images_.SaveBinBtnClick();
     syncControls();
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The loader's main window. It lays out the controls and maps them to the
-// loader's state and commands (loader::Loader); it holds no logic of its own.
+// loader's state (loader::Loader) and the commands on it (ListCommands,
+// ImageCommands, and CardCommands through CardWindow); it holds no logic of
+// its own.
 #include <QWidget>
 #include <memory>
 
+#include "loader/table/image_commands.h"
+#include "loader/table/list_commands.h"
 #include "loader/table/loader.h"
 
 class QComboBox;
@@ -37,6 +41,8 @@ public:
     ~TFmain() override;
 
     Loader& core() { return core_; }
+    ListCommands& lists() { return lists_; }
+    ImageCommands& images() { return images_; }
     CardWindow& cards() { return *cards_; }
     ImportWindow& imports() { return *imports_; }
 
@@ -125,6 +131,8 @@ private:
 
     platform::MessageBox& messages_;
     Loader core_;
+    ListCommands lists_;
+    ImageCommands images_;
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
     std::unique_ptr<CardWindow> cards_;

@@ -191,9 +191,9 @@ private slots:
     void tabsThroughEveryControlInOrder() {
         const QList<QWidget*> expected = {form_->RadioButton1, form_->RadioButton2, form_->RadioButton3,
                                           form_->Button1,      form_->CheckBox1,    form_->Edit1,
-                                          form_->Edit2,        form_->CheckBox2,    form_->CheckBox3};
+                                          form_->Edit2,        form_->AnyFormatBox, form_->NormalizeBox};
         form_->CheckBox1->setChecked(true);
-        form_->CheckBox2->setChecked(true);
+        form_->AnyFormatBox->setChecked(true);
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         form_->RadioButton1->setFocus();
@@ -235,9 +235,9 @@ private slots:
         alt(u'з');
         QCOMPARE(QApplication::focusWidget(), form_->Edit2);
         alt(u'л');
-        QTRY_VERIFY(form_->CheckBox2->isChecked());
+        QTRY_VERIFY(form_->AnyFormatBox->isChecked());
         alt(u'н');
-        QTRY_VERIFY(form_->CheckBox3->isChecked());
+        QTRY_VERIFY(form_->NormalizeBox->isChecked());
         alt(u'8');
         QTRY_VERIFY(form_->RadioButton2->isChecked());
         alt(u'а');
@@ -490,16 +490,16 @@ private slots:
 
     void anyFormatBoxTakesOtherRecordings() {
         // Off at start, below the encodings; the window keeps its size.
-        QCOMPARE(form_->CheckBox2->text(), QString::fromUtf8("&Любой формат"));
-        QCOMPARE(form_->CheckBox3->text(), QString::fromUtf8("&Нормализовать"));
-        QCOMPARE(form_->CheckBox2->parentWidget(), form_.get());
-        QVERIFY(form_->CheckBox2->geometry().top() >= form_->RadioGroup1->geometry().bottom());
-        QVERIFY(form_->CheckBox2->geometry().bottom() < form_->Label1->geometry().top());
-        QVERIFY(!form_->CheckBox3->geometry().intersects(form_->CheckBox2->geometry()));
-        QVERIFY(form_->rect().contains(form_->CheckBox3->geometry()));
-        QVERIFY(!form_->CheckBox2->isChecked());
-        QVERIFY(!form_->CheckBox3->isChecked());
-        QVERIFY(!form_->CheckBox3->isEnabled());
+        QCOMPARE(form_->AnyFormatBox->text(), QString::fromUtf8("&Любой формат"));
+        QCOMPARE(form_->NormalizeBox->text(), QString::fromUtf8("&Нормализовать"));
+        QCOMPARE(form_->AnyFormatBox->parentWidget(), form_.get());
+        QVERIFY(form_->AnyFormatBox->geometry().top() >= form_->RadioGroup1->geometry().bottom());
+        QVERIFY(form_->AnyFormatBox->geometry().bottom() < form_->Label1->geometry().top());
+        QVERIFY(!form_->NormalizeBox->geometry().intersects(form_->AnyFormatBox->geometry()));
+        QVERIFY(form_->rect().contains(form_->NormalizeBox->geometry()));
+        QVERIFY(!form_->AnyFormatBox->isChecked());
+        QVERIFY(!form_->NormalizeBox->isChecked());
+        QVERIFY(!form_->NormalizeBox->isEnabled());
         QCOMPARE(form_->size(), QSize(361, 225));
 
         // A stereo recording at 44.1 kHz is refused as ever...
@@ -516,9 +516,9 @@ private slots:
 
         // ...and taken with the box checked; the dialog offers every audio
         // type, and the normalize box comes alive.
-        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
-        QVERIFY(form_->CheckBox3->isEnabled());
-        QTest::mouseClick(form_->CheckBox3, Qt::LeftButton);
+        QTest::mouseClick(form_->AnyFormatBox, Qt::LeftButton);
+        QVERIFY(form_->NormalizeBox->isEnabled());
+        QTest::mouseClick(form_->NormalizeBox, Qt::LeftButton);
         dialogs_.openAnswers.push_back(std::vector{owl});
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QCOMPARE(box_.shown.size(), std::size_t(1));
@@ -533,8 +533,8 @@ private slots:
         QCOMPARE(form_->Label1->text(), summary(1, 1));
 
         // Unchecked again: the WAV filter, no normalizing.
-        QTest::mouseClick(form_->CheckBox2, Qt::LeftButton);
-        QVERIFY(!form_->CheckBox3->isEnabled());
+        QTest::mouseClick(form_->AnyFormatBox, Qt::LeftButton);
+        QVERIFY(!form_->NormalizeBox->isEnabled());
         QCOMPARE(form_->OpenDialog1.filter, "wav|*.wav");
         dialogs_.openAnswers.push_back(std::nullopt);
         QTest::mouseClick(form_->Button1, Qt::LeftButton);

@@ -200,7 +200,7 @@ private slots:
 
         w.drop->open(paths);
 
-        QCOMPARE(w.form.CheckBox2->isChecked(), anyFormat);
+        QCOMPARE(w.form.AnyFormatBox->isChecked(), anyFormat);
         const int missing = int(files.count("gone.wav"));
         for (const auto& f : files)
             QCOMPARE(QFile::exists(w.path(QString(f).replace(".wav", ".TRV"))), f != "gone.wav");
@@ -218,7 +218,7 @@ private slots:
         QByteArray stereo = wavBytes(400);
         stereo[22] = 2;
         w.write("stereo.wav", stereo);
-        w.form.CheckBox2->setChecked(true);
+        w.form.AnyFormatBox->setChecked(true);
         QVERIFY(platform::testing::DropOn(&w.form, {w.path("stereo.wav")}));
         QVERIFY(w.box.shown.empty());
         QVERIFY(QFile::exists(w.path("stereo.TRV")));

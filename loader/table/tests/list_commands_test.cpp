@@ -25,7 +25,7 @@ TEST_F(ListCommandsTest, LoadAppendsEntriesFoundBesideTheList) {
     int repaints = 0;
     loader.hooks.RepaintTable = [&] { ++repaints; };
 
-    loader.GetListBtnClick();
+    lists.GetListBtnClick();
 
     EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "b.trv", "near.trv", "near.trv", "far.trv",
                                                  "чайка.trv"}));
@@ -57,7 +57,7 @@ TEST_F(ListCommandsTest, FailedEntries) {
         messages.shown.clear();
         messages.answers = {c.answer};
         dialogs.openAnswers.push_back(std::vector<std::string>{list});
-        loader.GetListBtnClick();
+        lists.GetListBtnClick();
         EXPECT_EQ(names(), c.rows);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Файл missing.trv не найден");
@@ -91,7 +91,7 @@ TEST_F(ListCommandsTest, UnreadableListLeavesTableAlone) {
         SCOPED_TRACE(c.list);
         messages.shown.clear();
         dialogs.openAnswers.push_back(std::vector<std::string>{c.list});
-        loader.GetListBtnClick();
+        lists.GetListBtnClick();
         EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].caption, "Ошибка");
@@ -104,7 +104,7 @@ TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
     std::filesystem::current_path(dir);
     const auto target = textFile("saved.txt", "old content that is longer than the new list\r\n");
     dialogs.saveAnswers.push_back(target);
-    loader.SaveListBtnClick();
+    lists.SaveListBtnClick();
 
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\nc.trv\r\n");
     EXPECT_EQ(std::filesystem::current_path(), dir);
@@ -117,7 +117,7 @@ TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4) << "no file left behind";
 
     dialogs.openAnswers.push_back(std::vector<std::string>{target});
-    loader.GetListBtnClick();
+    lists.GetListBtnClick();
     EXPECT_EQ(loader.table.RowCount(), 7) << "the saved list loads again";
 }
 
@@ -134,14 +134,14 @@ TEST_F(ListCommandsTest, SavedEntriesAreRelativeToTheNewListWhereTheVoiceLiesBel
     const auto target = (dir / "set" / "list.txt").string();
     dialogs.saveAnswers.push_back(target);
 
-    loader.SaveListBtnClick();
+    lists.SaveListBtnClick();
 
     EXPECT_EQ(readFile(target), "owl.trv\r\nbirds/чайка.trv\r\n" + beside + "\r\n");
     // Loaded again from elsewhere, the list names the same voices.
     loader.B_delallClick();
     std::filesystem::current_path(dir / "other");
     dialogs.openAnswers.push_back(std::vector<std::string>{target});
-    loader.GetListBtnClick();
+    lists.GetListBtnClick();
     ASSERT_EQ(loader.table.RowCount(), 4);
     EXPECT_EQ(loader.table.cell(1, ColPath), inside);
     EXPECT_EQ(loader.table.cell(2, ColPath), below);
@@ -166,7 +166,7 @@ TEST_F(ListCommandsTest, EntriesWithFoldersGoneAreFoundBesideTheList) {
     messages.answers = {platform::IDOK};
     dialogs.openAnswers.push_back(std::vector<std::string>{list});
 
-    loader.GetListBtnClick();
+    lists.GetListBtnClick();
 
     EXPECT_EQ(names(), (std::vector<std::string>{"чайка.trv", "owl.trv", "crane.trv", "wren.trv"}));
     EXPECT_EQ(loader.table.cell(1, ColPath), (dir / "moved" / "чайка.trv").string());
@@ -187,7 +187,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     {
         platform::testing::FileSizeLimit full(4);  // the disk fills up mid-list
         dialogs.saveAnswers.push_back(target);
-        loader.SaveListBtnClick();
+        lists.SaveListBtnClick();
     }
     EXPECT_EQ(readFile(target), "old.trv\r\n");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -199,7 +199,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
 
     messages.shown.clear();
     dialogs.saveAnswers.push_back((dir / "no" / "such" / "folder.txt").string());
-    loader.SaveListBtnClick();
+    lists.SaveListBtnClick();
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 
@@ -213,7 +213,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     for (const std::string& path : {fifo, link}) {
         messages.shown.clear();
         dialogs.saveAnswers.push_back(path);
-        loader.SaveListBtnClick();
+        lists.SaveListBtnClick();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Файл " + path + " - не обычный файл, заменить его нельзя");
     }
@@ -223,14 +223,14 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
 
     ASSERT_TRUE(std::filesystem::remove(target));
     dialogs.saveAnswers.push_back(target);
-    loader.SaveListBtnClick();
+    lists.SaveListBtnClick();
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\n");
 }
 
 TEST_F(ListCommandsTest, CancelledDialogsChangeNothing) {
     addVoices(1);
-    loader.GetListBtnClick();
-    loader.SaveListBtnClick();
+    lists.GetListBtnClick();
+    lists.SaveListBtnClick();
     EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
     EXPECT_TRUE(messages.shown.empty());
 }

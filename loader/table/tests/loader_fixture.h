@@ -1,5 +1,6 @@
 #pragma once
-// A loader over a scratch folder with scripted dialogs and message boxes.
+// A loader and its list and image commands over a scratch folder, with
+// scripted dialogs and message boxes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "loader/table/image_commands.h"
+#include "loader/table/list_commands.h"
 #include "loader/table/loader.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -74,6 +77,8 @@ protected:
     platform::testing::ScriptedFileDialogs dialogs;
     platform::testing::FixedTempFolder temp{"/scratch/tmp/"};
     Loader loader{messages, dialogs, temp};
+    ListCommands lists{loader, messages, dialogs};
+    ImageCommands images{loader, messages, dialogs};
 };
 
 }  // namespace loader::testing

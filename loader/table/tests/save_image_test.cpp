@@ -69,7 +69,7 @@ TEST_F(SaveImageTest, ChecksBeforeTheDialog) {
         const auto image = (dir / "card.bix").string();
         dialogs.saveAnswers = {image};
 
-        loader.SaveBinBtnClick();
+        images.SaveBinBtnClick();
 
         EXPECT_EQ(loader.MaxVoices, c.model == DeviceModel::TarvelB ? 250u : 99u);
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -90,7 +90,7 @@ TEST_F(SaveImageTest, DialogAndFileName) {
     addVoices(2);
     dialogs.saveAnswers = {std::nullopt, (dir / "card").string()};
 
-    loader.SaveBinBtnClick();
+    images.SaveBinBtnClick();
     EXPECT_TRUE(imageFiles().empty()) << "a cancelled dialog builds nothing";
     EXPECT_TRUE(messages.shown.empty());
     const auto& options = dialogs.shown.back();
@@ -98,7 +98,7 @@ TEST_F(SaveImageTest, DialogAndFileName) {
     EXPECT_EQ(options.filter, "*.bix|*.bix");
     EXPECT_TRUE(options.overwritePrompt);
 
-    loader.SaveBinBtnClick();
+    images.SaveBinBtnClick();
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"card.bix"});
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Готово");
@@ -124,11 +124,11 @@ TEST_F(SaveImageTest, VoicesFromAListDoNotFollowTheCurrentFolder) {
     Loader local{messages, moving, temp};
     local.settingsPath = loader.settingsPath;
     local.FormCreate();
-    local.LoadListFile(list);
+    ListCommands(local, messages, moving).LoadListFile(list);
     ASSERT_EQ(local.table.cell(1, ColPath), (dir / "voices" / "near.trv").string());
     moving.saveAnswers = {(dir / "images" / "card.bix").string()};
 
-    local.SaveBinBtnClick();
+    ImageCommands(local, messages, moving).SaveBinBtnClick();
 
     EXPECT_EQ(std::filesystem::current_path(), dir / "images");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(SaveImageTest, EscCancelsOnlyTheRunningBuild) {
         if (c.escBefore) loader.FormKeyPress(27);
         dialogs.saveAnswers = {image};
 
-        loader.SaveBinBtnClick();
+        images.SaveBinBtnClick();
 
         EXPECT_EQ(std::filesystem::exists(image), c.built);
         EXPECT_EQ(messages.shown.size(), c.built ? 1u : 0u) << "no message on cancel";
@@ -193,7 +193,7 @@ TEST_F(SaveImageTest, AnExceptionDuringTheBuildFreesTheCommands) {
     const auto image = (dir / "card.bix").string();
     dialogs.saveAnswers = {image};
 
-    EXPECT_THROW(loader.SaveBinBtnClick(), std::runtime_error);
+    EXPECT_THROW(images.SaveBinBtnClick(), std::runtime_error);
 
     EXPECT_FALSE(loader.BuildInProgress);
     EXPECT_TRUE(loader.controls.commandsFree);
@@ -203,7 +203,7 @@ TEST_F(SaveImageTest, AnExceptionDuringTheBuildFreesTheCommands) {
 
     progress.during = nullptr;
     dialogs.saveAnswers = {image};
-    loader.SaveBinBtnClick();
+    images.SaveBinBtnClick();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Готово") << "the next build runs";
 }
@@ -212,15 +212,15 @@ TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {
     const auto extra = voiceFile("extra.trv");
     const auto list = textFile("more.txt", "extra.trv\r\n");
     const std::pair<const char*, std::function<void()>> commands[] = {
-        {"another build", [&] { loader.SaveBinBtnClick(); }},
+        {"another build", [&] { images.SaveBinBtnClick(); }},
         {"add", [&] { loader.B_addClick(); }},
         {"dialog answer", [&] { loader.ODCanClose({extra}); }},
         {"remove", [&] { loader.B_delClick(); }},
         {"clear", [&] { loader.B_delallClick(); }},
         {"move", [&] { loader.sgridKeyDown(Loader::Key::Up, true); }},
-        {"list", [&] { loader.GetListBtnClick(); }},
-        {"list file", [&] { loader.LoadListFile(list); }},
-        {"save list", [&] { loader.SaveListBtnClick(); }},
+        {"list", [&] { lists.GetListBtnClick(); }},
+        {"list file", [&] { lists.LoadListFile(list); }},
+        {"save list", [&] { lists.SaveListBtnClick(); }},
     };
     addVoices(3);
     loader.controls.DevSelectIndex = 0;  // a card is chosen
@@ -240,7 +240,7 @@ TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {
         dialogs.shown.clear();
         dialogs.saveAnswers = {(dir / "card.bix").string()};
 
-        loader.SaveBinBtnClick();
+        images.SaveBinBtnClick();
 
         EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
         EXPECT_EQ(dialogs.shown.size(), 1u) << "no dialog but the first";
@@ -274,7 +274,7 @@ TEST_F(SaveImageTest, PreviewFollowsTheTable) {
         {"remove", [&] { loader.B_delClick(); }},
         {"move", [&] { loader.sgridKeyDown(Loader::Key::Up, true); }},
         {"clear", [&] { loader.B_delallClick(); }},
-        {"load a list", [&] { loader.LoadListFile(list); }},
+        {"load a list", [&] { lists.LoadListFile(list); }},
     };
     dialogs.openAnswers.push_back(files);
     loader.B_addClick();

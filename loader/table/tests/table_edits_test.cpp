@@ -47,7 +47,7 @@ TEST_F(TableEditsTest, EveryEditIsOneStepBackAndForth) {
         {"add", none, [&] { addVoices(2); }},
         {"list", none, [&] {
              dialogs.openAnswers.push_back(std::vector<std::string>{list});
-             loader.GetListBtnClick();
+             lists.GetListBtnClick();
          }},
         {"remove the selected", [&] { loader.SelectRows({2, 4}, 2); }, [&] { loader.B_delClick(); }},
         {"clear", none, [&] { loader.B_delallClick(); }},
@@ -113,7 +113,7 @@ TEST_F(TableEditsTest, NothingChangedIsNoStep) {
     const int steps = loader.undoStack.count();
     loader.B_addClick();  // cancelled
     dialogs.openAnswers.push_back(std::vector<std::string>{textFile("empty.txt", "")});
-    loader.GetListBtnClick();
+    lists.GetListBtnClick();
     messages.answers = {platform::IDCANCEL};
     dialogs.openAnswers.push_back(std::vector<std::string>{(dir / "missing.trv").string()});
     loader.B_addClick();

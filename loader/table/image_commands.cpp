@@ -1,0 +1,54 @@
+// Building a card image file from the voice table ("Сохранить образ").
+#include "loader/table/image_commands.h"
+
+#include "loader/image/build_checks.h"
+#include "loader/image/card_builder.h"
+#include "loader/table/build_progress.h"
+#include "platform/files/file_filter.h"
+#include "platform/files/scope_guard.h"
+
+namespace loader {
+
+ImageCommands::ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
+    : loader_(loader), box_(box), dialogs_(dialogs) {}
+
+bool ImageCommands::CheckBeforeBuild(platform::Buttons buttons) {
+    loader_.stopListening();
+    loader_.MaxVoices = image::MaxVoicesFor(loader_.Model);
+    return image::CheckBeforeBuild(loader_.VoiceCount, loader_.RequiredBytes, loader_.CardCapacity, loader_.Model,
+                                   box_, buttons);
+}
+
+bool ImageCommands::BuildCardImage(const std::string& path) {
+    if (loader_.BuildRunning()) return false;
+    std::vector<image::VoiceSource> voices;
+    for (const VoiceRow& row : loader_.table.voices()) voices.push_back({row.fileName, row.path, {}});
+
+    BuildProgress ownProgress(loader_);
+    BuildProgress& progress = loader_.buildObserver ? *loader_.buildObserver : ownProgress;
+    // Whatever ends the build, an exception included, the commands are free
+    // again afterwards.
+    platform::ScopeGuard freeCommands([&] {
+        if (loader_.BuildInProgress) progress.setBuildInProgress(false);
+    });
+    image::CardImageBuilder builder(box_, &progress);
+    builder.debugView = &loader_.preview.Image1();
+    return builder.BuildCardImage(path, voices, loader_.Model);
+}
+
+void ImageCommands::SaveBinBtnClick() {
+    if (loader_.BuildRunning()) return;
+    if (!CheckBeforeBuild(platform::Buttons::Ok)) return;
+
+    platform::FileDialogOptions options;
+    options.filter = "*.bix|*.bix";
+    options.defaultExt = "bix";
+    options.overwritePrompt = true;
+    const auto chosen = dialogs_.saveFile(options);
+    if (!chosen || chosen->empty()) return;
+
+    if (BuildCardImage(platform::WithDefaultExtension(*chosen, options.defaultExt)))
+        box_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+}
+
+}  // namespace loader
