@@ -1,5 +1,5 @@
-# Helpers for the screenshot scripts, which run on a bare X server (xvfb-run,
-# no window manager): there a window has no frame and its client area is the
+# Helpers for the screenshot scripts, which run on a bare X server (Xvfb, no
+# window manager): there a window has no frame and its client area is the
 # whole window.
 
 # Prints the id of the first top-level window with exactly this caption,
@@ -50,10 +50,6 @@ screenshot_dir() {
   realpath "$dir"
 }
 
-# Runs a command under its own bare X server. xvfb-run -a picks a free display
-# number, but two runs starting together can pick the same one; the lock
-# makes the window checks of parallel test runs take turns.
-#
 # Without a session bus libdbus would start one for the X display: it forks
 # the multithreaded program and, in the child, allocates before it execs,
 # which under AddressSanitizer can wait forever on a lock another thread held
@@ -63,20 +59,33 @@ no_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS="unix:path=${TMPDIR:-/tmp}/soundimitator-no-session-bus"
 }
 
-under_xvfb() {
-  local screen=$1
-  shift
-  no_session_bus
-  exec flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
-}
-
-# The same, coming back afterwards: for a script that looks at its windows on
-# several screens in turn.
+# Runs a command under its own bare X server of screen size $1 and returns its
+# status. The server picks a free display itself (-displayfd), so runs side
+# by side never share one, and it is gone before this returns, so the next
+# run cannot meet a server still shutting down (xvfb-run -a raced on both).
 in_xvfb() {
-  local screen=$1
+  local screen=$1 dir server rc=0
   shift
   no_session_bus
-  flock "${TMPDIR:-/tmp}/soundimitator-xvfb.lock" xvfb-run -a -s "-screen 0 $screen" "$@"
+  dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+  server=$!
+  for _ in $(seq 1 300); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$dir/display" ]; then
+    echo "Xvfb did not start: $(cat "$dir/log")" >&2
+    kill "$server" 2>/dev/null || true
+    rm -rf "$dir"
+    return 1
+  fi
+  DISPLAY=":$(head -n1 "$dir/display")" "$@" || rc=$?
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  rm -rf "$dir"
+  return "$rc"
 }
 
 # Fails unless window $1 lies wholly on the screen.
