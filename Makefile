@@ -3,6 +3,9 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Both builds use clang-14, which compiles this tree in half the time gcc 12
+# takes. A build folder keeps the compiler it was first configured with.
+CLANG := CC=clang-14 CXX=clang++-14
 
 .PHONY: all deps build run test test-fast asan-build test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
 
@@ -13,7 +16,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CLANG) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
@@ -30,7 +33,7 @@ test-fast: build
 
 ASAN_BUILD := build-asan
 asan-build: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(ASAN_BUILD) -DSANITIZE=ON -DBUILD_FUZZERS=ON \
+	$(CLANG) cmake -S . -B $(ASAN_BUILD) -DSANITIZE=ON -DBUILD_FUZZERS=ON \
 	  -DBUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
@@ -57,7 +60,7 @@ screenshots: build
 # The Debian package, written into the build folder. Only what it holds is
 # built (the programs, manual pages, change log): no tests, no benchmarks.
 package: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CLANG) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS) --target package_contents
 	cd $(BUILD) && cpack -G DEB
 

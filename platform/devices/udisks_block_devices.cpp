@@ -98,10 +98,7 @@ std::unique_ptr<DeviceFile> UDisksBlockDevices::open(const BlockDevice& device, 
                      : OpenError::NotPermitted;
         return nullptr;
     }
-    const QList<QVariant> arguments = reply.arguments();
-    const auto handed = arguments.isEmpty() ? QDBusUnixFileDescriptor()
-                                            : qvariant_cast<QDBusUnixFileDescriptor>(arguments.first());
-    const int fd = handed.isValid() ? ::fcntl(handed.fileDescriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    const int fd = handedDescriptor(reply);
     if (fd < 0) {
         if (reason) *reason = "udisks2 не передал дескриптор устройства";
         *error = OpenError::Failed;

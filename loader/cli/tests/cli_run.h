@@ -43,7 +43,9 @@ inline void ExpectOutcome(const CliRun& r, int status, const std::string& text) 
         EXPECT_NE(r.err.find(text), std::string::npos);
         EXPECT_EQ(r.out, "");
     }
-    if (status == 2) EXPECT_NE(r.err.find("usage: sndload"), std::string::npos) << "bad usage shows the usage";
+    if (status == 2) {
+        EXPECT_NE(r.err.find("usage: sndload"), std::string::npos) << "bad usage shows the usage";
+    }
 }
 
 }  // namespace loader::cli::testing

@@ -88,7 +88,9 @@ TEST(ExtractCli, UsageAndExitStatuses) {
         const CliRun r = sndload(c.args);
         SCOPED_TRACE(Described(c.args, r));
         ExpectOutcome(r, c.status, c.text);
-        if (c.status != 0) EXPECT_FALSE(fs::exists(out));
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(out));
+        }
     }
     ASSERT_EQ(sndload({"extract", image, "--to", out}).status, 0);
     EXPECT_EQ(platform::testing::FolderEntries(out), (std::set<std::string>{"01.trv", "02.trv", "voices.txt"}));
