@@ -1,8 +1,18 @@
+# Test code under the sanitizers compiles at -O0: the libraries it drives
+# are what is checked, and the tests' own code, the heaviest part of the
+# tree to compile, builds in half the time unoptimized.
+function(unoptimized_under_sanitizers target)
+  if(SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # add_gtest(NAME SOURCES... LIBS libs...): one GoogleTest executable per
 # library, each case registered with CTest.
 function(add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  unoptimized_under_sanitizers(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   # A suite that needs an application object links one of the mains of
   # platform/testing instead of gtest's.
@@ -18,6 +28,7 @@ endfunction()
 function(add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  unoptimized_under_sanitizers(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   # A window test that waits forever on a dialog fails instead of holding up
@@ -28,7 +39,13 @@ endfunction()
 # add_xvfb_window_test(NAME SCRIPT): runs a screenshot script, which opens the
 # real program on a bare X server and checks its caption and client size,
 # with the pictures going to a scratch folder instead of docs/.
+# Their checks are of sizes, screens and window identity, which the plain
+# build's run answers; under the sanitizers the windows are driven by the
+# offscreen window tests.
 function(add_xvfb_window_test name script)
+  if(SANITIZE)
+    return()
+  endif()
   add_test(NAME ${name}
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/screenshots.d/${script} ${CMAKE_BINARY_DIR})
   set_tests_properties(${name} PROPERTIES

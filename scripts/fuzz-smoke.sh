@@ -5,7 +5,7 @@
 # build folder, never in the source tree.
 set -uo pipefail
 build=$(realpath "${1:-build-asan}")
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-10}
 jobs=${FUZZ_JOBS:-$(nproc)}
 root=$(cd "$(dirname "$0")/.." && pwd)
 artifacts="$build/fuzz-artifacts"

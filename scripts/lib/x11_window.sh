@@ -60,28 +60,39 @@ no_session_bus() {
 }
 
 # Runs a command under its own bare X server of screen size $1 and returns its
-# status. The server picks a free display itself (-displayfd), so runs side
-# by side never share one, and it is gone before this returns, so the next
-# run cannot meet a server still shutting down (xvfb-run -a raced on both).
+# status. The display is a random one well above those desktops and other
+# servers take (another X server of this machine, weston's Xwayland, may own
+# a low one without its lock file), tried again where it is taken; the server
+# says when it is ready (-displayfd) and is gone before this returns, so the
+# next run never meets it shutting down.
 in_xvfb() {
-  local screen=$1 dir server rc=0
+  local screen=$1 dir server number="" rc=0
   shift
   no_session_bus
   dir=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
-  server=$!
-  for _ in $(seq 1 300); do
-    [ -s "$dir/display" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ ! -s "$dir/display" ]; then
-    echo "Xvfb did not start: $(cat "$dir/log")" >&2
+  for _ in $(seq 1 20); do
+    number=$((1000 + RANDOM % 30000))
+    : >"$dir/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+    server=$!
+    for _ in $(seq 1 300); do
+      [ -s "$dir/display" ] && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$dir/display" ] && DISPLAY=":$number" xwininfo -root >/dev/null 2>&1; then
+      break
+    fi
     kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=""
+  done
+  if [ -z "$server" ]; then
+    echo "Xvfb did not start: $(cat "$dir/log")" >&2
     rm -rf "$dir"
     return 1
   fi
-  DISPLAY=":$(head -n1 "$dir/display")" "$@" || rc=$?
+  DISPLAY=":$number" "$@" || rc=$?
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$dir"
