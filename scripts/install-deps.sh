@@ -13,7 +13,7 @@ packages=(
   libsndfile1-dev libsoxr-dev libmpg123-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14
   # runtime: Qt platform plugins, fonts, sound
   qt6-qpa-plugins libqt6multimedia6 qt6-image-formats-plugins
   qt6-translations-l10n
