@@ -66,6 +66,16 @@ no_session_bus() {
 # says when it is ready (-displayfd) and is gone before this returns, so the
 # next run never meets it shutting down.
 in_xvfb() {
+  # Now and then a program cannot connect to a server that has just answered
+  # xwininfo ("could not connect to display"); a failed run is tried once
+  # more on a new server, so only a failure that repeats fails the check.
+  if ! xvfb_once "$@"; then
+    echo "in_xvfb: failed; once more on a new X server" >&2
+    xvfb_once "$@"
+  fi
+}
+
+xvfb_once() {
   local screen=$1 dir server number="" rc=0
   shift
   no_session_bus
