@@ -15,6 +15,12 @@ namespace voice {
 constexpr std::size_t kVoiceHeaderSize = 512;
 constexpr int kVoiceSampleRate = 22050;
 constexpr char kVoiceMagic[4] = {'T', 'R', 'V', 'L'};
+// A card record keeps a voice's sample count in 24 bits: 16,777,215 samples,
+// 12 min 40 s at 22050 per second. The converter warns about longer voices
+// and the loader refuses them.
+constexpr uint32_t kMaxCardSampleCount = 0xFFFFFF;
+inline constexpr char kVoiceTooLongForCardText[] =
+    "Голос длиннее, чем помещается на карту: не более 12 мин 40 с";
 
 enum class VoiceEncoding : uint8_t { Adpcm4 = 0, Pcm8 = 1, Pcm16 = 2 };
 

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "voice/voice_file.h"
+
 namespace loader::image {
 
 enum class DeviceModel { TarvelA, TarvelB };
@@ -28,7 +30,7 @@ constexpr uint32_t kFunctionEntries = 5;
 // Start blocks and sample counts are stored in three bytes.
 constexpr uint32_t kMaxStartBlock = 0xFFFFFF;
 // The directory entry keeps a voice's sample count in 24 bits.
-constexpr uint32_t kMaxSampleCount = 0xFFFFFF;
+constexpr uint32_t kMaxSampleCount = voice::kMaxCardSampleCount;
 
 // Directory entries of a screen model image beyond the voices: the five
 // functions; the two built-in sounds follow them but are not counted.
