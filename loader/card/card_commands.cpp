@@ -134,16 +134,16 @@ void CardCommands::LoadReadyImage() {
         image = chosen->front();
     }
     // Checked again: the file may have changed since it was opened.
-    if (CheckImageFile(image) != 0)
-        WriteImageToCard(image);
+    if (const std::string refusal = ImageFileRefusal(image); !refusal.empty())
+        box_.show(refusal, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
     else
-        box_.show(kBadImageFile, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        WriteImageToCard(image);
 }
 
 bool CardCommands::OfferReadyImage(const std::string& path) {
     if (loader_.BuildRunning()) return false;
-    if (CheckImageFile(path) == 0) {
-        box_.show(kBadImageFile, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+    if (const std::string refusal = ImageFileRefusal(path); !refusal.empty()) {
+        box_.show(refusal, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
     std::error_code ec;

@@ -46,8 +46,8 @@ public:
     // A card image opened on the command line or dropped on the window:
     // checked now and kept as the window's ready image, which the next
     // "Залить образ" writes (after the usual checks) instead of asking for a
-    // file; the one after asks again. A file that is no card image is
-    // refused with "Файл неправильный" and false.
+    // file; the one after asks again. A file that is no whole card image is
+    // refused (ImageFileRefusal's message) and false.
     bool OfferReadyImage(const std::string& path);
     bool WriteImageToCard(const std::string& imagePath);
 

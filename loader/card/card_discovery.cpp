@@ -111,8 +111,9 @@ std::string MountPointWithFiles(const platform::BlockDevice& card, platform::Blo
     std::stable_sort(mounts.begin(), mounts.end(), [](const auto& a, const auto& b) {
         return platform::DeviceNameLess(a.device, b.device);
     });
+    // A folder the user cannot list may hold anything: it is asked about.
     for (const auto& m : mounts)
-        if (devices.rootHoldsEntries(m.mountPoint)) return m.mountPoint;
+        if (devices.listRoot(m.mountPoint) != platform::RootListing::Empty) return m.mountPoint;
     return {};
 }
 

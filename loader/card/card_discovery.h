@@ -53,8 +53,8 @@ std::string PartitionName(const std::string& disk, int n);
 // vendor, model, serial.
 bool SameCard(const platform::BlockDevice& listed, const platform::BlockDevice& now);
 
-// The first mount point of the card whose root folder holds anything; empty
-// when there is none.
+// The first mount point of the card whose root folder holds anything or
+// cannot be listed; empty when there is none.
 std::string MountPointWithFiles(const platform::BlockDevice& card, platform::BlockDevices& devices);
 
 }  // namespace loader::card

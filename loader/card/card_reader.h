@@ -22,12 +22,15 @@ extern const char* const kCardReadError;  // "Ошибка чтения карт
 class CardImageSource : public image::ImageReader {
 public:
     CardImageSource(std::unique_ptr<platform::DeviceFile> disk, uint64_t bytes)
-        : disk_(std::move(disk)), bytes_(bytes) {}
+        : owned_(std::move(disk)), disk_(owned_.get()), bytes_(bytes) {}
+    // A card held open by someone else, who keeps it open while this reads.
+    CardImageSource(platform::DeviceFile& disk, uint64_t bytes) : disk_(&disk), bytes_(bytes) {}
     uint64_t size() const override { return bytes_; }
     bool read(uint64_t offset, void* out, std::size_t size) const override;
 
 private:
-    std::unique_ptr<platform::DeviceFile> disk_;
+    std::unique_ptr<platform::DeviceFile> owned_;
+    platform::DeviceFile* disk_;
     uint64_t bytes_;
 };
 

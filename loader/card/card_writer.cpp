@@ -11,7 +11,11 @@
 
 #include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
+#include "loader/card/card_reader.h"
+#include "loader/image/card_contents.h"
+#include "loader/image/card_image_report.h"
 #include "loader/image/card_layout.h"
+#include "loader/image/file_image_reader.h"
 #include "platform/ui/console_output.h"
 
 namespace loader::card {
@@ -25,6 +29,10 @@ const char* const kWriteCancelled = "Запись прервана: карта �
 const char* const kBadImageFile = "Файл неправильный";
 const char* const kImageChanged = "Образ изменился во время записи";
 const char* const kWriteDeclined = "запись отменена";
+const char* const kNotCardImage = "Файл не является образом карты";
+const char* const kEraseLine = "Всё, что есть на карте, будет стёрто.";
+const char* const kSameImageOnCard = "На карте уже этот образ";
+const char* const kCardChanged = "Карта сменилась — повторите запись";
 
 namespace {
 
@@ -40,6 +48,19 @@ uint64_t CheckImageFile(const std::string& path) {
     const std::ptrdiff_t got = image.readUpTo(0, header, sizeof header);
     if (got < 0 || !image::HasImageMagic(std::span(header, std::size_t(got)))) return 0;
     return (image.size() + kSector - 1) / kSector;
+}
+
+std::string ImageFileRefusal(const std::string& path) {
+    if (CheckImageFile(path) == 0) return kBadImageFile;
+    // Read as `sndload inspect` reads it: a voice file carries the same mark,
+    // and an image whose records run out of it or overlap is no use in the
+    // device.
+    const auto reader = image::FileImageReader::Open(path);
+    if (!reader) return kBadImageFile;
+    const image::InspectedImage inspected = image::InspectCardImage(*reader);
+    if (!inspected.magicOk) return kBadImageFile;
+    if (!inspected.problems.empty()) return std::string(kNotCardImage) + ": " + inspected.problems.front();
+    return {};
 }
 
 std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
@@ -63,23 +84,92 @@ void CardWriter::error(const std::string& text) {
 }
 
 bool CardWriter::confirm(const std::string& question, const platform::BlockDevice& card, platform::Buttons buttons) {
-    // The card's own line last, so the user sees which device is meant.
-    const int answer = box_.confirmOverwrite(question + "\n" + CardLine(card), "Предупреждение", buttons,
-                                             platform::Icon::Warning);
+    // The card's own line, so the user sees which device is meant, and what
+    // a yes costs.
+    const int answer = box_.confirmOverwrite(question + "\n" + CardLine(card) + "\n" + kEraseLine, "Предупреждение",
+                                             buttons, platform::Icon::Warning);
     if (answer == platform::IDYES || answer == platform::IDOK) return true;
     failure_ = kWriteDeclined;
     return false;
 }
 
-bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::DeviceFile& file) {
-    uint8_t start[kSector];
+bool CardWriter::Judged::sameAs(const Judged& other) const {
+    if (readable != other.readable || start != other.start) return false;
+    const auto& a = content;
+    const auto& b = other.content;
+    if (a.partitionTable != b.partitionTable || a.unreadable != b.unreadable ||
+        a.filesystems.size() != b.filesystems.size())
+        return false;
+    for (std::size_t i = 0; i < a.filesystems.size(); ++i) {
+        const auto& x = a.filesystems[i];
+        const auto& y = b.filesystems[i];
+        if (x.partition != y.partition || x.type != y.type || x.label != y.label) return false;
+    }
+    return true;
+}
+
+CardWriter::Judged CardWriter::judge(const platform::BlockDevice& card, platform::DeviceFile& file) {
+    Judged judged;
+    // The header and the directory tell one voice set from another; a card
+    // without them is told by its filesystems and partition table. The raw
+    // bytes of a filesystem are not compared: unmounting it rewrites them.
+    uint8_t start[image::kDirectoryEntryArea];
+    const std::size_t bytes = std::size_t(std::min<uint64_t>(sizeof start, card.sectors * kSector));
     int errorCode = 0;
-    const bool read = file.readUncached(0, start, sizeof start, &errorCode);
-    // Rewriting a voice card is the common case: no question for one.
-    if (read && image::HasImageMagic(start)) return true;
+    judged.readable = bytes >= kSector && file.readUncached(0, start, bytes, &errorCode);
+    if (judged.readable && image::HasImageMagic(std::span(start, bytes))) {
+        judged.start.assign(start, start + bytes);
+        return judged;
+    }
     // A card whose start cannot be read is probed all the same: what it
     // holds cannot be told, and then it is not written.
-    const platform::DeviceContent content = file.probeContent();
+    judged.content = file.probeContent();
+    return judged;
+}
+
+bool CardWriter::holdsImage(platform::DeviceFile& file) {
+    platform::InputFile image = platform::InputFile::Open(imagePath_);
+    if (!image) return false;
+    const uint64_t bytes = (image.size() + kSector - 1) / kSector * kSector;
+    std::vector<uint8_t> expected(kVerifyBytes), actual(kVerifyBytes);
+    int errorCode = 0;
+    // The first difference ends it: another voice set differs in its
+    // directory already.
+    for (uint64_t offset = 0; offset < bytes; offset += kVerifyBytes) {
+        const std::size_t n = std::size_t(std::min<uint64_t>(kVerifyBytes, bytes - offset));
+        const std::ptrdiff_t got = image.readUpTo(offset, expected.data(), n);
+        if (got < 0) return false;
+        // What the copy would write past the file's end.
+        std::fill(expected.begin() + got, expected.begin() + n, 0xFF);
+        if (!file.readUncached(offset, actual.data(), n, &errorCode)) return false;
+        if (std::memcmp(expected.data(), actual.data(), n) != 0) return false;
+    }
+    return bytes > 0 && image.unchangedSinceOpen();
+}
+
+bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::DeviceFile& file, const Judged& judged) {
+    const std::string device = "Устройство " + platform::EscapeControlChars(card.name) + " содержит ";
+    if (!judged.start.empty()) {
+        // A voice set: the same one is left as it is, another one is asked
+        // about.
+        if (holdsImage(file)) {
+            failure_ = kSameImageOnCard;
+            box_.show(kSameImageOnCard, "", platform::Buttons::Ok, platform::Icon::Information);
+            return false;
+        }
+        const CardImageSource source(file, card.sectors * kSector);
+        const image::CardContentsRead read = image::ReadCardContents(source, image::ImageMedium::Card);
+        // An image without voices holds nothing of the user's.
+        if (read.status == image::CardContentsRead::Status::Ok && read.contents.voiceCount == 0) return true;
+        if (read.status == image::CardContentsRead::Status::Ok)
+            return confirm(device + "голоса: " + std::to_string(read.contents.voiceCount) + ", " +
+                               image::ModelName(read.contents.model) + "\n Продолжить?",
+                           card, platform::Buttons::YesNo);
+        return confirm(device + "повреждённый образ карты (" + platform::EscapeControlChars(read.reason) +
+                           ")\n Продолжить?",
+                       card, platform::Buttons::YesNo);
+    }
+    const platform::DeviceContent& content = judged.content;
     if (content.unreadable) {
         error(std::string(kDeviceUnavailable) + "\nначало карты не читается");
         return false;
@@ -101,7 +191,7 @@ bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::De
     }
     if (found.empty() && content.partitionTable && content.filesystems.empty()) found.push_back("таблицу разделов");
     if (found.empty()) return true;
-    std::string question = "Устройство " + platform::EscapeControlChars(card.name) + " содержит " + found.front();
+    std::string question = device + found.front();
     if (found.size() > 1) question += " и ещё " + std::to_string(found.size() - 1);
     return confirm(question + "\n Продолжить?", card, platform::Buttons::YesNo);
 }
@@ -109,7 +199,14 @@ bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::De
 std::optional<platform::BlockDevice> CardWriter::PrepareCard(const std::string& imagePath,
                                                              const std::optional<platform::BlockDevice>& card) {
     failure_.clear();
+    imagePath_ = imagePath;
+    judged_.reset();
     contentUnseen_ = false;
+    // Only a whole card image reaches a card, whatever the card holds.
+    if (const std::string refusal = ImageFileRefusal(imagePath); !refusal.empty()) {
+        error(refusal);
+        return std::nullopt;
+    }
     // Nothing is asked before the card is known to be the one judged and
     // writable, and the image to fit on it.
     CardAccess look = OpenCardForReading(devices_, card, false);
@@ -124,13 +221,14 @@ std::optional<platform::BlockDevice> CardWriter::PrepareCard(const std::string& 
     }
     if (!ImageFitsCard(imagePath, now)) return std::nullopt;
 
+    if (look.file) judged_ = judge(now, *look.file);
     if (const std::string withFiles = MountPointWithFiles(now, devices_); !withFiles.empty()) {
         if (!confirm("Устройство " + platform::EscapeControlChars(now.name) + " содержит файлы на диске " +
                          platform::EscapeControlChars(withFiles) + ":\n Продолжить?",
                      now, platform::Buttons::YesNo))
             return std::nullopt;
     } else if (look.file) {
-        if (!askAboutContent(now, *look.file)) return std::nullopt;
+        if (!askAboutContent(now, *look.file, *judged_)) return std::nullopt;
     } else {
         contentUnseen_ = true;
     }
@@ -151,7 +249,14 @@ std::unique_ptr<platform::DeviceFile> CardWriter::OpenCard(const platform::Block
         error(kWriteProtected);
         return nullptr;
     }
-    if (contentUnseen_ && !askAboutContent(card, *held.file)) return nullptr;
+    if (contentUnseen_) {
+        if (!askAboutContent(card, *held.file, judge(card, *held.file))) return nullptr;
+    } else if (judged_ && !judge(card, *held.file).sameAs(*judged_)) {
+        // Another card in the same reader, or one written meanwhile: the
+        // answers were about something else.
+        error(kCardChanged);
+        return nullptr;
+    }
     return std::move(held.file);
 }
 

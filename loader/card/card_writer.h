@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/devices/block_devices.h"
 #include "platform/files/input_file.h"
@@ -33,10 +34,21 @@ extern const char* const kWriteCancelled;     // "Запись прервана:
 extern const char* const kBadImageFile;       // "Файл неправильный"
 extern const char* const kImageChanged;       // "Образ изменился во время записи"
 extern const char* const kWriteDeclined;      // "запись отменена"
+extern const char* const kNotCardImage;       // "Файл не является образом карты"
+extern const char* const kEraseLine;          // "Всё, что есть на карте, будет стёрто."
+extern const char* const kSameImageOnCard;    // "На карте уже этот образ"
+extern const char* const kCardChanged;        // "Карта сменилась — повторите запись"
 
 // The image file's size in sectors, rounded up, when it is a regular file
 // whose first four bytes are "TRVL"; otherwise 0. Reads 512 bytes at most.
 uint64_t CheckImageFile(const std::string& path);
+
+// Why the file may not go onto a card; empty for a whole card image. A file
+// without the mark gets kBadImageFile; one with the mark whose header,
+// directory or records do not hold together (a voice file, a cut or damaged
+// image) gets "Файл не является образом карты: " and the first fault found,
+// as `sndload inspect` names it.
+std::string ImageFileRefusal(const std::string& path);
 
 // The two runs of the bar: the copy, then the read-back ("Проверка...").
 enum class WritePhase { Copy, Verify };
@@ -74,21 +86,28 @@ public:
     // false when the user or a check stopped it first.
     bool WriteImageToCard(const std::string& imagePath, const std::optional<platform::BlockDevice>& card);
 
-    // Everything before the card is written, in this order: the card
-    // judged again and opened for reading (the same device, not write-
-    // protected), the image checked to fit, then the questions, each ending
-    // with the card's line. The card as it is now when the write may go on.
+    // Everything before the card is written, in this order: the image
+    // checked to be a whole card image, the card judged again and opened
+    // for reading (the same device, not write-protected), the image checked
+    // to fit, then the questions, each ending with the card's line and the
+    // line that everything on it will be erased. A card that holds this very
+    // image already is not written ("На карте уже этот образ"). The card as
+    // it is now when the write may go on.
     std::optional<platform::BlockDevice> PrepareCard(const std::string& imagePath,
                                                      const std::optional<platform::BlockDevice>& card);
     // Tells the user when the image does not fit on the card.
     bool ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card);
     // Unmounts the card's filesystems and opens it exclusively; tells the
-    // user why not. Null when the write cannot go on.
+    // user why not. What the card holds is read once more through the held
+    // card: one that changed since the questions is not written ("Карта
+    // сменилась — повторите запись"). Null when the write cannot go on.
     std::unique_ptr<platform::DeviceFile> OpenCard(const platform::BlockDevice& card);
 
     // Why the last write stopped before the copy: the message shown, or
     // kWriteDeclined when the user said no. Empty while nothing stopped it.
     const std::string& failure() const { return failure_; }
+    // The card already held the image: nothing was written, nothing failed.
+    bool alreadyOnCard() const { return failure_ == kSameImageOnCard; }
 
     // Copies the image onto disk from sector 0 in 16 KiB chunks, the last
     // one padded to a whole sector with 0xFF; flushes, and reads back when
@@ -98,15 +117,29 @@ public:
                                platform::JobProgress* progress = nullptr);
 
 private:
+    // What the card holds at its start, as the questions judged it.
+    struct Judged {
+        bool readable = false;
+        std::vector<uint8_t> start;  // the header and directory area
+        platform::DeviceContent content;  // what the system's probing finds, for a card without an image
+        bool sameAs(const Judged& other) const;
+    };
+    Judged judge(const platform::BlockDevice& card, platform::DeviceFile& file);
+    // Whether the card holds the image file's bytes over the image's length.
+    bool holdsImage(platform::DeviceFile& file);
+
     bool verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks, platform::DeviceFile& disk,
                     platform::JobProgress& progress, CopyResult* result);
     void error(const std::string& text);
     bool confirm(const std::string& question, const platform::BlockDevice& card, platform::Buttons buttons);
     // The question about what the card holds unmounted; false when the user
     // declined or the card could not be read to tell.
-    bool askAboutContent(const platform::BlockDevice& card, platform::DeviceFile& file);
+    bool askAboutContent(const platform::BlockDevice& card, platform::DeviceFile& file, const Judged& judged);
 
     std::string failure_;
+    std::string imagePath_;
+    // What the questions were asked about, compared with the card once held.
+    std::optional<Judged> judged_;
     // The card's content could not be looked at before the questions (only
     // udisks2 can open it, and it would have asked for a password first):
     // it is looked at once the card is held.

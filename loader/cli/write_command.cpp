@@ -77,8 +77,9 @@ int RunWrite(const Args& args, Console& console) {
     ArgumentParser parser(
         "write",
         "Writes a card image file onto memory cards (those `sndload devices` lists), all\n"
-        "at once, each read back and compared unless --no-verify. The questions the window\n"
-        "asks before a card is overwritten are asked here; only a yes goes on.",
+        "at once, each read back and compared unless --no-verify. Only a whole card image\n"
+        "is written. The questions the window asks before a card is overwritten are asked\n"
+        "here; only a yes goes on. A card that holds the image already is left as it is.",
         {{{"device"}, "A card to write: its device path or name; give it once for each card.", "PATH",
           "--device needs a device path"},
          {{"yes"}, "Answers every question with yes."},
@@ -96,8 +97,10 @@ int RunWrite(const Args& args, Console& console) {
     platform::ConsoleMessageBox box(console.err, console.in, parser.isSet("yes"));
     // The writer's texts name the card escaped already.
     box.escapedTexts = true;
-    if (card::CheckImageFile(image) == 0) {
-        box.show(card::kBadImageFile, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+    // A voice file or a broken image never reaches a card, and no card is
+    // asked about for one.
+    if (const std::string refusal = card::ImageFileRefusal(image); !refusal.empty()) {
+        box.show(refusal, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return kExitFailed;
     }
     // udisks2 is asked on the system bus where the user may not open a card.
@@ -132,7 +135,10 @@ int RunWrite(const Args& args, Console& console) {
         card::CardWriter writer(devices, box, &job->progress);
         const auto now = writer.PrepareCard(image, *job->card);
         if (now) job->disk = writer.OpenCard(*now);
-        if (!job->disk) job->failure = "не записано: " + writer.failure();
+        if (writer.alreadyOnCard())
+            job->failure = card::kSameImageOnCard;
+        else if (!job->disk)
+            job->failure = "не записано: " + writer.failure();
     }
 
     const bool verify = !parser.isSet("no-verify");
@@ -168,7 +174,9 @@ int RunWrite(const Args& args, Console& console) {
         const std::string outcome = !job->failure.empty() ? job->failure
                                     : job->result.sectors ? std::string("Готово")
                                                           : job->result.error;
-        if (!job->failure.empty() || job->result.sectors == 0) allDone = false;
+        // A card that holds the image already needs nothing.
+        const bool done = job->failure == card::kSameImageOnCard || (job->failure.empty() && job->result.sectors);
+        if (!done) allDone = false;
         console.out << platform::EscapeControlChars(job->path) << ": " << platform::OneLineMessage(outcome) << '\n';
     }
     return allDone ? kExitDone : kExitFailed;

@@ -56,6 +56,15 @@ struct DeviceContent {
     bool unreadable = false;                   // the device could not be read to tell
 };
 
+// What the top folder of a mounted filesystem holds.
+enum class RootListing {
+    Empty,
+    HoldsEntries,
+    // It could not be listed, or its listing broke off: what it holds is
+    // unknown, and the card writer takes it as holding files.
+    Unlisted,
+};
+
 // Why a device could not be opened for writing.
 enum class OpenError {
     None,
@@ -93,8 +102,9 @@ public:
     virtual ~BlockDevices() = default;
     // Every whole device the system knows, in no particular order.
     virtual std::vector<BlockDevice> list() = 0;
-    // True when the root folder of a mounted filesystem holds any entry.
-    virtual bool rootHoldsEntries(const std::string& mountPoint) = 0;
+    // Lists the root folder of a mounted filesystem as the user running
+    // the program may.
+    virtual RootListing listRoot(const std::string& mountPoint) = 0;
     // Unmounts one filesystem; false with a reason when it stays mounted.
     virtual bool unmount(const MountedFilesystem& filesystem, std::string* reason) = 0;
     // Opens the whole device for writing, exclusively: a mounted device or

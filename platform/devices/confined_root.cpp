@@ -113,13 +113,44 @@ std::optional<std::vector<std::string>> ConfinedRoot::entries(const std::string&
         return std::nullopt;
     }
     std::vector<std::string> names;
+    // readdir tells the end from a failure only by errno.
+    errno = 0;
     while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        names.emplace_back(e->d_name);
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+        errno = 0;
     }
+    const int e = errno;
     ::closedir(dir);
+    if (e != 0) {
+        errno = e;
+        return std::nullopt;
+    }
     std::sort(names.begin(), names.end(), DeviceNameLess);
     return names;
+}
+
+std::string ConfinedRoot::resolve(const std::string& path) const {
+    if (!confined()) return resolved(path);
+    // Opened below the folder, so that every step is checked; the name the
+    // kernel gives the opened folder is the path resolved.
+    const int fd = open(path, O_PATH);
+    if (fd < 0) return {};
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    const int e = errno;
+    ::close(fd);
+    if (n <= 0) {
+        errno = e;
+        return {};
+    }
+    const std::string real(buffer, std::size_t(n));
+    const std::string root = resolved(folder_);
+    if (root.empty() || real.empty() || real[0] != '/' || (real != root && real.rfind(root + "/", 0) != 0)) {
+        errno = EXDEV;
+        return {};
+    }
+    return real;
 }
 
 std::string ConfinedRoot::linkTarget(const std::string& path) const {

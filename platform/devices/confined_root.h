@@ -35,8 +35,13 @@ public:
     // first limit bytes).
     std::optional<std::string> readText(const std::string& path, std::size_t limit, bool* cut = nullptr) const;
     // The names in a folder (without "." and ".."), in natural device order;
-    // nullopt when the folder cannot be read or leads out.
+    // nullopt when the folder cannot be read, its reading breaks off, or it
+    // leads out.
     std::optional<std::vector<std::string>> entries(const std::string& path) const;
+    // The path, every link resolved, as the machine names it: below the
+    // folder when confined. Empty with errno set (EXDEV: it leads out) when
+    // it cannot be resolved. Nothing of it is kept open.
+    std::string resolve(const std::string& path) const;
     // The text of a symbolic link, empty when it is none or leads out.
     std::string linkTarget(const std::string& path) const;
     // Whether a regular file is there.

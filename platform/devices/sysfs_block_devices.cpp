@@ -247,32 +247,27 @@ bool SysfsBlockDevices::mountPointAllowed(const std::string& mountPoint, std::st
     return true;
 }
 
-bool SysfsBlockDevices::rootHoldsEntries(const std::string& mountPoint) {
+RootListing SysfsBlockDevices::listRoot(const std::string& mountPoint) {
     const auto names = root_.entries(mountPoint);
-    return names && !names->empty();
+    if (!names) return RootListing::Unlisted;
+    return names->empty() ? RootListing::Empty : RootListing::HoldsEntries;
 }
 
 bool SysfsBlockDevices::unmount(const MountedFilesystem& filesystem, std::string* reason) {
-    int result = 0;
-    if (!root_.confined()) {
-        result = ::umount2(filesystem.mountPoint.c_str(), UMOUNT_NOFOLLOW);
-    } else {
-        // Unmounted through the folder as it was opened below the tree: a
-        // link swapped in meanwhile cannot lead the unmount out of it.
-        const int fd = root_.open(filesystem.mountPoint, O_PATH);
-        if (fd < 0) {
+    std::string target = filesystem.mountPoint;
+    if (root_.confined()) {
+        // The mount point resolved below the tree, then unmounted by that
+        // path with no descriptor of it left open (one would keep the mount
+        // busy); a link put in its place meanwhile is not followed.
+        target = root_.resolve(filesystem.mountPoint);
+        if (target.empty()) {
             if (errno == ENOENT) return true;  // no such folder, so nothing mounted on it
             if (reason)
                 *reason = errno == EXDEV ? "ведёт за пределы " + root_.folder() : std::string(std::strerror(errno));
             return false;
         }
-        const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-        result = ::umount2(opened.c_str(), 0);
-        const int e = errno;
-        ::close(fd);
-        errno = e;
     }
-    if (result == 0) return true;
+    if (::umount2(target.c_str(), UMOUNT_NOFOLLOW) == 0) return true;
     // Not (or no longer) a mount point: nothing is left to unmount.
     if (errno == EINVAL || errno == ENOENT) return true;
     if (reason) *reason = errno == EBUSY ? "занят" : std::strerror(errno);

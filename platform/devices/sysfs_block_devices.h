@@ -16,7 +16,7 @@ public:
     explicit SysfsBlockDevices(std::string sysroot = {});
 
     std::vector<BlockDevice> list() override;
-    bool rootHoldsEntries(const std::string& mountPoint) override;
+    RootListing listRoot(const std::string& mountPoint) override;
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;

@@ -14,9 +14,7 @@ public:
     explicit UDisksBlockDevices(std::string sysroot = {});
 
     std::vector<BlockDevice> list() override { return sysfs_.list(); }
-    bool rootHoldsEntries(const std::string& mountPoint) override {
-        return sysfs_.rootHoldsEntries(mountPoint);
-    }
+    RootListing listRoot(const std::string& mountPoint) override { return sysfs_.listRoot(mountPoint); }
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;
@@ -37,9 +35,7 @@ public:
     explicit SystemBlockDevices(std::string sysroot = {});
 
     std::vector<BlockDevice> list() override { return direct_.list(); }
-    bool rootHoldsEntries(const std::string& mountPoint) override {
-        return direct_.rootHoldsEntries(mountPoint);
-    }
+    RootListing listRoot(const std::string& mountPoint) override { return direct_.listRoot(mountPoint); }
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override;
     std::unique_ptr<DeviceFile> openForWriting(const BlockDevice& device, OpenError* error,
                                                std::string* reason) override;

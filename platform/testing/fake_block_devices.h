@@ -20,6 +20,8 @@ class FakeBlockDevices : public BlockDevices {
 public:
     std::vector<BlockDevice> devices;
     std::set<std::string> mountPointsWithFiles;
+    // Mount points whose top folder cannot be listed.
+    std::set<std::string> unlistedMountPoints;
     std::set<std::string> busyMountPoints;
     // Device name -> the file that stands in for it.
     std::map<std::string, std::string> backingFiles;
@@ -51,8 +53,9 @@ public:
         record("list");
         return devices;
     }
-    bool rootHoldsEntries(const std::string& mountPoint) override {
-        return mountPointsWithFiles.count(mountPoint) > 0;
+    RootListing listRoot(const std::string& mountPoint) override {
+        if (unlistedMountPoints.count(mountPoint)) return RootListing::Unlisted;
+        return mountPointsWithFiles.count(mountPoint) ? RootListing::HoldsEntries : RootListing::Empty;
     }
     bool unmount(const MountedFilesystem& filesystem, std::string* reason) override {
         record("unmount " + filesystem.mountPoint);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "loader/card/card_commands.h"
+#include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -111,14 +112,19 @@ TEST_F(CommandsTest, ReadyImageIsCheckedBeforeItIsWritten) {
     EXPECT_EQ(write("short.bix", "TRV"), "Файл неправильный");
     EXPECT_EQ(write("other.bin", std::string(4096, 'x')), "Файл неправильный");
     EXPECT_EQ(box.shown.back().caption, "Ошибка");
-    EXPECT_EQ(write("good.bie", "TRVL" + std::string(5000, 'v')), "Готово");
+    // A voice file carries the same mark.
+    EXPECT_EQ(write("voice.bix", "TRVL" + std::string(5000, 'v')),
+              "Файл не является образом карты: the file is shorter than the directory (16384 bytes)");
+    EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
+    const std::string good = testing::CardImageOfSize(5000);
+    EXPECT_EQ(write("good.bie", good), "Готово");
     EXPECT_EQ(dialogs.shown.back().filter, "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix");
-    EXPECT_EQ(readAll((dir / "card").string()).substr(0, 5004), "TRVL" + std::string(5000, 'v'));
+    EXPECT_EQ(readAll((dir / "card").string()).substr(0, good.size()), good);
 }
 
 TEST_F(CommandsTest, CommandsAreHeldOffWhileTheCardIsWritten) {
     const auto path = (dir / "ready.bix").string();
-    std::ofstream(path, std::ios::binary) << "TRVL" << std::string(100000, 'v');
+    std::ofstream(path, std::ios::binary) << testing::CardImageOfSize(100000);
     bool checked = false;
     devices.afterSync = [&] {
         EXPECT_TRUE(loader.BuildRunning());

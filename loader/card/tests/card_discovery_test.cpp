@@ -1,6 +1,8 @@
 // Discovery on a prepared machine: which devices are offered, how both
 // lists read, the selection across rebuilds and the card figures.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "loader/card/card_commands.h"
 #include "loader/card/card_discovery.h"
+#include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "platform/devices/sysfs_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -289,12 +292,12 @@ TEST_F(DiscoveryTest, FilesQuestionNamesTheMountPointOfTheFirstPartitionWithFile
         }
     } withoutRights(tree.root());
     const std::string image = tree.root() + "/card.bix";
-    std::ofstream(image) << "TRVL";
+    std::ofstream(image) << testing::CardImageOfSize(0);
     CardWriter writer(withoutRights, box);
     EXPECT_FALSE(writer.PrepareCard(image, cards.SelectedCard()).has_value());
     ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
     EXPECT_EQ(box.shown[0].text, "Устройство sdb содержит файлы на диске /media/user/DATA:\n Продолжить?\n"
-                                 "Карта: Generic SD Reader, 2000 Мбайт");
+                                 "Карта: Generic SD Reader, 2000 Мбайт\nВсё, что есть на карте, будет стёрто.");
     EXPECT_EQ(box.shown[0].caption, "Предупреждение");
     EXPECT_EQ(box.shown[0].buttons, platform::Buttons::YesNo);
     EXPECT_TRUE(box.shown[0].safeDefault);
@@ -303,7 +306,7 @@ TEST_F(DiscoveryTest, FilesQuestionNamesTheMountPointOfTheFirstPartitionWithFile
 TEST_F(DiscoveryTest, DeviceNodeThatLeadsAnywhereButTheCardIsRefusedNamingIt) {
     tree.addDisk({.name = "sdb", .devNumber = "8:16"});
     const std::string image = tree.root() + "/card.bix";
-    std::ofstream(image) << "TRVL" << std::string(1000, 'v');
+    std::ofstream(image) << testing::CardImageOfSize(0);
     const std::string inside = tree.root() + "/dev/plain";
     std::ofstream(inside) << std::string(4096, 'x');
     const std::pair<std::string, std::string> cases[] = {
@@ -329,19 +332,70 @@ TEST_F(DiscoveryTest, NothingOutOfTheTreeIsLookedIntoOrUnmounted) {
     std::filesystem::create_directories(victim);
     std::ofstream(victim / "file") << "x";
     const std::string escape = "/../" + victim.filename().string();
-    EXPECT_FALSE(devices.rootHoldsEntries(escape));
+    EXPECT_EQ(devices.listRoot(escape), platform::RootListing::Unlisted);
     std::string reason;
     EXPECT_FALSE(devices.unmount({"sdb1", escape}, &reason));
     EXPECT_EQ(reason, "ведёт за пределы " + tree.root());
     // A link inside the tree that leads out is refused the same way.
     std::filesystem::create_directories(tree.at("/media"));
     std::filesystem::create_directory_symlink(victim, tree.at("/media/CARD"));
-    EXPECT_FALSE(devices.rootHoldsEntries("/media/CARD"));
+    EXPECT_EQ(devices.listRoot("/media/CARD"), platform::RootListing::Unlisted);
     EXPECT_FALSE(devices.unmount({"sdb1", "/media/CARD"}, &reason));
     // What lies inside and is no mount point is left as it is.
     std::filesystem::create_directories(tree.at("/media/user/CARD"));
     EXPECT_TRUE(devices.unmount({"sdb1", "/media/user/CARD"}, &reason));
     std::filesystem::remove_all(victim);
+}
+
+// A card mounted for another user (a 0700 mount point) cannot be listed by
+// this one: it may hold anything, so it counts as holding files.
+TEST_F(DiscoveryTest, MountPointTheUserCannotListIsNotTakenForEmpty) {
+    std::filesystem::create_directories(tree.at("/media/other/CARD"));
+    std::filesystem::create_directories(tree.at("/media/user/EMPTY"));
+    std::filesystem::create_directories(tree.at("/media/user/FULL"));
+    std::ofstream(tree.at("/media/user/FULL/song.mp3")) << "x";
+    std::filesystem::permissions(tree.at("/media/other/CARD"), std::filesystem::perms::owner_all);
+    // What a user without root's rights sees, asked in a child process.
+    const auto asUser = [&](const std::string& mountPoint) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(99);
+            platform::SysfsBlockDevices user(tree.root());
+            ::_exit(int(user.listRoot(mountPoint)));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    EXPECT_EQ(asUser("/media/other/CARD"), int(platform::RootListing::Unlisted));
+    EXPECT_EQ(asUser("/media/user/EMPTY"), int(platform::RootListing::Empty));
+    EXPECT_EQ(asUser("/media/user/FULL"), int(platform::RootListing::HoldsEntries));
+    EXPECT_EQ(devices.listRoot("/media/nowhere"), platform::RootListing::Unlisted);
+
+    // And the writer asks, naming it, as for files.
+    tree.addDisk({.name = "sdb", .devNumber = "8:16"});
+    tree.addPartition("sdb", "sdb1", "8:17");
+    tree.mount("8:17", "/media/other/CARD", "/dev/sdb1");
+    // As that user, who may not open the card either: the mount table
+    // tells what it holds.
+    struct AsUser : platform::SysfsBlockDevices {
+        using SysfsBlockDevices::SysfsBlockDevices;
+        platform::RootListing listRoot(const std::string&) override { return platform::RootListing::Unlisted; }
+        std::unique_ptr<platform::DeviceFile> openForReading(const platform::BlockDevice&, bool,
+                                                             platform::OpenError* error, std::string*) override {
+            *error = platform::OpenError::NotPermitted;
+            return nullptr;
+        }
+    } unlisted(tree.root());
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image) << testing::CardImageOfSize(0);
+    box.answers = {platform::IDNO};
+    CardWriter writer(unlisted, box);
+    EXPECT_FALSE(writer.PrepareCard(image, DiscoverCards(unlisted).at(0)).has_value());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Устройство sdb содержит файлы на диске /media/other/CARD:\n Продолжить?\n"
+                                 "Карта: Generic SD Reader, 2000 Мбайт\nВсё, что есть на карте, будет стёрто.");
 }
 
 TEST(DeviceNames, NaturalOrder) {

@@ -14,6 +14,7 @@
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_writer.h"
+#include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/scripted_message_box.h"
@@ -63,14 +64,28 @@ public:
     ~WriterTest() override { std::filesystem::remove_all(dir); }
 
     std::string cardFile() const { return (dir / "card").string(); }
-    // An image of `bytes` bytes starting with the magic.
-    std::string image(std::size_t bytes) {
+    // Bytes of `bytes` bytes starting with the magic, and nothing more of an
+    // image: what the copy takes as it comes.
+    std::string rawImage(std::size_t bytes) {
         std::string data(bytes, '\0');
         for (std::size_t i = 0; i < bytes; ++i) data[i] = char(i * 7 + i / 512);
         data.replace(0, std::min<std::size_t>(4, bytes), std::string("TRVL").substr(0, std::min<std::size_t>(4, bytes)));
-        const auto path = (dir / "card.bix").string();
-        std::ofstream(path, std::ios::binary) << data;
+        return file("raw.bix", data);
+    }
+    // A whole card image of at least `bytes` bytes.
+    std::string image(std::size_t bytes) { return file("card.bix", testing::CardImageOfSize(bytes)); }
+    std::string file(const std::string& name, const std::string& data) {
+        const auto path = (dir / name).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
         return path;
+    }
+    // The card held open for writing, as the writer holds it.
+    CopyResult copy(const std::string& path) {
+        platform::OpenError error{};
+        const auto disk = devices.openForWriting(card, &error, nullptr);
+        CardWriter writer(devices, box, &observer);
+        writer.verify = verify;
+        return writer.CopyImageToDisk(path, *disk);
     }
     bool write(const std::string& path) {
         CardWriter writer(devices, box, &observer);
@@ -97,13 +112,27 @@ public:
 
 TEST_F(WriterTest, ImageOf33SectorsIsCopiedInTwoChunks) {
     verify = false;
-    const auto path = image(33 * 512);
-    EXPECT_TRUE(write(path));
+    const auto raw = rawImage(33 * 512);
+    EXPECT_EQ(copy(raw).sectors, 33u);
     EXPECT_EQ(observer.max, 2u);
-    EXPECT_EQ(observer.positions, (std::vector<uint64_t>{0, 2, 0}));  // the last: the bar reset
+    EXPECT_EQ(observer.positions, (std::vector<uint64_t>{0, 2}));
     EXPECT_EQ(count("write 16384"), 1);
     EXPECT_EQ(count("write 512"), 1);
-    EXPECT_EQ(readAll(cardFile()), readAll(path));
+    EXPECT_EQ(readAll(cardFile()), readAll(raw));
+
+    // The smallest whole image, 65 sectors, through the whole write, onto
+    // an empty card.
+    file("card", "");
+    observer.positions.clear();
+    devices.events.clear();
+    const auto path = image(0);
+    ASSERT_EQ(readAll(path).size(), 65u * 512);
+    EXPECT_TRUE(write(path));
+    EXPECT_EQ(observer.max, 3u);
+    EXPECT_EQ(observer.positions, (std::vector<uint64_t>{0, 3, 0}));  // the last: the bar reset
+    EXPECT_EQ(count("write 16384"), 2);
+    EXPECT_EQ(count("write 512"), 1);
+    EXPECT_EQ(readAll(cardFile()).substr(0, 65 * 512), readAll(path));
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "Готово");
     EXPECT_EQ(box.shown[0].caption, "");
@@ -113,13 +142,12 @@ TEST_F(WriterTest, ImageOf33SectorsIsCopiedInTwoChunks) {
 }
 
 TEST_F(WriterTest, LastPartialChunkIsPaddedToAWholeSectorWithFF) {
-    const auto path = image(16384 + 100);
-    EXPECT_TRUE(write(path));
+    const auto path = rawImage(16384 + 100);
+    EXPECT_EQ(copy(path).error, "");
     const std::string written = readAll(cardFile());
     ASSERT_EQ(written.size(), 16384u + 512);
     EXPECT_EQ(written.substr(0, 16484), readAll(path));
     EXPECT_EQ(written.substr(16484), std::string(412, '\xFF'));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
 }
 
 TEST_F(WriterTest, UnusualSizesAsk) {
@@ -130,11 +158,12 @@ TEST_F(WriterTest, UnusualSizesAsk) {
         devices.events.clear();
         card.sectors = mb * 2048;
         devices.devices = {card};
+        file("card", "");
         box.answers = {platform::IDCANCEL};
         write(path);
         const bool asked = !box.shown.empty() && box.shown[0].text == "Нестандартный объем памяти: " +
                                                                           std::to_string(mb) + " Мб\nКарта: Generic SD, " +
-                                                                          std::to_string(mb) + " Мбайт";
+                                                                          std::to_string(mb) + " Мбайт\nВсё, что есть на карте, будет стёрто.";
         EXPECT_EQ(asked, asks) << mb;
         if (asked) {
             EXPECT_EQ(box.shown[0].buttons, platform::Buttons::OkCancel);
@@ -153,7 +182,7 @@ TEST_F(WriterTest, FilesOnTheCardAskAndNoWritesNothing) {
     box.answers = {platform::IDNO};
     EXPECT_FALSE(write(path));
     EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файлы на диске /media/user/CARD:\n Продолжить?\n"
-                                                "Карта: Generic SD, 2000 Мбайт"});
+                                                "Карта: Generic SD, 2000 Мбайт\nВсё, что есть на карте, будет стёрто."});
     EXPECT_TRUE(box.shown[0].safeDefault);
     EXPECT_FALSE(opened());
     EXPECT_EQ(count("unmount /media/user/CARD"), 0);
@@ -191,17 +220,24 @@ TEST_F(WriterTest, NothingIsAskedBeforeTheCardIsKnownAndTheImageFits) {
     devices.events.clear();
     box.shown.clear();
     box.answers = {platform::IDYES, platform::IDOK};
-    std::vector<std::string> eventsAtQuestions;
+    std::vector<std::vector<std::string>> eventsAtQuestions;
     box.onShow = [&](const platform::testing::ShownBox& shown) {
-        if (shown.safeDefault) eventsAtQuestions.push_back(devices.events.back());
+        if (shown.safeDefault) eventsAtQuestions.push_back(devices.events);
     };
     EXPECT_TRUE(write(image(1024)));
     ASSERT_EQ(box.shown.size(), 3u);
     EXPECT_EQ(box.shown[1].text.rfind("Нестандартный объем памяти: 99 Мб", 0), 0u);
     EXPECT_EQ(devices.events[1], "look sdb");
     EXPECT_EQ(count("open sdb"), 1);
-    // Nothing was done to the card from the look until both were answered.
-    EXPECT_EQ(eventsAtQuestions, (std::vector<std::string>{"look sdb", "look sdb"}));
+    // Nothing was done to the card from the look until both were answered:
+    // it was only read.
+    ASSERT_EQ(eventsAtQuestions.size(), 2u);
+    for (const auto& events : eventsAtQuestions) {
+        const auto look = std::find(events.begin(), events.end(), "look sdb");
+        ASSERT_NE(look, events.end());
+        EXPECT_TRUE(std::all_of(look + 1, events.end(), [](const std::string& e) { return e.rfind("read ", 0) == 0; }))
+            << ::testing::PrintToString(events);
+    }
 }
 
 // Makes a filesystem or partition table in a file, with the system's tools.
@@ -236,7 +272,7 @@ TEST_F(WriterTest, FilesystemsThatAreNotMountedAreAskedAbout) {
          "Устройство sdb содержит файловую систему ext4 на разделе sdb2\n Продолжить?",
          {{"sdb1", "/media/user/FOTO"}}},
         {"partition table alone", twoPartitions, "Устройство sdb содержит таблицу разделов\n Продолжить?"},
-        {"a voice card", "printf TRVL | dd of=" + file + " conv=notrunc", ""},
+        {"an image without voices", "printf TRVL | dd of=" + file + " conv=notrunc", ""},
         {"nothing on it", "true", ""},
     };
     const auto path = image(4096);
@@ -256,7 +292,7 @@ TEST_F(WriterTest, FilesystemsThatAreNotMountedAreAskedAbout) {
         }
         EXPECT_FALSE(written) << c.what;
         ASSERT_EQ(box.shown.size(), 1u) << c.what;
-        EXPECT_EQ(box.shown[0].text, c.question + "\nКарта: Generic SD, 2000 Мбайт") << c.what;
+        EXPECT_EQ(box.shown[0].text, c.question + "\nКарта: Generic SD, 2000 Мбайт\nВсё, что есть на карте, будет стёрто.") << c.what;
         EXPECT_EQ(box.shown[0].buttons, platform::Buttons::YesNo) << c.what;
         EXPECT_TRUE(box.shown[0].safeDefault) << c.what;
         EXPECT_EQ(count("open sdb"), 0) << c.what;
@@ -273,7 +309,7 @@ TEST_F(WriterTest, ContentLookedAtOnceHeldWhereItCouldNotBeBefore) {
     box.answers = {platform::IDNO};
     EXPECT_FALSE(write(image(4096)));
     EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файловую систему vfat «FOTO»\n Продолжить?\n"
-                                                "Карта: Generic SD, 2000 Мбайт"});
+                                                "Карта: Generic SD, 2000 Мбайт\nВсё, что есть на карте, будет стёрто."});
     EXPECT_EQ(count("open sdb"), 1);
     EXPECT_EQ(count("write 4096"), 0);
 }
@@ -285,6 +321,7 @@ TEST_F(WriterTest, ImageChangedDuringTheWriteIsNeverDone) {
         // Made long ago, so that any write into it shows in its time.
         const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        file("card", "");
         int writes = 0;
         devices.beforeWrite = [&] {
             if (++writes != 5) return;
@@ -298,6 +335,7 @@ TEST_F(WriterTest, ImageChangedDuringTheWriteIsNeverDone) {
     }
     // Emptied after it was checked: no empty reason, no "Готово".
     devices.beforeWrite = nullptr;
+    file("card", "");
     const auto path = image(4096);
     devices.beforeOpen = [&] { std::filesystem::resize_file(path, 0); };
     box.shown.clear();
@@ -443,9 +481,9 @@ TEST_F(WriterTest, EscStopsTheWrite) {
 }
 
 TEST_F(WriterTest, ImageFileCheck) {
-    EXPECT_EQ(CheckImageFile(image(3)), 0u);
-    EXPECT_EQ(CheckImageFile(image(33 * 512)), 33u);
-    EXPECT_EQ(CheckImageFile(image(33 * 512 + 1)), 34u);
+    EXPECT_EQ(CheckImageFile(rawImage(3)), 0u);
+    EXPECT_EQ(CheckImageFile(rawImage(33 * 512)), 33u);
+    EXPECT_EQ(CheckImageFile(rawImage(33 * 512 + 1)), 34u);
     const auto noMagic = (dir / "plain.bin").string();
     std::ofstream(noMagic) << std::string(2048, 'x');
     EXPECT_EQ(CheckImageFile(noMagic), 0u);
@@ -454,6 +492,158 @@ TEST_F(WriterTest, ImageFileCheck) {
     const auto fifo = (dir / "fifo.bix").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(CheckImageFile(fifo), 0u);  // refused at once, not waited on
+}
+
+
+// A card that holds a voice set: the same set is left alone, any other is
+// asked about, and a yes or no decides as for any other content.
+TEST_F(WriterTest, VoicesOnTheCardAreAskedAboutAndTheSameImageIsLeftAlone) {
+    using image::DeviceModel;
+    const std::string twelve = testing::CardImageBytes(DeviceModel::TarvelB, std::vector<int32_t>(12, 700));
+    const auto path = file("new.bix", testing::CardImageBytes(DeviceModel::TarvelA, {300, 5000}, 0, 7));
+    const std::string same = readAll(path);
+    std::string lastByte = same;
+    lastByte.back() ^= 1;
+    struct Case {
+        const char* what;
+        std::string onCard;
+        std::string question;  // empty: not asked
+    };
+    const Case cases[] = {
+        {"another set", twelve, "Устройство sdb содержит голоса: 12, Тарвел-Б\n Продолжить?"},
+        {"this set but its last byte", lastByte, "Устройство sdb содержит голоса: 2, Тарвел-А\n Продолжить?"},
+        {"a damaged set", std::string("TRVL\x02\x00\x09\x00", 8) + std::string(40000, '\0'),
+         "Устройство sdb содержит повреждённый образ карты (каталог не подходит ни к одной модели)\n Продолжить?"},
+    };
+    for (const auto& c : cases) {
+        for (const int answer : {platform::IDNO, platform::IDYES}) {
+            std::string card = c.onCard;
+            card.resize(1 << 20, '\x5A');  // what lies beyond the image
+            file("card", card);
+            box.shown.clear();
+            devices.events.clear();
+            box.answers = {answer};
+            const bool written = write(path);
+            ASSERT_FALSE(box.shown.empty()) << c.what;
+            EXPECT_EQ(box.shown[0].text, c.question + "\nКарта: Generic SD, 2000 Мбайт\nВсё, что есть на карте, будет стёрто.")
+                << c.what;
+            EXPECT_EQ(box.shown[0].caption, "Предупреждение") << c.what;
+            EXPECT_EQ(box.shown[0].buttons, platform::Buttons::YesNo) << c.what;
+            EXPECT_TRUE(box.shown[0].safeDefault) << c.what;  // "Нет" is the default and Esc's answer
+            EXPECT_EQ(written, answer == platform::IDYES) << c.what;
+            EXPECT_EQ(opened(), answer == platform::IDYES) << c.what;
+            EXPECT_EQ(readAll(cardFile()).substr(0, same.size()) == same, answer == platform::IDYES) << c.what;
+        }
+    }
+    // The card holds this very image: nothing is asked and nothing written.
+    std::string card = same;
+    card.resize(1 << 20, '\x5A');
+    file("card", card);
+    box.shown.clear();
+    devices.events.clear();
+    CardWriter writer(devices, box, &observer);
+    EXPECT_FALSE(writer.WriteImageToCard(path, this->card));
+    EXPECT_TRUE(writer.alreadyOnCard());
+    EXPECT_EQ(texts(), std::vector<std::string>{"На карте уже этот образ"});
+    EXPECT_EQ(box.shown[0].icon, platform::Icon::Information);
+    EXPECT_FALSE(opened());
+    EXPECT_EQ(readAll(cardFile()), card);
+}
+
+TEST_F(WriterTest, MountPointThatCannotBeListedCountsAsHoldingFiles) {
+    card.mounts = {{"sdb1", "/media/other/CARD"}};
+    devices.devices = {card};
+    devices.unlistedMountPoints = {"/media/other/CARD"};
+    box.answers = {platform::IDNO};
+    EXPECT_FALSE(write(image(0)));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Устройство sdb содержит файлы на диске /media/other/CARD:\n Продолжить?\n"
+                                                "Карта: Generic SD, 2000 Мбайт\nВсё, что есть на карте, будет стёрто."});
+    EXPECT_FALSE(opened());
+    EXPECT_EQ(count("unmount /media/other/CARD"), 0);
+}
+
+// Whatever carries the image mark but is no whole image stops before the
+// card is even looked at: the user hears why, not a question.
+TEST_F(WriterTest, OnlyWholeImagesReachTheCard) {
+    card.mounts = {{"sdb1", "/media/user/CARD"}};
+    devices.devices = {card};
+    devices.mountPointsWithFiles = {"/media/user/CARD"};
+    std::string overlapping = testing::CardImageBytes(image::DeviceModel::TarvelA, {600, 600});
+    // The second record starts inside the first.
+    image::WriteDirectoryEntry(reinterpret_cast<uint8_t*>(overlapping.data()) + 32, 65, 600, 1);
+    const auto prefix = image::RecordPrefix(600, 1);
+    std::copy(prefix.begin(), prefix.end(), overlapping.begin() + 65 * 512);
+    std::string voice(512, '\0');
+    voice.replace(0, 4, "TRVL");
+    voice += std::string(22050, '\x11');
+    std::string cut = testing::CardImageBytes(image::DeviceModel::TarvelA, {5000});
+    cut.resize(cut.size() - 1024);
+    const std::pair<std::string, std::string> cases[] = {
+        {overlapping, "Файл не является образом карты: entry 2: start block 65, expected 66"},
+        {voice, "Файл не является образом карты: the size is not a whole number of blocks"},
+        {cut, "Файл не является образом карты: entry 1: the record runs past the end of the file"},
+        {"TRV", "Файл неправильный"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        box.shown.clear();
+        devices.events.clear();
+        EXPECT_FALSE(write(file("bad.bix", bytes))) << message;
+        EXPECT_EQ(texts(), std::vector<std::string>{message});
+        EXPECT_EQ(box.shown[0].caption, "Ошибка");
+        EXPECT_TRUE(devices.events.empty()) << message;  // the card not even listed
+        EXPECT_EQ(ImageFileRefusal(file("bad.bix", bytes)), message);
+    }
+    EXPECT_EQ(ImageFileRefusal(image(0)), "");
+}
+
+// Between the last answer and the first byte written another card may have
+// come into the reader, keeping its name, number and size: the answers were
+// about the card that was there.
+TEST_F(WriterTest, CardThatChangedSinceTheQuestionIsNotWritten) {
+    if (!run("command -v mkfs.vfat")) GTEST_SKIP() << "mkfs.vfat missing (dosfstools)";
+    const std::string twelve = testing::CardImageBytes(image::DeviceModel::TarvelB, std::vector<int32_t>(12, 700));
+    const std::string other = testing::CardImageBytes(image::DeviceModel::TarvelB, std::vector<int32_t>(12, 701));
+    struct Case {
+        const char* what;
+        std::function<void()> before, swap;
+        bool stops;
+    };
+    const auto holds = [this](const std::string& bytes) {
+        return [this, bytes] {
+            std::string card = bytes;
+            card.resize(4 << 20, '\0');
+            file("card", card);
+        };
+    };
+    const auto formatted = [this](const char* label) {
+        return [this, label] {
+            std::filesystem::remove(cardFile());
+            ASSERT_TRUE(run("truncate -s 4M " + cardFile() + " && mkfs.vfat -n " + label + " " + cardFile()));
+        };
+    };
+    const Case cases[] = {
+        {"another voice set", holds(twelve), holds(other), true},
+        {"a filesystem now", holds(twelve), formatted("FOTO"), true},
+        {"another filesystem", formatted("FOTO"), formatted("MUSIC"), true},
+        {"the same card", formatted("FOTO"), [] {}, false},
+    };
+    const auto path = image(0);
+    for (const auto& c : cases) {
+        c.before();
+        devices.beforeOpen = c.swap;
+        box.shown.clear();
+        devices.events.clear();
+        box.answers = {platform::IDYES};
+        write(path);
+        ASSERT_EQ(box.shown.size(), 2u) << c.what;
+        EXPECT_TRUE(box.shown[0].safeDefault) << c.what;
+        EXPECT_EQ(box.shown[1].text, c.stops ? "Карта сменилась — повторите запись" : "Готово") << c.what;
+        EXPECT_EQ(count("open sdb"), 1) << c.what;
+        EXPECT_EQ(std::count_if(devices.events.begin(), devices.events.end(),
+                                [](const std::string& e) { return e.rfind("write", 0) == 0; }) == 0,
+                  c.stops)
+            << c.what;
+    }
 }
 
 }  // namespace

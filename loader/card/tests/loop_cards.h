@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_device.h"
 
@@ -41,14 +42,10 @@ protected:
         loops.push_back(std::move(loop));
         return loops.back().get();
     }
-    // A card image of random bytes behind the image mark.
+    // A whole card image of at least `bytes` bytes, its samples random.
     std::string image(std::size_t bytes) {
-        std::string data(bytes, '\0');
-        std::mt19937 random(42);
-        for (auto& c : data) c = char(random());
-        data.replace(0, 4, "TRVL");
         const auto path = (dir / "card.bix").string();
-        std::ofstream(path, std::ios::binary) << data;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << CardImageOfSize(bytes);
         return path;
     }
     // The file as the card holds it: padded to whole sectors with 0xFF.

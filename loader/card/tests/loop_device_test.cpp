@@ -1,11 +1,14 @@
 // The direct path on real loop devices, presented as cards by a prepared
 // sysfs tree: the window's writer and the command line.
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -66,7 +69,7 @@ TEST_F(LoopTest, SecondWriterOnTheSameCardIsRefused) {
     EXPECT_EQ(box.shown[0].text, "Устройство недоступно");
 }
 
-TEST_F(LoopTest, UnmountedFilesystemIsAskedAboutAndAVoiceCardIsNot) {
+TEST_F(LoopTest, WhatTheCardHoldsIsAskedAboutButNotTheImageItHoldsAlready) {
     NEED_LOOP(sdy);
     if (std::system(("mkfs.vfat -n FOTO " + sdyLoop->path + " >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "mkfs.vfat cannot run (dosfstools)";
@@ -77,15 +80,66 @@ TEST_F(LoopTest, UnmountedFilesystemIsAskedAboutAndAVoiceCardIsNot) {
     EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
     ASSERT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(box.shown[0].text, "Устройство sdy содержит файловую систему vfat «FOTO»\n Продолжить?\n"
-                                 "Карта: Generic SD Reader, 128 Мбайт");
+                                 "Карта: Generic SD Reader, 128 Мбайт\nВсё, что есть на карте, будет стёрто.");
     EXPECT_TRUE(box.shown[0].safeDefault);
     EXPECT_EQ(box.shown[1].text, "Готово");
-    // Now it holds a voice card: rewriting it is the common case, unasked.
+    // Now it holds a voice set: another one is asked about.
+    const auto other = (dir / "other.bix").string();
+    std::ofstream(other, std::ios::binary)
+        << testing::CardImageBytes(image::DeviceModel::TarvelB, std::vector<int32_t>(12, 900), 0, 9);
     box.shown.clear();
-    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(image(200000), listed(devices, "sdy")));
-    EXPECT_EQ(box.shown.size(), 1u);
+    box.answers = {platform::IDYES};
+    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(other, listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, "Устройство sdy содержит голоса: 1, Тарвел-А\n Продолжить?\n"
+                                 "Карта: Generic SD Reader, 128 Мбайт\nВсё, что есть на карте, будет стёрто.");
+    EXPECT_EQ(box.shown[1].text, "Готово");
+    const std::string expected = padded(other);
+    EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
+    // The same set again: nothing is asked, and the card is not written.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(sdyLoop->backing.c_str(), &before), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    box.shown.clear();
+    CardWriter again(devices, box);
+    EXPECT_FALSE(again.WriteImageToCard(other, listed(devices, "sdy")));
+    EXPECT_TRUE(again.alreadyOnCard());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "На карте уже этот образ");
+    ASSERT_EQ(::stat(sdyLoop->backing.c_str(), &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
+}
+
+// Under a prepared tree the card's filesystem is really mounted (a tmpfs
+// stands in for it): it is unmounted, not kept busy by the unmount itself.
+TEST_F(LoopTest, MountedCardBelowTheTreeIsUnmountedAndWritten) {
+    NEED_LOOP(sdy);
+    tree->addPartition("sdy", "sdy1", "259:250");
+    tree->mount("259:250", "/media/user/CARD", "/dev/sdy1");
+    const auto mountPoint = tree->at("/media/user/CARD");
+    std::filesystem::create_directories(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmountAtEnd{mountPoint.string()};
+    const auto mounted = [&] {
+        std::ifstream table("/proc/self/mountinfo");
+        const std::string text{std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()};
+        return text.find(" " + mountPoint.string() + " ") != std::string::npos;
+    };
+    ASSERT_TRUE(mounted());
+    platform::SysfsBlockDevices devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    const auto path = image(300000);
+    EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "Готово");
-    const std::string expected = padded((dir / "card.bix").string());
+    EXPECT_FALSE(mounted());
+    const std::string expected = padded(path);
     EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
 }
 

@@ -11,6 +11,7 @@
 
 #include "loader/card/card_reader.h"
 #include "loader/card/card_writer.h"
+#include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_device.h"
 #include "loader/image/card_layout.h"
@@ -111,18 +112,19 @@ TEST_F(UDisksTest, CardIsLookedAtUnmountedOpenedWrittenVerifiedAndRescannedThrou
     tree.addDisk({.name = "sdx", .sectors = (8 << 20) / 512, .devNumber = loop->devNumber});
     tree.addPartition("sdx", "sdx1", "8:81");
     tree.mount("8:81", "/media/user/CARD", "/dev/sdx1");
+    std::filesystem::create_directories(tree.at("/media/user/CARD"));  // empty: no files question
     platform::UDisksBlockDevices devices(tree.root());
     platform::BlockDevice listed;
     for (const auto& d : devices.list())
         if (d.name == "sdx") listed = d;
     const std::string image = tree.root() + "/card.bix";
-    std::string data = "TRVL" + std::string(50000, 'u');
+    std::string data = testing::CardImageOfSize(50000);
     std::ofstream(image, std::ios::binary) << data;
 
     CardWriter writer(devices, box);
     EXPECT_TRUE(writer.WriteImageToCard(image, listed));
-    ASSERT_EQ(box.shown.size(), 2u);  // a card of 8 Мб is asked about
-    EXPECT_EQ(box.shown[0].text, "Нестандартный объем памяти: 8 Мб\nКарта: Generic SD Reader, 8 Мбайт");
+    ASSERT_EQ(box.shown.size(), 2u) << box.shown[0].text << box.shown[1].text;  // a card of 8 Мб is asked about
+    EXPECT_EQ(box.shown[0].text, "Нестандартный объем памяти: 8 Мб\nКарта: Generic SD Reader, 8 Мбайт\nВсё, что есть на карте, будет стёрто.");
     EXPECT_EQ(box.shown[1].text, "Готово");
     data.resize((data.size() + 511) / 512 * 512, '\xFF');
     EXPECT_EQ(readAll(loop->path).substr(0, data.size()), data);
@@ -142,7 +144,7 @@ TEST_F(UDisksTest, WhatIsHandedOverMustBeTheDeviceJudged) {
     tree.addDisk({.name = "sdx", .devNumber = "8:80"});
     platform::UDisksBlockDevices devices(tree.root());
     const std::string image = tree.root() + "/card.bix";
-    std::ofstream(image, std::ios::binary) << "TRVL" << std::string(1000, 'u');
+    std::ofstream(image, std::ios::binary) << testing::CardImageOfSize(0);
     for (const auto& d : devices.list()) {
         CardWriter writer(devices, box);
         EXPECT_FALSE(writer.WriteImageToCard(image, d));
@@ -192,15 +194,16 @@ TEST_F(UDisksTest, BusyPartitionAndUnknownDevice) {
     tree.addDisk({.name = "sdw", .devNumber = "8:96"});
     tree.addPartition("sdw", "sdw1", "8:97");
     tree.mount("8:97", "/media/user/BUSY", "/dev/sdw1");
+    std::filesystem::create_directories(tree.at("/media/user/BUSY"));
     tree.addDisk({.name = "sdv", .devNumber = "8:112"});
     platform::UDisksBlockDevices devices(tree.root());
     const std::string image = tree.root() + "/card.bix";
-    std::ofstream(image, std::ios::binary) << "TRVL" << std::string(1000, 'u');
+    std::ofstream(image, std::ios::binary) << testing::CardImageOfSize(0);
     for (const auto& d : devices.list()) {
         box.shown.clear();
         CardWriter writer(devices, box);
         EXPECT_FALSE(writer.WriteImageToCard(image, d)) << d.name;
-        ASSERT_EQ(box.shown.size(), 1u);
+        ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
         if (d.name == "sdw")
             EXPECT_NE(box.shown[0].text.find("/dev/sdw1 (/media/user/BUSY)"), std::string::npos) << box.shown[0].text;
         else

@@ -4,16 +4,20 @@
 // stop a write).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
 #include "loader/card/tests/loop_cards.h"
 #include "loader/card/tests/loop_device.h"
@@ -38,7 +42,7 @@ protected:
         tree.addPartition("sdb", "sdb1", "8:17");
         tree.mount("8:17", "/media/user/CARD", "/dev/sdb1");
         imagePath = tree.root() + "/card.bix";
-        std::ofstream(imagePath, std::ios::binary) << "TRVL" << std::string(2000, 'v');
+        std::ofstream(imagePath, std::ios::binary) << card::testing::CardImageOfSize(2000);
     }
     CliRun write(std::vector<std::string> arguments, const std::string& answers = "") {
         arguments.insert(arguments.begin(), {"write", "--sysroot", tree.root()});
@@ -83,6 +87,33 @@ TEST_F(CardCliTest, BadImageIsRefused) {
     const CliRun r = write({"--device", "/dev/sdb", "--yes", bad});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Файл неправильный"), std::string::npos);
+}
+
+// A voice file (it carries the same mark) and an image whose records
+// overlap are refused before any card is asked about: the card in the tree
+// holds files and is of an unusual size, and nothing of that is asked.
+TEST_F(CardCliTest, WhatIsNoWholeImageIsRefusedBeforeAnyQuestion) {
+    std::filesystem::create_directories(tree.at("/media/user/CARD"));
+    std::ofstream(tree.at("/media/user/CARD/song.mp3")) << "x";
+    std::string voice(512, '\0');
+    voice.replace(0, 4, "TRVL");
+    voice += std::string(22050, '\x11');
+    std::string overlapping = card::testing::CardImageBytes(image::DeviceModel::TarvelA, {600, 600});
+    image::WriteDirectoryEntry(reinterpret_cast<uint8_t*>(overlapping.data()) + 32, 65, 600, 1);
+    const auto prefix = image::RecordPrefix(600, 1);
+    std::copy(prefix.begin(), prefix.end(), overlapping.begin() + 65 * 512);
+    const std::pair<std::string, std::string> cases[] = {
+        {voice, "Ошибка: Файл не является образом карты: the size is not a whole number of blocks\n"},
+        {overlapping, "Ошибка: Файл не является образом карты: entry 2: start block 65, expected 66\n"},
+    };
+    for (const auto& [bytes, message] : cases) {
+        const std::string bad = tree.root() + "/bad.bix";
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << bytes;
+        const CliRun r = write({"--device", "/dev/sdb", bad}, "y\ny\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(CardCliTest, TheSameCardTwiceIsRefusedBeforeAnything) {
@@ -143,18 +174,60 @@ TEST_F(LoopCliTest, QuestionsAreAskedOnTheTerminalAndNoneIsTheDefault) {
         const CliRun r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", path}, answers);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err.rfind("/dev/sdy: Предупреждение: Устройство sdy содержит файлы на диске /media/user/CARD: "
-                              "Продолжить?; Карта: Generic SD Reader, 99 Мбайт [y/N] ",
+                              "Продолжить?; Карта: Generic SD Reader, 99 Мбайт; "
+                              "Всё, что есть на карте, будет стёрто. [y/N] ",
                               0),
                   0u)
             << r.err;
         if (answers.size() > 2) {
-            EXPECT_NE(r.err.find("Нестандартный объем памяти: 99 Мб; Карта: Generic SD Reader, 99 Мбайт [y/N]"),
+            EXPECT_NE(r.err.find("Нестандартный объем памяти: 99 Мб; Карта: Generic SD Reader, 99 Мбайт; "
+                                 "Всё, что есть на карте, будет стёрто. [y/N]"),
                       std::string::npos)
                 << r.err;
         }
         EXPECT_EQ(r.out, "/dev/sdy: не записано: запись отменена\n");
     }
     EXPECT_EQ(ReadDevice(sdyLoop->path, 4096), std::string(4096, '\0'));
+}
+
+// A card that holds a voice set: another set is asked about, no being the
+// default; the same set is left as it is, and that is no failure.
+TEST_F(LoopCliTest, VoicesOnTheCardAreAskedAboutAndTheSameImageIsNotWritten) {
+    NEED_LOOP(sdy);
+    const auto twelve = (dir / "twelve.bix").string();
+    std::ofstream(twelve, std::ios::binary)
+        << card::testing::CardImageBytes(image::DeviceModel::TarvelB, std::vector<int32_t>(12, 900), 0, 5);
+    CliRun r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", twelve}, "");
+    EXPECT_EQ(r.status, 0) << r.err;  // an empty card: nothing to ask
+    const auto path = image(300000);
+    const std::string question =
+        "/dev/sdy: Предупреждение: Устройство sdy содержит голоса: 12, Тарвел-Б Продолжить?; "
+        "Карта: Generic SD Reader, 128 Мбайт; Всё, что есть на карте, будет стёрто. [y/N] ";
+    // An empty line, the end of the input and a no keep the set.
+    for (const std::string answers : {"\n", "", "n\n"}) {
+        r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", path}, answers);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind(question, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "/dev/sdy: не записано: запись отменена\n");
+    }
+    EXPECT_EQ(ReadDevice(sdyLoop->path, 16384), padded(twelve).substr(0, 16384));
+    r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", path}, "y\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "/dev/sdy: Готово\n");
+    const std::string expected = padded(path);
+    EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
+
+    // Again: the card holds it already. Its sectors are not touched.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(sdyLoop->backing.c_str(), &before), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", path}, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "/dev/sdy: На карте уже этот образ\n");
+    EXPECT_EQ(r.err.find("Предупреждение"), std::string::npos) << r.err;
+    ASSERT_EQ(::stat(sdyLoop->backing.c_str(), &after), 0);
+    EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
 // The loader program itself, stopped from outside while it writes.

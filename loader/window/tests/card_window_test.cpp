@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -12,15 +13,19 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "loader/card/tests/card_images.h"
 #include "loader/window/card_window.h"
 #include "loader/window/loader_window.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
+#include "platform/ui/qt_message_box.h"
 #include "voice/voice_file.h"
 
 using loader::TFmain;
@@ -75,10 +80,18 @@ class CardWindowTest : public QObject {
             window.DevSelect->hidePopup();
             QCoreApplication::processEvents();
         }
-        std::string image(std::size_t bytes) {
-            const auto path = (dir.path() + "/ready.bix").toStdString();
-            std::ofstream(path, std::ios::binary) << "TRVL" << std::string(bytes - 4, 'v');
+        std::string image(std::size_t bytes) { return file("ready.bix", loader::card::testing::CardImageOfSize(bytes)); }
+        std::string file(const std::string& name, const std::string& bytes) {
+            const auto path = (dir.path() + "/").toStdString() + name;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
             return path;
+        }
+        std::string contents(const std::string& path) const {
+            std::ifstream in(path, std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        bool opened(const std::string& name) const {
+            return std::count(devices.events.begin(), devices.events.end(), "open " + name) > 0;
         }
     };
 
@@ -222,6 +235,137 @@ private slots:
         QCOMPARE(f.messages.shown.size(), size_t(1));
         QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
         QVERIFY(std::count(f.devices.events.begin(), f.devices.events.end(), "open sdc") == 1);
+    }
+
+    // Every question before a card is overwritten ends with the card's line
+    // and what a yes costs; "Нет" (Cancel) is the default and Esc's answer,
+    // and it keeps the card as it is.
+    void everyQuestionNamesTheCardAndTheErasure() {
+        using loader::image::DeviceModel;
+        const std::string erase = "\nКарта: Generic SD Reader, 488 Мбайт\nВсё, что есть на карте, будет стёрто.";
+        const std::string twelve = loader::card::testing::CardImageBytes(DeviceModel::TarvelB, std::vector<int32_t>(12, 700));
+        struct Case {
+            const char* what;
+            std::function<void(Fixture&)> arrange;
+            std::string question;
+        };
+        const Case cases[] = {
+            {"files", [](Fixture& f) {
+                 f.devices.devices[1].mounts = {{"sdb1", "/media/user/CARD"}};
+                 f.devices.mountPointsWithFiles = {"/media/user/CARD"};
+             },
+             "Устройство sdb содержит файлы на диске /media/user/CARD:\n Продолжить?"},
+            {"a folder that cannot be listed", [](Fixture& f) {
+                 f.devices.devices[1].mounts = {{"sdb1", "/media/other/CARD"}};
+                 f.devices.unlistedMountPoints = {"/media/other/CARD"};
+             },
+             "Устройство sdb содержит файлы на диске /media/other/CARD:\n Продолжить?"},
+            {"voices", [&](Fixture& f) { f.file("sdb", twelve); },
+             "Устройство sdb содержит голоса: 12, Тарвел-Б\n Продолжить?"},
+        };
+        for (const auto& c : cases) {
+            Fixture f;
+            c.arrange(f);
+            f.choose(0);
+            const std::string before = f.contents(f.devices.backingFiles["sdb"]);
+            f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(64 << 10)});
+            f.messages.answers = {platform::IDNO};
+            QTest::mouseClick(f.window.LoadBinBtn, Qt::LeftButton);
+            QCOMPARE(f.messages.shown.size(), size_t(1));
+            QCOMPARE(f.messages.shown[0].text, c.question + erase);
+            QCOMPARE(f.messages.shown[0].caption, std::string("Предупреждение"));
+            QVERIFY(f.messages.shown[0].safeDefault);
+            QVERIFY2(!f.opened("sdb"), c.what);
+            QCOMPARE(f.contents(f.devices.backingFiles["sdb"]), before);
+        }
+        // The size question too, on a card of 99 Мбайт.
+        Fixture f;
+        f.devices.devices[1].sectors = 99 * 2048;
+        f.choose(0);
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(64 << 10)});
+        f.messages.answers = {platform::IDCANCEL};
+        QTest::mouseClick(f.window.LoadBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Нестандартный объем памяти: 99 Мб\nКарта: Generic SD Reader, 99 Мбайт\n"
+                                                       "Всё, что есть на карте, будет стёрто."));
+        QVERIFY(f.messages.shown[0].safeDefault);
+        QVERIFY(!f.opened("sdb"));
+    }
+
+    // The window's own boxes: Enter and Esc on the voices question both keep
+    // the card.
+    void enterAndEscKeepTheVoices() {
+        const std::string twelve =
+            loader::card::testing::CardImageBytes(loader::image::DeviceModel::TarvelB, std::vector<int32_t>(12, 700));
+        for (const auto key : {Qt::Key_Return, Qt::Key_Escape}) {
+            platform::QtMessageBox boxes;
+            platform::testing::ScriptedFileDialogs dialogs;
+            platform::testing::FixedTempFolder temp;
+            platform::testing::FakeBlockDevices devices;
+            QTemporaryDir dir;
+            temp = platform::testing::FixedTempFolder((dir.path() + "/").toStdString());
+            TFmain window{boxes, dialogs, temp};
+            devices.devices = {cardNamed("sdb", 1000000)};
+            const std::string cardFile = (dir.path() + "/sdb").toStdString();
+            devices.backingFiles["sdb"] = cardFile;
+            std::ofstream(cardFile, std::ios::binary) << twelve;
+            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.cards().useDevices(devices);
+            window.FormCreate();
+            window.show();
+            window.DevSelect->showPopup();
+            window.DevSelect->setCurrentIndex(0);
+            window.DevSelect->hidePopup();
+            QCoreApplication::processEvents();
+            const std::string image = (dir.path() + "/ready.bix").toStdString();
+            std::ofstream(image, std::ios::binary) << loader::card::testing::CardImageOfSize(64 << 10);
+            dialogs.openAnswers.push_back(std::vector<std::string>{image});
+            QString seen;
+            QTimer press;
+            press.setInterval(20);
+            connect(&press, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                seen = box->text();
+                QTest::keyClick(box, key);
+            });
+            press.start();
+            QTest::mouseClick(window.LoadBinBtn, Qt::LeftButton);
+            press.stop();
+            QCOMPARE(seen, QString::fromUtf8("Устройство sdb содержит голоса: 12, Тарвел-Б\n Продолжить?\n"
+                                             "Карта: Generic SD Reader, 488 Мбайт\nВсё, что есть на карте, будет стёрто."));
+            QCOMPARE(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
+            std::ifstream in(cardFile, std::ios::binary);
+            QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), twelve);
+        }
+    }
+
+    // A card that holds this very image is left alone; a voice file given
+    // as an image is refused before anything is asked.
+    void sameImageIsNotWrittenAndAVoiceFileIsRefused() {
+        Fixture f;
+        f.choose(0);
+        const auto path = f.image(64 << 10);
+        f.file("sdb", f.contents(path));
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{path});
+        QTest::mouseClick(f.window.LoadBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("На карте уже этот образ"));
+        QVERIFY(!f.opened("sdb"));
+        QVERIFY(f.window.LoadBinBtn->isEnabled());
+
+        f.messages.shown.clear();
+        f.devices.devices[1].mounts = {{"sdb1", "/media/user/CARD"}};
+        f.devices.mountPointsWithFiles = {"/media/user/CARD"};
+        const auto voicePath = (f.dir.path() + "/a.trv").toStdString();
+        voice::WriteVoiceFile(voicePath, voice::VoiceFileHeader::ForSamples(22050, voice::VoiceEncoding::Adpcm4),
+                              std::vector<uint8_t>(11025, 0x11));
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{voicePath});
+        QTest::mouseClick(f.window.LoadBinBtn, Qt::LeftButton);
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text.rfind("Файл не является образом карты: ", 0), size_t(0));
+        QCOMPARE(f.messages.shown[0].caption, std::string("Ошибка"));
+        QVERIFY(!f.opened("sdb"));
     }
 
     // Pictures for the documentation, when a folder for them is given.

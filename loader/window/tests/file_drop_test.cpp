@@ -12,6 +12,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "loader/card/tests/card_images.h"
 #include "loader/window/file_drop.h"
 #include "loader/window/loader_window.h"
 #include "platform/testing/file_drops.h"
@@ -176,7 +177,8 @@ private slots:
     // image is refused at once.
     void cardImageIsOffered() {
         voice("a.trv");
-        const QString image = file("card.BIX", "TRVL" + QByteArray(3 * 1024 * 1024, '\0'));
+        const std::string whole = loader::card::testing::CardImageOfSize(3 * 1024 * 1024);
+        const QString image = file("card.BIX", QByteArray(whole.data(), qsizetype(whole.size())));
         Window w(dir_.path());
         std::string offered;
         w.drop->OfferImage = [&](const std::string& p) { offered = p; };
