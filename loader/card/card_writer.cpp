@@ -136,6 +136,8 @@ bool CardWriter::holdsImage(platform::DeviceFile& file) {
     // The first difference ends it: another voice set differs in its
     // directory already.
     for (uint64_t offset = 0; offset < bytes; offset += kVerifyBytes) {
+        // Esc: not known to be the same, so the question comes.
+        if (observer_->cancelRequested()) return false;
         const std::size_t n = std::size_t(std::min<uint64_t>(kVerifyBytes, bytes - offset));
         const std::ptrdiff_t got = image.readUpTo(offset, expected.data(), n);
         if (got < 0) return false;
@@ -151,8 +153,11 @@ bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::De
     const std::string device = "Устройство " + platform::EscapeControlChars(card.name) + " содержит ";
     if (!judged.start.empty()) {
         // A voice set: the same one is left as it is, another one is asked
-        // about.
-        if (holdsImage(file)) {
+        // about. Telling them apart reads the card as far as the image
+        // reaches, where the copy runs (the window keeps painting).
+        bool same = false;
+        observer_->runCopy([&] { same = holdsImage(file); });
+        if (same) {
             failure_ = kSameImageOnCard;
             box_.show(kSameImageOnCard, "", platform::Buttons::Ok, platform::Icon::Information);
             return false;
