@@ -44,13 +44,16 @@ ln -s "../devices/$bus/block/sdz" "$root/sys/block/sdz"
 printf 'Filename\tType\tSize\tUsed\tPriority\n' > "$root/proc/swaps"
 ln -s "$loop" "$root/dev/sdz"
 
+# A whole card image (model A, header and directory without voices), the
+# rest random bytes past its last record.
 python3 - "$tmp/card.bix" "$megabytes" <<'PY'
 import os, sys
 path, mb = sys.argv[1], int(sys.argv[2])
 with open(path, "wb") as f:
-    f.write(b"TRVL")
+    header = b"TRVL" + bytes([0, 0, 0, 0, 0, 1, 0])
+    f.write(header + bytes(16384 - len(header)) + b"\xff" * 16384)
     block = os.urandom(1 << 20)
-    f.write(block[4:])
+    f.write(block[32768:])
     for _ in range(mb - 1):
         f.write(block)
 PY
@@ -68,6 +71,10 @@ runs = {
 best = {name: float("inf") for name in runs}
 for _ in range(3):
     for name, cmd in runs.items():
+        # A card that held this very image would be left as it is: each run
+        # starts from a card without one.
+        subprocess.run(["dd", "if=/dev/zero", f"of={loop}", "bs=512", "count=1", "conv=fsync", "status=none"],
+                       check=True)
         start = time.perf_counter()
         proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
