@@ -119,6 +119,36 @@ TEST_F(BatchTest, CancelStopsLikeAbort) {
     }
 }
 
+// A voice longer than a card record holds is kept, with a box of its own
+// naming the voice file and a word in the summary; a voice of exactly the
+// limit passes quietly. The limit is lowered here: 12 minutes of samples
+// would tell nothing more.
+TEST_F(BatchTest, VoiceLongerThanACardHoldsIsKeptWithAWarning) {
+    converter.CardSampleLimit = 4;
+    // The first sample of a recording is not part of the voice.
+    const std::vector<std::string> files = {write("fits.wav", SimpleWav({9, 1, 2, 3, 4})),
+                                            write("long.wav", SimpleWav({9, 1, 2, 3, 4, 5})),
+                                            write("bad.wav", {'n', 'o'})};
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        prompt.shown.clear();
+        prompt.fallback = IDIGNORE;
+        BatchOptions options;
+        options.jobs = jobs;
+        const auto result = RunConversionBatch(converter, files, voice::VoiceEncoding::Adpcm4, options);
+        EXPECT_EQ(BatchSummary(result), "Конвертировано 2 файлов из 3, длиннее, чем помещается на карту: 1");
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].caption, voice::kVoiceTooLongForCardText);
+        EXPECT_EQ(prompt.shown[0].text, path("long.TRV"));
+        EXPECT_EQ(prompt.shown[0].buttons, platform::Buttons::Ok);
+        EXPECT_EQ(prompt.shown[0].icon, platform::Icon::Warning);
+        EXPECT_EQ(prompt.shown[1].caption, "Не Wav-файл");
+        const auto kept = voice::ReadVoiceFile(path("long.TRV"));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->header.sampleCount, 5);
+    }
+}
+
 TEST_F(BatchTest, EveryFileFailing) {
     prompt.fallback = IDIGNORE;
     const std::vector<std::string> files = {path("a.wav"), path("b.wav"), ""};
