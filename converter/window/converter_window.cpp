@@ -185,12 +185,14 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox1Click(); }); });
     connect(AnyFormatBox, &QCheckBox::toggled, this, [this] { errors_.run([this] { AnyFormatBoxClick(); }); });
     connect(ConvertButton, &QPushButton::clicked, this, [this] { errors_.run([this] { ConvertButtonClick(); }); });
-    // Enter converts the waiting recordings wherever the focus is.
+    // While recordings wait, Enter converts them wherever the focus is.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setEnabled(false);
         connect(enter, &QShortcut::activated, this, [this] {
-            if (ConvertButton->isVisible() && ConvertButton->isEnabled()) ConvertButton->click();
+            if (ConvertButton->isEnabled()) ConvertButton->click();
         });
+        enterKeys_.push_back(enter);
     }
 }
 
@@ -211,6 +213,7 @@ void TForm1::OpenFiles(const std::vector<std::string>& files) {
     if (files.empty()) return;
     waiting_.insert(waiting_.end(), files.begin(), files.end());
     ConvertButton->show();
+    for (QShortcut* enter : enterKeys_) enter->setEnabled(true);
     if (ConvertButton->isEnabled()) ConvertButton->setFocus();
     showWaiting();
 }
@@ -220,6 +223,7 @@ void TForm1::ConvertButtonClick() {
     const std::vector<std::string> files = std::move(waiting_);
     waiting_.clear();
     ConvertButton->hide();
+    for (QShortcut* enter : enterKeys_) enter->setEnabled(false);
     converter_.AnyInput.whereNeeded = true;
     struct Plain {
         converter::WavConverter& converter;

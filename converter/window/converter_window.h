@@ -21,6 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -91,6 +92,8 @@ private:
     void showWaiting();
 
     std::vector<std::string> waiting_;
+    // Enter and the keypad's Enter, alive while recordings wait.
+    std::vector<QShortcut*> enterKeys_;
 
     platform::FileDialogs& dialogs_;
     platform::MessageBox& box_;
