@@ -269,18 +269,10 @@ bool FoldsCase(const std::string& folder) {
     return type == kMsdos || type == kExfat || type == kFuse;
 }
 
-// Appends the code point in UTF-8.
+// Appends a code point below U+0800 (two bytes) in UTF-8.
 void PutUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | (c >> 6 & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
 }
 
 // The name in lower case: Latin, Latin-1, Greek and Cyrillic letters, the

@@ -297,19 +297,19 @@ TEST_F(SndconvFiles, OneBatchNeverMakesTwoRecordingsIntoOneVoice) {
          },
          {"fat/A.wav", "fat/a.wav"}, clash + "<d>/fat/a.wav\n", "Конвертировано 1 файлов из 2\n", {"fat/A.TRV"},
          {"fat/A.wav"}},
-        {"x.wav and X.rec on FAT",
+        {"Сова.wav and сова.rec on FAT",
          [&](SndconvFiles& t, const std::string& d, auto& mounts) {
              fs::create_directory(d + "/fat");
              mounts.emplace_back();
              const std::string why = Mount::Fat(d + "/fat.img", d + "/fat", &mounts.back());
              if (why.empty()) {
-                 wav(t, d + "/fat/x.wav", 7);
-                 wav(t, d + "/fat/X.rec", 11);
+                 wav(t, d + "/fat/Сова.wav", 7);
+                 wav(t, d + "/fat/сова.rec", 11);
              }
              return why;
          },
-         {"fat/x.wav", "fat/X.rec"}, clash + "<d>/fat/X.rec\n", "Конвертировано 1 файлов из 2\n", {"fat/x.TRV"},
-         {"fat/x.wav"}},
+         {"fat/Сова.wav", "fat/сова.rec"}, clash + "<d>/fat/сова.rec\n", "Конвертировано 1 файлов из 2\n",
+         {"fat/Сова.TRV"}, {"fat/Сова.wav"}},
         {"one name from two folders",
          [&](SndconvFiles& t, const std::string& d, auto&) {
              fs::create_directories(d + "/one");
