@@ -572,6 +572,10 @@ private slots:
         QVERIFY(!form_->ConvertButton->geometry().intersects(form_->Button1->geometry()));
         QCOMPARE(QApplication::focusWidget(), form_->ConvertButton);
         QVERIFY(!converted("a") && !converted("b"));
+        // The window as the user finds it, for the documentation
+        // (scripts/screenshots.d/converter_batch.sh).
+        if (const QString shots = qEnvironmentVariable("CONVERTER_SCREENSHOT_DIR"); !shots.isEmpty())
+            form_->grab().save(shots + "/converter-waiting.png");
 
         // The user picks ADPCM first; the window waits on.
         form_->RadioButton1->click();
