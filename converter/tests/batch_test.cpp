@@ -119,6 +119,35 @@ TEST_F(BatchTest, CancelStopsLikeAbort) {
     }
 }
 
+// The box a later recording of the same voice file gets: the recording
+// named, Abort/Retry/Ignore as for any failure; the first voice stays, and
+// an earlier recording that made nothing leaves the name free.
+TEST_F(BatchTest, LaterRecordingOfAVoiceMadeInTheBatchIsRefused) {
+    const std::vector<std::string> files = {write("x.wav", SimpleWav({9, 1, 2})), write("x.WAV", SimpleWav({9, 7, 7})),
+                                            write("y.wav", {'n', 'o'}), write("y.WAV", SimpleWav({9, 5}))};
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        prompt.shown.clear();
+        prompt.fallback = IDIGNORE;
+        BatchOptions options;
+        options.jobs = jobs;
+        const auto result = RunConversionBatch(converter, files, voice::VoiceEncoding::Pcm16, options);
+        EXPECT_EQ(BatchSummary(result), "Конвертировано 2 файлов из 4");
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].caption, kVoiceMadeFromOtherText);
+        EXPECT_EQ(prompt.shown[0].text, path("x.WAV"));
+        EXPECT_EQ(prompt.shown[0].buttons, platform::Buttons::AbortRetryIgnore);
+        EXPECT_EQ(prompt.shown[1].caption, "Не Wav-файл");
+        const auto x = voice::ReadVoiceFile(path("x.TRV"));
+        const auto y = voice::ReadVoiceFile(path("y.TRV"));
+        ASSERT_TRUE(x && y);
+        EXPECT_EQ(x->data, (std::vector<uint8_t>{1, 0, 2, 0}));
+        EXPECT_EQ(y->data, (std::vector<uint8_t>{5, 0}));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
 // A voice longer than a card record holds is kept, with a box of its own
 // naming the voice file and a word in the summary; a voice of exactly the
 // limit passes quietly. The limit is lowered here: 12 minutes of samples
