@@ -211,7 +211,9 @@ public:
         std::string why;
         auto loop = loader::card::testing::LoopDevice::Attach(image, 16 << 20, &why);
         if (!loop) return why;
-        const auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+        const auto run = [](const std::string& command) {
+            return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+        };
         if (!(run("mkfs.vfat " + loop->path) && ::mount(loop->path.c_str(), at.c_str(), "vfat", 0, nullptr) == 0) &&
             !(run("mkfs.exfat " + loop->path) && run("mount.exfat-fuse " + loop->path + " " + at)))
             return "neither vfat nor exFAT through FUSE (exfat-fuse, exfatprogs) can be mounted here";
