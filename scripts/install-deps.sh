@@ -34,6 +34,9 @@ packages=(
   # the card writer recognises filesystems and partition tables as the
   # system does (libblkid); tests make filesystems on loop devices
   libblkid-dev dosfstools e2fsprogs fdisk
+  # the converter's batch is tested on exFAT through FUSE where the kernel
+  # has no vfat driver (names that differ only in letter case are one file)
+  exfat-fuse exfatprogs
 )
 
 missing=()

@@ -15,8 +15,6 @@
 namespace converter {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Results converted ahead of the one being reported, beyond one a worker:
 // each holds only its temporary voice file, no samples.
 constexpr int kQueueAhead = 2;
@@ -29,19 +27,18 @@ bool EndsBatch(int answer) {
     return answer != 0 && answer != platform::IDRETRY && answer != platform::IDIGNORE;
 }
 
-// The path as the file system resolves it, links followed, so that two
-// spellings of one file compare equal.
-std::string Resolved(const std::string& path) {
+// The file a recording's name leads to: a link named as the recording is
+// followed, even to a voice file not made yet.
+std::string ReadKey(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    if (ec) return path;
+    fs::path p(path);
     for (int hop = 0; hop < 40 && fs::is_symlink(p, ec); ++hop) {
         const fs::path target = fs::read_symlink(p, ec);
         if (ec) break;
         p = target.is_absolute() ? target : p.parent_path() / target;
     }
-    const fs::path resolved = fs::weakly_canonical(p, ec);
-    return (ec ? p.lexically_normal() : resolved).string();
+    return SameNameKey(p.string());
 }
 
 // For each file, the latest earlier file of the batch whose voice file it
@@ -52,11 +49,20 @@ std::vector<int> EarlierVoiceRead(const std::vector<std::string>& files) {
     std::vector<int> earlier(files.size(), -1);
     std::map<std::string, int> writtenBy;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (const auto it = writtenBy.find(Resolved(files[i])); it != writtenBy.end())
+        if (const auto it = writtenBy.find(ReadKey(files[i])); it != writtenBy.end())
             earlier[i] = it->second;
-        writtenBy[Resolved(VoiceFilePathFor(files[i]))] = int(i);
+        writtenBy[SameNameKey(VoiceFilePathFor(files[i]))] = int(i);
     }
     return earlier;
+}
+
+// Puts one file's voice in place and reports it; true when the batch ends
+// there.
+bool Report(WavConverter& converter, PreparedVoice& prepared, VoicesMade& made, BatchResult& result) {
+    const int answer = converter.FinishVoice(prepared, &made);
+    if (answer == 0) ++result.converted;
+    if (prepared.longerThanCard) ++result.longerThanCard;
+    return EndsBatch(answer);
 }
 
 class ParallelBatch {
@@ -84,23 +90,38 @@ public:
         result.selected = count_;
         const int workers = std::min(options_.jobs, count_);
         for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
+        bool oneByOne = false;
         for (int k = 0; k < count_; ++k) {
             if (options_.progress)
                 options_.progress->reportingFile(k + 1, count_, platform::ExtractFileName(files_[k]));
             PreparedVoice prepared;
-            if (!take(k, prepared)) {
+            if (!oneByOne && !take(k, prepared)) {
                 result.aborted = true;
                 break;
             }
-            const int answer = converter_.FinishVoice(prepared);
+            if (!oneByOne && prepared.outOfRoom) {
+                // The voices converted ahead may hold the room this one
+                // lacked: they go, and from here on the batch converts one
+                // file after the other, this one again first, so that it
+                // fits wherever --jobs 1 fits.
+                retreat();
+                oneByOne = true;
+            }
+            if (oneByOne) {
+                prepared = converter_.PrepareVoice(files_[k], encoding_, options_.cancel);
+                if (prepared.cancelled || (options_.cancel && options_.cancel->cancelled())) {
+                    result.aborted = true;
+                    break;
+                }
+            }
+            const bool ends = Report(converter_, prepared, made_, result);
             {
                 std::lock_guard lock(mutex_);
                 reported_ = k + 1;
             }
             changed_.notify_all();
-            if (answer == 0) ++result.converted;
             if (options_.progress) options_.progress->filesDone(k + 1, count_);
-            if (EndsBatch(answer)) {
+            if (ends) {
                 result.aborted = true;
                 break;
             }
@@ -114,6 +135,20 @@ private:
         PreparedVoice voice;
         std::exception_ptr error;
     };
+
+    // Stops the workers and drops every result converted ahead, with its
+    // temporary voice file.
+    void retreat() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopWorkers_.cancel();
+        changed_.notify_all();
+        for (auto& worker : workers_) worker.join();
+        workers_.clear();
+        std::vector<Slot>().swap(slots_);
+    }
 
     // Waits for file k's result; false when the batch was cancelled first.
     bool take(int k, PreparedVoice& prepared) {
@@ -173,12 +208,14 @@ private:
     bool stop_ = false;
     platform::CancelToken stopWorkers_;
     std::vector<std::thread> workers_;
+    VoicesMade made_;
 };
 
 BatchResult RunSerialBatch(WavConverter& converter, const std::vector<std::string>& files,
                            voice::VoiceEncoding encoding, const BatchOptions& options) {
     BatchResult result;
     result.selected = static_cast<int>(files.size());
+    VoicesMade made;
     for (std::size_t k = 0; k < files.size(); ++k) {
         if (options.progress)
             options.progress->reportingFile(int(k) + 1, result.selected, platform::ExtractFileName(files[k]));
@@ -187,10 +224,9 @@ BatchResult RunSerialBatch(WavConverter& converter, const std::vector<std::strin
             result.aborted = true;
             break;
         }
-        const int answer = converter.FinishVoice(prepared);
-        if (answer == 0) ++result.converted;
+        const bool ends = Report(converter, prepared, made, result);
         if (options.progress) options.progress->filesDone(int(k) + 1, result.selected);
-        if (EndsBatch(answer)) {
+        if (ends) {
             result.aborted = true;
             break;
         }
@@ -218,8 +254,22 @@ std::string BatchStatusLine(int number, int count, const std::string& fileName) 
 }
 
 std::string BatchSummary(const BatchResult& result) {
-    return "Конвертировано " + std::to_string(result.converted) + " файлов из " +
-           std::to_string(result.selected);
+    std::string line = "Конвертировано " + std::to_string(result.converted) + " файлов из " +
+                       std::to_string(result.selected);
+    if (result.longerThanCard > 0)
+        line += ", длиннее, чем помещается на карту: " + std::to_string(result.longerThanCard);
+    return line;
+}
+
+std::string WaitingFilesLine(int count) {
+    // 1 файл, 2 файла, 5 файлов, 11 файлов, 21 файл, 22 файла.
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const char* noun = (lastTwo >= 11 && lastTwo <= 14) ? "файлов"
+                       : last == 1                       ? "файл"
+                       : (last >= 2 && last <= 4)        ? "файла"
+                                                         : "файлов";
+    return "Ждут конвертирования: " + std::to_string(count) + " " + noun;
 }
 
 }  // namespace converter

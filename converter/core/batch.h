@@ -4,7 +4,9 @@
 // several worker threads at once, but every result is put in place and
 // reported on the caller's thread strictly in the order of the files, so the
 // user sees the same prompts in the same order, and the same summary, as if
-// they had been converted one after the other.
+// they had been converted one after the other. Within one batch a voice
+// file is made from one recording only: a later recording that would
+// replace it fails instead.
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ struct BatchResult {
     int converted = 0;
     int selected = 0;
     bool aborted = false;
+    // Voices put in place that hold more samples than a card record can.
+    int longerThanCard = 0;
 };
 
 // What a batch tells whoever watches it, always from the caller's thread.
@@ -51,7 +55,12 @@ BatchResult RunConversionBatch(WavConverter& converter, const std::vector<std::s
 // "Файл K из N: <name>"
 std::string BatchStatusLine(int number, int count, const std::string& fileName);
 
-// "Конвертировано N файлов из M"
+// "Конвертировано N файлов из M", and where some voice is longer than a card
+// holds, ", длиннее, чем помещается на карту: K".
 std::string BatchSummary(const BatchResult& result);
+
+// "Ждут конвертирования: 3 файла": recordings opened from outside, waiting
+// for the user to press "Конвертировать".
+std::string WaitingFilesLine(int count);
 
 }  // namespace converter

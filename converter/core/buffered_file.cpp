@@ -1,8 +1,10 @@
 #include "converter/core/buffered_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace converter {
@@ -110,6 +112,19 @@ bool OutputFile::settle() {
 void OutputFile::flushBuffer() {
     if (used_ > 0 && !failed_ && !file_.write(buffer_.data(), used_)) failed_ = true;
     used_ = 0;
+}
+
+bool OutputFile::outOfRoom() const {
+    const int err = file_.systemError();
+    return err == ENOSPC || err == EDQUOT;
+}
+
+bool OutputFile::identity(dev_t* device, ino_t* inode) const {
+    struct stat st {};
+    if (!file_.isOpen() || ::fstat(fileno(file_.stream()), &st) != 0) return false;
+    *device = st.st_dev;
+    *inode = st.st_ino;
+    return true;
 }
 
 bool OutputFile::commit() {

@@ -1,6 +1,8 @@
 #pragma once
 // Large-buffer file reading and writing for the conversion: a recording of
 // several minutes passes through in a few dozen system calls.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +91,11 @@ public:
     bool notRegularTarget() const {
         return file_.error() == platform::AtomicFile::Error::NotRegularTarget;
     }
+    // The disk (or the user's quota) had no room for the file.
+    bool outOfRoom() const;
+    // The file the voice will be once committed, by device and inode; false
+    // when nothing is open.
+    bool identity(dev_t* device, ino_t* inode) const;
 
 private:
     void flushBuffer();

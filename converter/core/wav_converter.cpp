@@ -1,5 +1,8 @@
 #include "converter/core/wav_converter.h"
 
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -199,6 +202,7 @@ std::unique_ptr<OutputFile> OpenVoiceFile(const std::string& path, PreparedVoice
                               ? kNotRegularTarget
                               : kCannotCreate,
                           outPath);
+        failure.outOfRoom = out->outOfRoom();
         return nullptr;
     }
     return out;
@@ -208,7 +212,9 @@ std::unique_ptr<OutputFile> OpenVoiceFile(const std::string& path, PreparedVoice
 // the voice, better none than one with missing data (an older one stays).
 bool Settle(PreparedVoice& prepared, const std::string& outPath) {
     if (prepared.voice->settle()) return true;
+    const bool outOfRoom = prepared.voice->outOfRoom();
     prepared = Failure(prepared.voice->notRegularTarget() ? kNotRegularTarget : kCannotWrite, outPath);
+    prepared.outOfRoom = outOfRoom;
     return false;
 }
 
@@ -247,23 +253,118 @@ int WavConverter::ConvertWavFile(const std::string& path, voice::VoiceEncoding e
     return FinishVoice(prepared);
 }
 
-PreparedVoice WavConverter::PrepareVoice(const std::string& path, voice::VoiceEncoding encoding,
-                                         const platform::CancelToken* cancel) const {
-    return AnyInput.enabled ? prepareAnyRecording(path, encoding, cancel)
-                            : prepareWav(path, encoding, cancel);
+namespace {
+
+// File systems that take OWL.TRV and owl.TRV for one file. FUSE is counted
+// in: FAT and exFAT are mounted through it where the kernel has no driver
+// of its own, and a name refused there for its case is better than a voice
+// replaced.
+bool FoldsCase(const std::string& folder) {
+    constexpr long kMsdos = 0x4d44;      // vfat, msdos
+    constexpr long kExfat = 0x2011BAB0;
+    constexpr long kFuse = 0x65735546;
+    struct statfs fs {};
+    if (::statfs(folder.c_str(), &fs) != 0) return false;
+    const long type = long(fs.f_type);
+    return type == kMsdos || type == kExfat || type == kFuse;
 }
 
-int WavConverter::FinishVoice(PreparedVoice& prepared) {
+// Appends a code point below U+0800 (two bytes) in UTF-8.
+void PutUtf8(std::string& out, uint32_t c) {
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
+}
+
+// The name in lower case: Latin, Latin-1, Greek and Cyrillic letters, the
+// ones a user's recordings are named in; other bytes stay as they are.
+std::string LowerCase(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = uint8_t(name[i]);
+        uint32_t c = b;
+        std::size_t length = 1;
+        if ((b & 0xE0) == 0xC0 && i + 1 < name.size() && (uint8_t(name[i + 1]) & 0xC0) == 0x80) {
+            c = uint32_t(b & 0x1F) << 6 | (uint8_t(name[i + 1]) & 0x3F);
+            length = 2;
+        }
+        if (length == 1) {
+            out += char(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            ++i;
+            continue;
+        }
+        if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB) || (c >= 0x410 && c <= 0x42F))
+            c += 0x20;
+        else if (c >= 0x400 && c <= 0x40F)
+            c += 0x50;
+        PutUtf8(out, c);
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string SameNameKey(const std::string& path) {
+    const std::filesystem::path p(path);
+    std::filesystem::path folder = p.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string name = p.filename().string();
+    struct stat st {};
+    if (name.empty() || name == "." || name == ".." || ::stat(folder.c_str(), &st) != 0) {
+        std::error_code ec;
+        return "path " + std::filesystem::absolute(p, ec).lexically_normal().string();
+    }
+    if (FoldsCase(folder.string())) name = LowerCase(name);
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
+}
+
+bool VoicesMade::holds(const std::string& voicePath) const {
+    if (files_.empty()) return false;
+    if (names_.count(SameNameKey(voicePath)) > 0) return true;
+    // The name as the file system resolves it, which also knows the rules
+    // of file systems not named above.
+    struct stat st {};
+    return ::lstat(voicePath.c_str(), &st) == 0 && files_.count({st.st_dev, st.st_ino}) > 0;
+}
+
+void VoicesMade::add(const std::string& voicePath, dev_t device, ino_t inode) {
+    files_.emplace(device, inode);
+    names_.insert(SameNameKey(voicePath));
+}
+
+PreparedVoice WavConverter::PrepareVoice(const std::string& path, voice::VoiceEncoding encoding,
+                                         const platform::CancelToken* cancel) const {
+    const bool anyInput = AnyInput.enabled || (AnyInput.whereNeeded && NeedsAnyInput(path));
+    return anyInput ? prepareAnyRecording(path, encoding, cancel) : prepareWav(path, encoding, cancel);
+}
+
+int WavConverter::FinishVoice(PreparedVoice& prepared, VoicesMade* made) {
     const auto fail = [&](const char* message, const std::string& where) {
         return prompt_.show(where, message, platform::Buttons::AbortRetryIgnore, platform::Icon::None);
     };
+    const std::string outPath = VoiceFilePathFor(prepared.where);
+    if (prepared.voice && made && made->holds(outPath)) {
+        // Its temporary goes; the voice made earlier in the batch stays.
+        const std::string recording = prepared.where;
+        prepared = Failure(kVoiceMadeFromOtherText, recording);
+    }
+    dev_t device = 0;
+    ino_t inode = 0;
+    const bool known = prepared.voice && prepared.voice->identity(&device, &inode);
     if (prepared.voice && !prepared.voice->commit()) {
-        const std::string outPath = VoiceFilePathFor(prepared.where);
+        prepared.longerThanCard = false;
         return fail(prepared.voice->notRegularTarget() ? kNotRegularTarget : kCannotWrite, outPath);
     }
+    const bool placed = prepared.voice != nullptr;
     prepared.voice.reset();
-    if (prepared.message) return fail(prepared.message, prepared.where);
-    return 0;
+    if (placed && made && known) made->add(outPath, device, inode);
+    // From here on it says whether a voice too long for a card was put in place.
+    prepared.longerThanCard = placed && prepared.longerThanCard;
+    int answer = 0;
+    if (prepared.message) answer = fail(prepared.message, prepared.where);
+    if (prepared.longerThanCard)
+        prompt_.show(outPath, voice::kVoiceTooLongForCardText, platform::Buttons::Ok, platform::Icon::Warning);
+    return answer;
 }
 
 PreparedVoice WavConverter::prepareWav(const std::string& path, voice::VoiceEncoding encoding,
@@ -298,6 +399,7 @@ PreparedVoice WavConverter::prepareWav(const std::string& path, voice::VoiceEnco
     if (!Settle(prepared, VoiceFilePathFor(path))) return prepared;
     // What was converted of a recording that ends early is kept, as a voice.
     if (converted == Converted::CutShort) prepared.message = kUnexpectedEnd;
+    prepared.longerThanCard = count > CardSampleLimit;
     return prepared;
 }
 
@@ -366,6 +468,7 @@ PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::
     // A recording that ends before its length says: the voice holds what
     // there was, and its header says so.
     if (reader->status() == RecordingStatus::CutShort) prepared.message = kUnexpectedEnd;
+    prepared.longerThanCard = count > CardSampleLimit;
     return prepared;
 }
 

@@ -2,10 +2,14 @@
 // Turns one WAV recording (PCM, mono, 16-bit, 22050 Hz) into a voice file
 // beside it, through the noise gate, in the chosen encoding; on request a
 // recording of any format, through the input layer first.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/jobs/cancel_token.h"
@@ -20,6 +24,11 @@ class SampleSource;
 // The input layer for recordings of any format, used only when asked for.
 struct AnyInputSettings {
     bool enabled = false;
+    // Off as well, each recording goes the way it needs: a WAV as the
+    // device's recordings are through the plain path (its first sample
+    // dropped), anything else through the input layer. For recordings the
+    // desktop opened with the converter.
+    bool whereNeeded = false;
     bool normalize = false;  // the loudest sample at -1 dBFS
     bool trim = false;       // leading and trailing samples below the gate threshold cut
 };
@@ -40,7 +49,38 @@ struct PreparedVoice {
     std::unique_ptr<OutputFile> voice;
     // Stopped on request: nothing to tell, nothing to keep.
     bool cancelled = false;
+    // The failure was a disk (or quota) out of room: one after the other,
+    // with no other voice waiting beside it, it may well fit.
+    bool outOfRoom = false;
+    // The voice holds more samples than a card record can: kept, with a
+    // warning.
+    bool longerThanCard = false;
 };
+
+// The voice files a batch has put in place, by the identity the file system
+// gives them (device and inode), so that a later recording of the batch
+// whose voice file the file system takes for one of them (the same name
+// from owl.wav and owl.mp3, a name in another letter case on FAT, the
+// folder reached through a link or a bind mount) never replaces it.
+class VoicesMade {
+public:
+    // True when the name at voicePath is one of the voices made: the file
+    // there is one of them, or the name is one of theirs as its folder's
+    // file system compares names.
+    bool holds(const std::string& voicePath) const;
+    void add(const std::string& voicePath, dev_t device, ino_t inode);
+
+private:
+    std::set<std::pair<dev_t, ino_t>> files_;
+    std::set<std::string> names_;
+};
+
+// One key for every spelling of a name: its folder by device and inode (a
+// link or a bind mount to the folder leads to the same), then the name, its
+// letters in one case where the folder's file system takes names in either
+// case for one file (FAT and exFAT, also through FUSE). A name whose folder
+// cannot be looked at keys by its path text.
+std::string SameNameKey(const std::string& path);
 
 class WavConverter {
 public:
@@ -51,6 +91,9 @@ public:
     // Both 0 switch the gate off. Set before a batch, read by every file.
     int32_t NoiseGateThreshold = 0;
     int32_t NoiseGateDelay = 0;
+    // A voice with more samples than this is kept but warned about: a card
+    // record counts samples in 24 bits.
+    uint32_t CardSampleLimit = voice::kMaxCardSampleCount;
     // Off: only WAV recordings as the device plays them, exactly as ever.
     AnyInputSettings AnyInput;
 
@@ -66,8 +109,14 @@ public:
     PreparedVoice PrepareVoice(const std::string& path, voice::VoiceEncoding encoding,
                                const platform::CancelToken* cancel = nullptr) const;
     // Puts the voice file in place and shows the failure, if any: 0 or the
-    // user's answer, as ConvertWavFile.
-    int FinishVoice(PreparedVoice& prepared);
+    // user's answer, as ConvertWavFile. With `made`, a voice file the batch
+    // has already made from another recording is not replaced: that is a
+    // failure ("Голос с таким именем уже сделан из другой записи", naming
+    // the recording), and the voice put in place joins `made`. A voice
+    // longer than a card holds is put in place, then warned about in a box
+    // of its own (the voice file's path as its text); longerThanCard then
+    // says whether such a voice was put in place.
+    int FinishVoice(PreparedVoice& prepared, VoicesMade* made = nullptr);
 
 private:
     PreparedVoice prepareWav(const std::string& path, voice::VoiceEncoding encoding,
@@ -91,6 +140,10 @@ WavBytesVoice ConvertWavBytes(std::span<const uint8_t> wav, voice::VoiceEncoding
 // The most samples a voice in the encoding can hold: its header counts
 // samples and data bytes in 32-bit signed fields.
 int64_t MaxVoiceSamples(voice::VoiceEncoding encoding);
+
+// The message for a recording whose voice file the batch has already made
+// from another recording.
+inline constexpr char kVoiceMadeFromOtherText[] = "Голос с таким именем уже сделан из другой записи";
 
 // True for a recording that opens but is no WAV as the device's recordings
 // are (PCM, mono, 16-bit, 22050 Hz): only AnyInput converts it.

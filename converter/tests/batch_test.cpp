@@ -119,6 +119,65 @@ TEST_F(BatchTest, CancelStopsLikeAbort) {
     }
 }
 
+// The box a later recording of the same voice file gets: the recording
+// named, Abort/Retry/Ignore as for any failure; the first voice stays, and
+// an earlier recording that made nothing leaves the name free.
+TEST_F(BatchTest, LaterRecordingOfAVoiceMadeInTheBatchIsRefused) {
+    const std::vector<std::string> files = {write("x.wav", SimpleWav({9, 1, 2})), write("x.WAV", SimpleWav({9, 7, 7})),
+                                            write("y.wav", {'n', 'o'}), write("y.WAV", SimpleWav({9, 5}))};
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        prompt.shown.clear();
+        prompt.fallback = IDIGNORE;
+        BatchOptions options;
+        options.jobs = jobs;
+        const auto result = RunConversionBatch(converter, files, voice::VoiceEncoding::Pcm16, options);
+        EXPECT_EQ(BatchSummary(result), "Конвертировано 2 файлов из 4");
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].caption, kVoiceMadeFromOtherText);
+        EXPECT_EQ(prompt.shown[0].text, path("x.WAV"));
+        EXPECT_EQ(prompt.shown[0].buttons, platform::Buttons::AbortRetryIgnore);
+        EXPECT_EQ(prompt.shown[1].caption, "Не Wav-файл");
+        const auto x = voice::ReadVoiceFile(path("x.TRV"));
+        const auto y = voice::ReadVoiceFile(path("y.TRV"));
+        ASSERT_TRUE(x && y);
+        EXPECT_EQ(x->data, (std::vector<uint8_t>{1, 0, 2, 0}));
+        EXPECT_EQ(y->data, (std::vector<uint8_t>{5, 0}));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
+// A voice longer than a card record holds is kept, with a box of its own
+// naming the voice file and a word in the summary; a voice of exactly the
+// limit passes quietly. The limit is lowered here: 12 minutes of samples
+// would tell nothing more.
+TEST_F(BatchTest, VoiceLongerThanACardHoldsIsKeptWithAWarning) {
+    converter.CardSampleLimit = 4;
+    // The first sample of a recording is not part of the voice.
+    const std::vector<std::string> files = {write("fits.wav", SimpleWav({9, 1, 2, 3, 4})),
+                                            write("long.wav", SimpleWav({9, 1, 2, 3, 4, 5})),
+                                            write("bad.wav", {'n', 'o'})};
+    for (const int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        prompt.shown.clear();
+        prompt.fallback = IDIGNORE;
+        BatchOptions options;
+        options.jobs = jobs;
+        const auto result = RunConversionBatch(converter, files, voice::VoiceEncoding::Adpcm4, options);
+        EXPECT_EQ(BatchSummary(result), "Конвертировано 2 файлов из 3, длиннее, чем помещается на карту: 1");
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].caption, voice::kVoiceTooLongForCardText);
+        EXPECT_EQ(prompt.shown[0].text, path("long.TRV"));
+        EXPECT_EQ(prompt.shown[0].buttons, platform::Buttons::Ok);
+        EXPECT_EQ(prompt.shown[0].icon, platform::Icon::Warning);
+        EXPECT_EQ(prompt.shown[1].caption, "Не Wav-файл");
+        const auto kept = voice::ReadVoiceFile(path("long.TRV"));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->header.sampleCount, 5);
+    }
+}
+
 TEST_F(BatchTest, EveryFileFailing) {
     prompt.fallback = IDIGNORE;
     const std::vector<std::string> files = {path("a.wav"), path("b.wav"), ""};

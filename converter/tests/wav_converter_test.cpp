@@ -256,8 +256,10 @@ TEST_F(ConverterTest, VoiceTooLongForTheFormatIsRefusedBeforeWriting) {
         prompt.answers = {IDIGNORE};
         write("rec.wav", WavHead().id("data").u32(c.dataBytes).samples({9, 1, 2}).bytes());
         EXPECT_EQ(converter.ConvertWavFile(path("rec.wav"), c.encoding), IDIGNORE);
-        ASSERT_EQ(prompt.shown.size(), 1u);
+        // A voice kept with a count past what a card record holds says so too.
+        ASSERT_EQ(prompt.shown.size(), c.refused ? 1u : 2u);
         EXPECT_EQ(prompt.shown[0].caption, c.refused ? kTooLong : kUnexpectedEnd);
+        if (!c.refused) EXPECT_EQ(prompt.shown[1].caption, voice::kVoiceTooLongForCardText);
         EXPECT_EQ(std::filesystem::exists(path("rec.TRV")), !c.refused);
         if (!c.refused) {
             const auto vf = voice::ReadVoiceFile(path("rec.TRV"));

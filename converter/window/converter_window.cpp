@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QValidator>
 #include <algorithm>
 
@@ -119,6 +120,10 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
 
     Button1 = place<QPushButton>(this, "Button1", 16, 8, 89, 25, "&Файлы Wav");
     Button1->setAutoDefault(false);
+    // Beside "Файлы Wav", only while recordings opened from outside wait.
+    ConvertButton = place<QPushButton>(this, "ConvertButton", 112, 8, 105, 25, "&Конвертировать");
+    ConvertButton->setAutoDefault(true);
+    ConvertButton->hide();
 
     Label1 = place<QLabel>(this, "Label1", 8, 176, 249, 49);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -161,7 +166,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
     setTabOrder(RadioButton3, Button1);
-    setTabOrder(Button1, CheckBox1);
+    setTabOrder(Button1, ConvertButton);
+    setTabOrder(ConvertButton, CheckBox1);
     setTabOrder(CheckBox1, Edit1);
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, AnyFormatBox);
@@ -178,6 +184,16 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     // The edit boxes follow the check box however it changes.
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox1Click(); }); });
     connect(AnyFormatBox, &QCheckBox::toggled, this, [this] { errors_.run([this] { AnyFormatBoxClick(); }); });
+    connect(ConvertButton, &QPushButton::clicked, this, [this] { errors_.run([this] { ConvertButtonClick(); }); });
+    // While recordings wait, Enter converts them wherever the focus is.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setEnabled(false);
+        connect(enter, &QShortcut::activated, this, [this] {
+            if (ConvertButton->isEnabled()) ConvertButton->click();
+        });
+        enterKeys_.push_back(enter);
+    }
 }
 
 voice::VoiceEncoding TForm1::selectedEncoding() const {
@@ -187,7 +203,64 @@ voice::VoiceEncoding TForm1::selectedEncoding() const {
 }
 
 void TForm1::Button1Click() {
-    const auto encoding = selectedEncoding();
+    if (!takeSettings()) return;
+    const auto files = dialogs_.openFiles(OpenDialog1);
+    if (!files) return;
+    runBatch(*files);
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    waiting_.insert(waiting_.end(), files.begin(), files.end());
+    ConvertButton->show();
+    for (QShortcut* enter : enterKeys_) enter->setEnabled(true);
+    if (ConvertButton->isEnabled()) ConvertButton->setFocus();
+    showWaiting();
+}
+
+void TForm1::ConvertButtonClick() {
+    if (waiting_.empty() || !takeSettings()) return;
+    const std::vector<std::string> files = std::move(waiting_);
+    waiting_.clear();
+    ConvertButton->hide();
+    for (QShortcut* enter : enterKeys_) enter->setEnabled(false);
+    converter_.AnyInput.whereNeeded = true;
+    struct Plain {
+        converter::WavConverter& converter;
+        ~Plain() { converter.AnyInput.whereNeeded = false; }
+    } plain{converter_};
+    runBatch(files);
+}
+
+void TForm1::showWaiting() {
+    // "Ждут конвертирования: 3 файла — сова.mp3, дрозд.wav, …": as many
+    // names as the status line holds; all of them in its tooltip.
+    const QString head = QString::fromStdString(converter::WaitingFilesLine(int(waiting_.size())));
+    const QRect room = Label1->contentsRect();
+    const QFontMetrics metrics(Label1->font());
+    const auto fits = [&](const QString& text) {
+        return metrics.boundingRect(room, Qt::TextWordWrap, text).height() <= room.height() &&
+               metrics.boundingRect(room, Qt::TextWordWrap, text).width() <= room.width();
+    };
+    QString text = head;
+    QStringList all;
+    for (const auto& file : waiting_) all << QString::fromStdString(file);
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+        const QString name = QString::fromStdString(platform::ExtractFileName(waiting_[i]));
+        const QString more = text + (i == 0 ? QString::fromUtf8(" — ") : QString(", ")) + name;
+        const bool last = i + 1 == waiting_.size();
+        if (!fits(last ? more : more + QString::fromUtf8(", …"))) {
+            text += i == 0 ? QString::fromUtf8(" — …") : QString::fromUtf8(", …");
+            break;
+        }
+        text = more;
+    }
+    Label1->setWordWrap(true);
+    Label1->setText(text);
+    Label1->setToolTip(all.join('\n'));
+}
+
+bool TForm1::takeSettings() {
     int threshold = 0;
     int delay = 0;
     if (CheckBox1->isChecked()) {
@@ -199,7 +272,7 @@ void TForm1::Button1Click() {
                       windowTitle().toStdString(), platform::Buttons::Ok, platform::Icon::Error);
             gate->setFocus();
             gate->selectAll();
-            return;
+            return false;
         }
         threshold = platform::StrToInt(Edit1->text().toStdString());
         delay = platform::StrToInt(Edit2->text().toStdString());
@@ -208,22 +281,28 @@ void TForm1::Button1Click() {
     converter_.NoiseGateDelay = delay;
     converter_.AnyInput.enabled = AnyFormatBox->isChecked();
     converter_.AnyInput.normalize = AnyFormatBox->isChecked() && NormalizeBox->isChecked();
+    return true;
+}
 
-    const auto files = dialogs_.openFiles(OpenDialog1);
-    if (!files) return;
-
+void TForm1::runBatch(const std::vector<std::string>& files) {
+    const auto encoding = selectedEncoding();
     setBatchControlsEnabled(false);
+    if (Label1->wordWrap()) {
+        Label1->setWordWrap(false);
+        Label1->setToolTip({});
+    }
     // The window comes back even if a conversion throws, with the focus on
-    // the button that starts the next batch (it moved on while disabled).
+    // the button that starts the next batch (it moved on while disabled):
+    // "Конвертировать" while recordings wait.
     struct Restore {
         TForm1* form;
         ~Restore() {
             form->setBatchControlsEnabled(true);
-            form->Button1->setFocus();
+            (form->waiting_.empty() ? form->Button1 : form->ConvertButton)->setFocus();
         }
     } restore{this};
 
-    ProgressBar1->setRange(0, std::max<int>(1, int(files->size())));
+    ProgressBar1->setRange(0, std::max<int>(1, int(files.size())));
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     StatusProgress progress(runner_, Label1, ProgressBar1);
@@ -235,15 +314,17 @@ void TForm1::Button1Click() {
     // reported is put in place, and the summary counts what was done.
     options.cancel = &job.cancelToken();
     converter::BatchResult result;
-    runner_.run(job, [&] { result = converter::RunConversionBatch(converter_, *files, encoding, options); });
-    setBatchControlsEnabled(true);
-    Button1->setFocus();
-    Label1->setText(QString::fromStdString(converter::BatchSummary(result)));
+    runner_.run(job, [&] { result = converter::RunConversionBatch(converter_, files, encoding, options); });
+    QString summary = QString::fromStdString(converter::BatchSummary(result));
+    // Recordings opened meanwhile still wait.
+    if (!waiting_.empty())
+        summary += '\n' + QString::fromStdString(converter::WaitingFilesLine(int(waiting_.size())));
+    Label1->setText(summary);
 }
 
 bool TForm1::focusNextPrevChild(bool next) {
-    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1,      CheckBox1,
-                                   Edit1,        Edit2,        AnyFormatBox, NormalizeBox};
+    const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1,     ConvertButton,
+                                   CheckBox1,    Edit1,        Edit2,        AnyFormatBox, NormalizeBox};
     const qsizetype at = order.indexOf(QApplication::focusWidget());
     if (at < 0) return QWidget::focusNextPrevChild(next);
     const qsizetype n = order.size();
@@ -274,4 +355,5 @@ void TForm1::setBatchControlsEnabled(bool enabled) {
     RadioButton2->setEnabled(enabled);
     RadioButton3->setEnabled(enabled);
     Button1->setEnabled(enabled);
+    ConvertButton->setEnabled(enabled);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The converter's window: pick the encoding and the noise gate, press
 // "Файлы Wav", choose recordings, read how many became voice files.
+// Recordings the desktop opens with the converter wait in the window until
+// the user presses "Конвертировать".
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "converter/core/wav_converter.h"
 #include "platform/jobs/job_runner.h"
@@ -17,6 +21,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -44,6 +49,8 @@ public:
     QCheckBox* NormalizeBox;
     // Files done of the batch, beside the status line.
     QProgressBar* ProgressBar1;
+    // Shown while recordings opened from outside wait: converts them.
+    QPushButton* ConvertButton;
     // Workers a batch runs on; one per core unless set.
     int batchJobs;
 
@@ -54,6 +61,17 @@ public:
     void Button1Click();
     void CheckBox1Click();
     void AnyFormatBoxClick();
+
+    // Recordings opened from outside (the file manager's "Open with", a
+    // double-click): they wait, named in the status line, and nothing is
+    // converted until "Конвертировать" (or Enter) is pressed, so the user
+    // can choose the encoding and the gate first, or close the window.
+    void OpenFiles(const std::vector<std::string>& files);
+    const std::vector<std::string>& waitingFiles() const { return waiting_; }
+    // Converts the waiting recordings with the window's settings, each the
+    // way it needs: a WAV as the device's recordings are through the plain
+    // path, anything else as "Любой формат" would, the box left as it is.
+    void ConvertButtonClick();
 
     // The encoding the radio buttons select.
     voice::VoiceEncoding selectedEncoding() const;
@@ -67,6 +85,15 @@ protected:
 
 private:
     void setBatchControlsEnabled(bool enabled);
+    // Takes the gate and format settings into the converter; false after
+    // naming a gate field that holds no number.
+    bool takeSettings();
+    void runBatch(const std::vector<std::string>& files);
+    void showWaiting();
+
+    std::vector<std::string> waiting_;
+    // Enter and the keypad's Enter, alive while recordings wait.
+    std::vector<QShortcut*> enterKeys_;
 
     platform::FileDialogs& dialogs_;
     platform::MessageBox& box_;

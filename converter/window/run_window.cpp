@@ -1,6 +1,5 @@
 #include "converter/window/run_window.h"
 
-#include <QMetaObject>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -14,10 +13,7 @@
 
 namespace converter {
 
-namespace {
-
-// The recordings named after "--window" ("--" ends the options).
-std::vector<std::string> filesToOpen(const QStringList& arguments) {
+std::vector<std::string> WindowFilesToOpen(const QStringList& arguments) {
     std::vector<std::string> files;
     bool options = true;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -32,8 +28,6 @@ std::vector<std::string> filesToOpen(const QStringList& arguments) {
     return files;
 }
 
-}  // namespace
-
 int RunConverterWindow(int argc, char** argv) {
     platform::QtMessageBox box;
     AnyFormatHintBox hints(box);
@@ -42,19 +36,17 @@ int RunConverterWindow(int argc, char** argv) {
     platform::Application app(argc, argv, box);
     platform::SetDesktopIdentity(kConverterName, kConverterDesktopId);
     std::unique_ptr<TForm1> Form1;
-    WavDrop* drop = nullptr;
     // A failure while the window is made is shown like any other.
     if (!app.errors().run([&] {
             Form1 = std::make_unique<TForm1>(hints, dialogs);
-            drop = new WavDrop(*Form1, dialogs, hints);  // owned by the window
+            new WavDrop(*Form1, dialogs, hints);  // owned by the window
             box.setOwner(Form1.get());
             qtDialogs.setOwner(Form1.get());
             Form1->show();
         }))
         return 0;
-    // Once the window is up, behind any question the batch asks.
-    if (const auto files = filesToOpen(QCoreApplication::arguments()); !files.empty())
-        QMetaObject::invokeMethod(drop, [drop, files] { drop->open(files); }, Qt::QueuedConnection);
+    // They wait for "Конвертировать": opening a file never converts it.
+    Form1->OpenFiles(WindowFilesToOpen(QCoreApplication::arguments()));
     app.exec();
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "converter/window/wav_drop.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <utility>
@@ -38,27 +37,6 @@ WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& 
 }
 
 void WavDrop::convert(const std::vector<std::string>& files) { run(files, !form_.AnyFormatBox->isChecked()); }
-
-void WavDrop::open(const std::vector<std::string>& files) {
-    if (files.empty() || !form_.Button1->isEnabled()) return;
-    QString why;
-    if (!form_.AnyFormatBox->isChecked()) {
-        for (const auto& file : files) {
-            if (!NeedsAnyInput(file)) continue;
-            form_.AnyFormatBox->setChecked(true);
-            const QString name = QString::fromStdString(platform::ExtractFileName(file));
-            const QString text = QString::fromUtf8("«Любой формат» включён для ");
-            const QFontMetrics metrics(form_.Label1->font());
-            why = text + metrics.elidedText(name, Qt::ElideMiddle,
-                                            form_.Label1->width() - metrics.horizontalAdvance(text));
-            break;
-        }
-    }
-    const QString before = form_.Label1->text();
-    run(files, false);
-    // After the summary, once a batch ran.
-    if (!why.isEmpty() && form_.Label1->text() != before) form_.Label1->setText(form_.Label1->text() + '\n' + why);
-}
 
 void WavDrop::run(const std::vector<std::string>& files, bool hint) {
     if (files.empty() || !form_.Button1->isEnabled()) return;

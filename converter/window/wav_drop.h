@@ -62,11 +62,6 @@ public:
 
     // Converts dropped files with the window's current settings.
     void convert(const std::vector<std::string>& files);
-    // Converts files the desktop opened with the converter (its menu entry
-    // takes any recording): where one of them is no WAV as the device's are,
-    // "Любой формат" is checked first, the whole batch runs with it, and
-    // the status line says which file asked for it.
-    void open(const std::vector<std::string>& files);
 
 private:
     void run(const std::vector<std::string>& files, bool hint);

@@ -18,6 +18,11 @@ for f in "$root"/usr/share/applications/*.desktop; do
   wmclass=$(sed -n 's/^StartupWMClass=//p' "$f")
   [ "$wmclass" = "$exec" ] || { echo "$f: StartupWMClass '$wmclass' is not the window class '$exec'"; status=1; }
 done
+# A recording opened from the file manager (or double-clicked, where the
+# converter is its default program) waits in the converter's window for the
+# user; the command line alone would convert it at once.
+grep -qx 'Exec=sndconv --window %F' "$root"/usr/share/applications/org.example.soundimitator.sndconv.desktop ||
+  { echo "the converter's entry does not open the window"; status=1; }
 appstreamcli validate --no-net --explain "$root"/usr/share/metainfo/*.metainfo.xml || status=1
 appstreamcli validate-tree --no-net "$root" || status=1
 exit $status

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The converter's window during a batch, behind the question about a file
 # that failed: the status line "Файл K из N: <name>" and the bar of files
-# done. Taken by the window test (docs/converter-batch.png).
+# done; and recordings opened from the file manager, waiting for
+# "Конвертировать". Taken by the window test (docs/converter-batch.png,
+# docs/converter-waiting.png).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 self=$(realpath "$0")
@@ -9,5 +11,6 @@ cd "$(dirname "$self")/../.."
 out=$(realpath "${SCREENSHOT_DIR:-docs}")
 mkdir -p "$out"
 CONVERTER_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
-  "$build/converter/window/tests/converter_window_tests" "batchStopsOnlyOnAbort:abort at the third" >/dev/null
-ls "$out/converter-batch.png"
+  "$build/converter/window/tests/converter_window_tests" "batchStopsOnlyOnAbort:abort at the third" \
+  openedRecordingsWaitForConvert >/dev/null
+ls "$out/converter-batch.png" "$out/converter-waiting.png"

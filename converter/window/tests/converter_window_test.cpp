@@ -16,10 +16,14 @@
 #include <QtEndian>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <vector>
 
+#include "converter/cli/command_line.h"
 #include "converter/window/converter_window.h"
+#include "converter/window/run_window.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
 #include "voice/voice_file.h"
@@ -540,6 +544,80 @@ private slots:
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
         QVERIFY(!form_->wavConverter().AnyInput.enabled);
         QVERIFY(!form_->wavConverter().AnyInput.normalize);
+    }
+
+    // `sndconv --window a.wav b.mp3`, as the file manager opens recordings:
+    // they wait, named in the status line, and nothing is written until
+    // "Конвертировать" (Enter) is pressed, with the settings the user chose
+    // meanwhile. Each recording goes its own way: a device WAV exactly as
+    // the command line converts it, the MP3 as "Любой формат" would, and
+    // the box stays as the user left it.
+    void openedRecordingsWaitForConvert() {
+        const QString mp3 = path("b.mp3");
+        if (std::system(("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=0.2 '" +
+                         mp3.toStdString() + "'").c_str()) != 0)
+            QFAIL("ffmpeg makes the MP3 (scripts/install-deps.sh installs it)");
+        std::vector<int16_t> tone;
+        for (int i = 0; i < 4001; ++i) tone.push_back(int16_t((i * 37) % 4000 - 2000));
+        const std::string a = write("a.wav", wavBytes(tone));
+        const auto files = converter::WindowFilesToOpen(
+            {"sndconv", "--window", QString::fromStdString(a), mp3});
+        QCOMPARE(files, (std::vector<std::string>{a, mp3.toStdString()}));
+
+        form_->OpenFiles(files);
+        QCOMPARE(form_->Label1->text(), QString::fromUtf8("Ждут конвертирования: 2 файла — a.wav, b.mp3"));
+        QVERIFY(form_->ConvertButton->isVisible());
+        QCOMPARE(form_->ConvertButton->text(), QString::fromUtf8("&Конвертировать"));
+        QVERIFY(form_->rect().contains(form_->ConvertButton->geometry()));
+        QVERIFY(!form_->ConvertButton->geometry().intersects(form_->Button1->geometry()));
+        QCOMPARE(QApplication::focusWidget(), form_->ConvertButton);
+        QVERIFY(!converted("a") && !converted("b"));
+        // The window as the user finds it, for the documentation
+        // (scripts/screenshots.d/converter_batch.sh).
+        if (const QString shots = qEnvironmentVariable("CONVERTER_SCREENSHOT_DIR"); !shots.isEmpty())
+            form_->grab().save(shots + "/converter-waiting.png");
+
+        // The user picks ADPCM first; the window waits on.
+        form_->RadioButton1->click();
+        QTest::qWait(50);
+        QVERIFY(!converted("a") && !converted("b"));
+        QTest::keyClick(form_->RadioButton1, Qt::Key_Return);
+
+        QVERIFY(converted("a") && converted("b"));
+        QVERIFY(box_.shown.empty());
+        QVERIFY(!form_->AnyFormatBox->isChecked());
+        QVERIFY(!form_->ConvertButton->isVisible());
+        QVERIFY(form_->waitingFiles().empty());
+        QCOMPARE(form_->Label1->text(), summary(2, 2));
+        QCOMPARE(QApplication::focusWidget(), form_->Button1);
+
+        // The same recording on the command line, beside a copy.
+        QTemporaryDir other;
+        const QString copy = other.filePath("a.wav");
+        QVERIFY(QFile::copy(path("a.wav"), copy));
+        std::ostringstream out, err;
+        QCOMPARE(converter::RunConverterCli({"--encoding", "adpcm4", copy.toStdString()}, out, err), 0);
+        QFile mine(path("a.TRV")), cli(other.filePath("a.TRV"));
+        QVERIFY(mine.open(QIODevice::ReadOnly) && cli.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), cli.readAll());
+        QCOMPARE(voice::ReadVoiceFile(path("a.TRV").toStdString())->header.sampleCount, 4000);
+        QVERIFY(voice::ReadVoiceFile(path("b.TRV").toStdString())->header.sampleCount > 4000);
+    }
+
+    // Many waiting files: as many names as the status line holds, then "…";
+    // every path in its tooltip. Closing the window converts nothing.
+    void manyOpenedRecordingsAreNamedAsFarAsTheyFit() {
+        std::vector<std::string> files;
+        for (int i = 0; i < 21; ++i) files.push_back(write(QString::fromUtf8("сова%1.wav").arg(i), wavBytes({1, 2})));
+        form_->OpenFiles(files);
+        const QString text = form_->Label1->text();
+        QVERIFY2(text.startsWith(QString::fromUtf8("Ждут конвертирования: 21 файл — сова0.wav, сова1.wav")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QString::fromUtf8(", …")), qPrintable(text));
+        QVERIFY(form_->Label1->heightForWidth(form_->Label1->width()) <= form_->Label1->height());
+        QCOMPARE(form_->Label1->toolTip().split('\n').size(), 21);
+        form_->close();
+        for (int i = 0; i < 21; ++i) QVERIFY(!converted(QString::fromUtf8("сова%1").arg(i)));
     }
 };
 

@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <cmath>
 #include <memory>
 
@@ -169,46 +168,6 @@ private slots:
         QCOMPARE(hints, notWav);
         QVERIFY(byDrop.scripted.shown.empty());
         QVERIFY(byDrop.form.Button1->isEnabled());
-    }
-
-    // Opened by the desktop (sndconv --window FILE...): a recording that is
-    // no WAV as the device's are checks "Любой формат" for the whole batch,
-    // and the status line says which file asked for it.
-    void openedRecordingsTakeAnyFormatWhereNeeded_data() {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<bool>("anyFormat");
-        QTest::addColumn<QString>("note");
-        QTest::addRow("plain WAVs") << QStringList{"a.wav", "c.wav"} << false << "";
-        QTest::addRow("a stereo 44.1 kHz WAV among them")
-            << QStringList{"a.wav", "stereo.wav", "c.wav"} << true << "«Любой формат» включён для stereo.wav";
-        QTest::addRow("a missing file is no reason") << QStringList{"a.wav", "gone.wav"} << false << "";
-    }
-    void openedRecordingsTakeAnyFormatWhereNeeded() {
-        QFETCH(QStringList, files);
-        QFETCH(bool, anyFormat);
-        QFETCH(QString, note);
-        Window w(folder());
-        w.write("a.wav", wavBytes(500));
-        w.write("c.wav", wavBytes(300));
-        QByteArray stereo = wavBytes(400);
-        stereo[22] = 2;
-        qToLittleEndian<uint32_t>(44100, stereo.data() + 24);
-        w.write("stereo.wav", stereo);
-        std::vector<std::string> paths;
-        for (const auto& f : files) paths.push_back(w.path(f).toStdString());
-        w.box.answers = {platform::IDIGNORE};
-
-        w.drop->open(paths);
-
-        QCOMPARE(w.form.AnyFormatBox->isChecked(), anyFormat);
-        const int missing = int(files.count("gone.wav"));
-        for (const auto& f : files)
-            QCOMPARE(QFile::exists(w.path(QString(f).replace(".wav", ".TRV"))), f != "gone.wav");
-        QString expected = QString::fromUtf8("Конвертировано %1 файлов из %2").arg(files.size() - missing).arg(files.size());
-        if (!note.isEmpty()) expected += '\n' + note;
-        QCOMPARE(w.form.Label1->text(), expected);
-        QCOMPARE(w.box.shown.size(), std::size_t(missing));
-        QVERIFY(w.scripted.shown.empty());
     }
 
     // A drop leaves the mode as it is: with "Любой формат" on, the same
