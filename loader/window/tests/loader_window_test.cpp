@@ -88,9 +88,11 @@ class TFmainTest : public QObject {
         platform::testing::FixedTempFolder temp;
         TFmain window{messages, dialogs, temp};
         QTemporaryDir dir;
+        QTemporaryDir config;  // the models remembered for lists
 
         Fixture() {
             window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.core().listModelsFile = (config.path() + "/models.ini").toStdString();
             window.FormCreate();
             window.show();
         }
