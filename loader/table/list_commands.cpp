@@ -41,7 +41,7 @@ void ListCommands::GetListBtnClick() {
     LoadListFile(chosen->front());
 }
 
-void ListCommands::LoadListFile(const std::string& listPath) {
+void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsaved) {
     if (loader_.BuildRunning()) return;
     const std::string listFile = ResolvePath(loader_.startFolder, listPath);
     std::vector<std::string> entries;
@@ -53,7 +53,7 @@ void ListCommands::LoadListFile(const std::string& listPath) {
     }
     // A list that can be read is opened over the table: edits not kept in a
     // list are offered for saving first.
-    if (!loader_.ConfirmUnsavedChanges()) return;
+    if (unsaved == UnsavedChanges::Ask && !loader_.ConfirmUnsavedChanges()) return;
     // Entries name voices lying in the list's folder unless they hold a full
     // path; the rows keep where they were found, whatever is loaded later.
     const std::string folder = ListFolder(listFile, loader_.startFolder);

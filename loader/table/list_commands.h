@@ -22,8 +22,10 @@ public:
     // relative one, are the voices lying in the list's folder. A modified
     // table asks first (Loader::ConfirmUnsavedChanges). Loaded into an empty
     // table, the list is the table's document: the model it was last saved
-    // with is chosen, and the table is not modified.
-    void LoadListFile(const std::string& listPath);
+    // with is chosen, and the table is not modified. A command that opens
+    // several files at once asks once, before the first (AlreadyAsked).
+    enum class UnsavedChanges { Ask, AlreadyAsked };
+    void LoadListFile(const std::string& listPath, UnsavedChanges unsaved = UnsavedChanges::Ask);
     // True when the list was saved.
     bool SaveListBtnClick();
     // Writes every voice, one a line: its path relative to the list's folder

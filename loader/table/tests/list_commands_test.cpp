@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "loader/table/open_files.h"
 #include "loader/table/tests/loader_fixture.h"
 #include "platform/testing/hostile_files.h"
 
@@ -341,6 +342,25 @@ TEST_F(ListCommandsTest, ModifiedTableAsksBeforeAnotherListIsOpened) {
         EXPECT_EQ(readFile(saved), c.written ? "a.trv\r\nb.trv\r\n" : "");
         EXPECT_TRUE(loader.Modified()) << "the list was added to the table, or nothing happened";
     }
+}
+
+// Files opened in one go (a drop, the command line) ask once, before the
+// first list, and only where a list is among them.
+TEST_F(ListCommandsTest, FilesOpenedTogetherAskOnceBeforeTheirLists) {
+    addVoices(1);
+    const auto x = voiceFile("x.trv");
+    const auto other = textFile("other.txt", "x.trv\r\n");
+    OpenFiles(lists, {x});
+    EXPECT_TRUE(messages.shown.empty()) << "voices alone are added to the table";
+    messages.answers = {platform::IDCANCEL};
+    OpenFiles(lists, {x, other});
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "x.trv"}));
+    messages.answers = {platform::IDNO};
+    OpenFiles(lists, {x, other, other});
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "x.trv", "x.trv", "x.trv", "x.trv"}));
+    std::vector<std::string> shown;
+    for (const auto& box : messages.shown) shown.push_back(box.text);
+    EXPECT_EQ(shown, std::vector<std::string>(2, "Сохранить изменения в списке?"));
 }
 
 // The model a list was saved with is remembered by the list's full path (the
