@@ -252,6 +252,28 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\n");
 }
 
+// A list the user made read-only stays as it was, with the message of a
+// list that cannot be saved. Tried as a user: root may write anything.
+TEST_F(ListCommandsTest, SaveLeavesAListTheUserProtected) {
+    addVoices(2);
+    const auto target = textFile("protected.txt", "old.trv\r\n");
+    platform::testing::GiveToUnprivileged(dir.string());
+    platform::testing::GiveToUnprivileged(target);
+    ::chmod(target.c_str(), 0444);
+    dialogs.saveAnswers.push_back(target);
+    const int result = platform::testing::RunUnprivileged([&] {
+        const bool saved = lists.SaveListBtnClick();
+        return !saved && messages.shown.size() == 1 &&
+                       messages.shown[0].text == "Не удалось сохранить список " + target && loader.Modified()
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(target), "old.trv\r\n");
+    EXPECT_EQ(platform::testing::FolderEntries(dir.string()),
+              (std::set<std::string>{"a.trv", "b.trv", "protected.txt"}));
+}
+
 TEST_F(ListCommandsTest, CancelledDialogsChangeNothing) {
     addVoices(1);
     lists.GetListBtnClick();
