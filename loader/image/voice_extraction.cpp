@@ -94,6 +94,7 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
     if (read.status != image::CardContentsRead::Status::Ok)
         return ImageProblemText(read, source.medium, source.name);
     out->model = read.contents.model;
+    const std::vector<std::string> names = ExtractedVoiceNames(read.contents.voices.size());
     for (std::size_t i = 0; i < read.contents.voices.size(); ++i) {
         const CardRecord& r = read.contents.voices[i];
         PlannedVoice v{r, {}};
@@ -108,7 +109,7 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
             out->skipped.push_back(skipped + "неизвестная кодировка " + std::to_string(int(r.encoding)));
             continue;
         }
-        if (auto problem = image::VoiceHeaderProblem(v.header, ExtractedVoiceNames(read.contents.voices.size())[i])) {
+        if (auto problem = image::VoiceHeaderProblem(v.header, names[i])) {
             out->skipped.push_back(skipped + *problem);
             continue;
         }
