@@ -69,7 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const auto names = ExtractedVoiceNames(read.contents.voices.size());
     std::string list;
+    std::size_t skipped = 0;
     for (std::size_t k = 0; k < names.size(); ++k) {
+        // A record becomes a voice file exactly when it is in an encoding the
+        // device knows; the others are named among the skipped and leave
+        // neither a voice nor a picture.
+        const bool written = sink.files.count(names[k]) > 0;
+        if (written != read.contents.voices[k].sampleBytes.has_value()) std::abort();
+        if (!written) {
+            if (sink.files.count(names[k].substr(0, names[k].size() - 4) + ".png") > 0) std::abort();
+            ++skipped;
+            continue;
+        }
         list += names[k] + "\r\n";
         const std::string& file = sink.files.at(names[k]);
         if (file.size() < voice::kVoiceHeaderSize) std::abort();
@@ -94,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (picture != (read.contents.model == image::DeviceModel::TarvelB)) std::abort();
     }
     if (sink.files.at("voices.txt") != list) std::abort();
+    if (result.skipped.size() != skipped) std::abort();
     return 0;
 }

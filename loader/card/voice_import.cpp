@@ -47,6 +47,9 @@ std::string VoiceImport::chooseFolder(const std::string& what) {
 void VoiceImport::AddVoicesFromImage() {
     if (loader_.BuildRunning()) return;
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
+    // The image's voices come with its model: the table's edits are offered
+    // for keeping first.
+    if (!loader_.ConfirmUnsavedChanges()) return;
     platform::FileDialogOptions options;
     options.filter = "*.bix; *.bie; *.bin|*.bix; *.bie; *.bin";
     const auto chosen = dialogs_.openFiles(options);
@@ -78,6 +81,7 @@ void VoiceImport::AddVoicesFromImage() {
 void VoiceImport::AddVoicesFromCard() {
     if (loader_.BuildRunning()) return;
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
+    if (!loader_.ConfirmUnsavedChanges()) return;
     const auto card = cards_.SelectedCard();
     if (!card) {
         error(kDeviceUnavailable);
@@ -133,6 +137,12 @@ void VoiceImport::extractAndAdd(const std::function<ExtractionResult(platform::J
     if (result.status != ExtractionResult::Status::Done) {
         error(result.error);
         return;
+    }
+    // Records that could not become voices are named; the others go on.
+    if (!result.skipped.empty()) {
+        std::string text;
+        for (const std::string& line : result.skipped) text += (text.empty() ? "" : "\n") + line;
+        error(text);
     }
     // The voices belong to the image's model; they go into the table the way
     // "Добавить" puts voice files there.

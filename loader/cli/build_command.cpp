@@ -92,7 +92,7 @@ int RunBuild(const Args& args, Console& console) {
     std::vector<image::VoiceSource> sources;
     uint64_t requiredBytes = 0;
     for (const NamedVoice& v : voices) {
-        const std::string problem = voice::VoiceProblemText(v.read.problem, v.shownAs);
+        const std::string problem = v.read.problemText(v.shownAs);
         if (v.read.problem == voice::VoiceProblem::Unreadable) {
             box.show(problem, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
             return kExitFailed;
@@ -101,7 +101,6 @@ int RunBuild(const Args& args, Console& console) {
             box.show(problem, "Ошибка", platform::Buttons::OkCancel, platform::Icon::Warning);
             return kExitFailed;
         }
-        // A negative length is the builder's to report, naming the file.
         requiredBytes += RequiredBytesOf(v.read.row);
         sources.push_back({v.read.row.fileName, v.read.row.path, v.shownAs});
     }

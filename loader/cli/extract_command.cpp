@@ -1,5 +1,7 @@
 // sndload extract: the voices of a card image file, or of a card, back into
 // voice files, with a list to build the same card again.
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <memory>
 
@@ -31,7 +33,10 @@ int RunExtract(const Args& args, Console& console) {
         "extract",
         "Takes the voices out of a card image file, or of a memory card, into OUTDIR\n"
         "(empty or new): 01.trv, 02.trv, ... in card order, the list voices.txt naming\n"
-        "them, and for Тарвел-Б each voice's menu item as 01.png, 02.png, ...",
+        "them, and for Тарвел-Б each voice's menu item as 01.png, 02.png, ...\n"
+        "A record that cannot become a voice the loader takes is named and skipped\n"
+        "(exit status 1). A file that appears in OUTDIR meanwhile is left alone and\n"
+        "stops the extraction, removing what it made. A card is given with --device.",
         {{{"to"}, "The folder for the voices: empty, or not there yet.", "OUTDIR", "--to needs a folder"},
          {{"device"}, "Reads the card instead: its device path or name.", "PATH", "--device needs a device path"},
          {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
@@ -73,6 +78,11 @@ int RunExtract(const Args& args, Console& console) {
                                    ? platform::NotRegularFileText(path)
                                    : "Не удалось открыть файл " + path);
         }
+        // A card is read through --device: only the length its image uses,
+        // and only a device that is offered as a card.
+        struct stat st {};
+        if (::fstat(reader->fileDescriptor(), &st) == 0 && S_ISBLK(st.st_mode))
+            return failed(err, "Это устройство; укажите его через --device");
         result = extract({*reader, image::ImageMedium::File, path});
     } else {
         const std::string& device = devicesGiven.front();
@@ -94,10 +104,13 @@ int RunExtract(const Args& args, Console& console) {
         runner.endIfSignalled();
         return kExitFailed;
     }
+    // Records that could not become voices are named; the others are there.
+    for (const std::string& skipped : result.skipped) err << platform::OneLineMessage(skipped) << '\n';
+    err.flush();
     console.out << platform::EscapeControlChars(folder) << ": " << result.voiceFiles.size() << " voices, "
                 << image::ModelName(result.model) << '\n';
     console.out.flush();
-    return kExitDone;
+    return result.skipped.empty() ? kExitDone : kExitFailed;
 }
 
 }  // namespace loader::cli

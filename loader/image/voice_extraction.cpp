@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "loader/image/card_builder.h"
 #include "loader/image/picture_export.h"
 #include "loader/lists/list_file.h"
 #include "platform/files/atomic_file.h"
@@ -50,6 +51,9 @@ struct PlannedVoice {
 struct Plan {
     image::DeviceModel model = image::DeviceModel::TarvelA;
     std::vector<PlannedVoice> voices;
+    // Index of each planned voice among the card's voices (its file name).
+    std::vector<std::size_t> numbers;
+    std::vector<std::string> skipped;
 };
 
 std::string damaged(const std::string& reason) { return "Образ повреждён: " + reason; }
@@ -90,6 +94,7 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
     if (read.status != image::CardContentsRead::Status::Ok)
         return ImageProblemText(read, source.medium, source.name);
     out->model = read.contents.model;
+    const std::vector<std::string> names = ExtractedVoiceNames(read.contents.voices.size());
     for (std::size_t i = 0; i < read.contents.voices.size(); ++i) {
         const CardRecord& r = read.contents.voices[i];
         PlannedVoice v{r, {}};
@@ -97,6 +102,17 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
         v.header.durationMs = voice::DurationMsFor(v.header.sampleCount);
         v.header.encoding = r.encoding;
         if (auto problem = dataLengthOf(source, r, &v.header.dataLength)) return problem;
+        // Only a voice the table and the builder take is written: the device
+        // plays none of an encoding it does not know.
+        const std::string skipped = "Запись " + std::to_string(i + 1) + " пропущена: ";
+        if (!r.sampleBytes) {
+            out->skipped.push_back(skipped + "неизвестная кодировка " + std::to_string(int(r.encoding)));
+            continue;
+        }
+        if (auto problem = image::VoiceHeaderProblem(v.header, names[i])) {
+            out->skipped.push_back(skipped + *problem);
+            continue;
+        }
         if (out->model == image::DeviceModel::TarvelB) {
             // Checked before anything is written; drawn when it is.
             QImage picture;
@@ -105,6 +121,7 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
                 return damaged("картинка голоса " + std::to_string(i + 1) + " повреждена");
         }
         out->voices.push_back(v);
+        out->numbers.push_back(i);
     }
     return std::nullopt;
 }
@@ -119,6 +136,7 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
                        platform::JobProgress& progress) {
     ExtractionResult result;
     result.model = plan.model;
+    result.skipped = plan.skipped;
     const auto fail = [&](ExtractionResult::Status status, std::string error) {
         sink.discardAll();
         result.status = status;
@@ -127,7 +145,9 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
         result.listFile.clear();
         return result;
     };
-    const std::vector<std::string> names = ExtractedVoiceNames(plan.voices.size());
+    const std::vector<std::string> cardNames = ExtractedVoiceNames(plan.voices.size() + plan.skipped.size());
+    std::vector<std::string> names;
+    for (const std::size_t n : plan.numbers) names.push_back(cardNames[n]);
     uint64_t total = 0, done = 0;
     int32_t longest = 0;
     for (const PlannedVoice& v : plan.voices) {
@@ -179,7 +199,8 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
 
         if (plan.model == image::DeviceModel::TarvelB) {
             QImage picture;
-            if (!image::RenderPictureAt(source.reader, nameBlockOf(i), "name", kPngScale, &picture, &error))
+            if (!image::RenderPictureAt(source.reader, nameBlockOf(plan.numbers[i]), "name", kPngScale, &picture,
+                                        &error))
                 return fail(ExtractionResult::Status::Failed, readError(source));
             const QByteArray png = image::PngBytes(picture);
             const std::string pngName = names[i].substr(0, names[i].size() - 4) + ".png";
@@ -197,8 +218,9 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
 }
 
 // Each file is committed through the atomic writer, several at once on
-// threads of their own; those committed are removed again when the
-// extraction does not finish.
+// threads of their own, and made exclusively: it takes its name only if
+// nothing has it. Those committed are removed again when the extraction
+// does not finish, each only while the name is still the file it made.
 class FolderSink : public ExtractionSink {
 public:
     explicit FolderSink(std::string folder) : folder_(std::move(folder)) {}
@@ -212,7 +234,7 @@ public:
     bool begin(const std::string& name, std::string* error) override {
         path_ = folder_ + "/" + name;
         file_ = std::make_unique<platform::AtomicFile>();
-        if (file_->open(path_)) return true;
+        if (file_->open(path_, platform::AtomicFile::Replace::Never)) return true;
         *error = message(*file_, path_);
         return false;
     }
@@ -260,7 +282,8 @@ public:
     bool end(std::string* error) override {
         if (inFlight_.size() >= kCommitsInFlight && !settleOldest(error)) return false;
         inFlight_.push_back(std::async(std::launch::async, [file = std::move(file_), path = path_]() {
-            Committed c{path, file->commit(platform::AtomicFile::FolderSync::ByCaller), {}};
+            Committed c{path, file->commit(platform::AtomicFile::FolderSync::ByCaller), {}, file->device(),
+                        file->inode()};
             if (!c.ok) c.error = message(*file, path);
             return c;
         }));
@@ -276,7 +299,11 @@ public:
     void discardAll() override {
         file_.reset();
         finish(nullptr);
-        for (const std::string& path : committed_) ::unlink(path.c_str());
+        for (const Committed& c : committed_) {
+            struct stat st {};
+            if (::lstat(c.path.c_str(), &st) == 0 && st.st_dev == c.device && st.st_ino == c.inode)
+                ::unlink(c.path.c_str());
+        }
         committed_.clear();
     }
 
@@ -285,18 +312,24 @@ private:
         std::string path;
         bool ok = false;
         std::string error;
+        dev_t device = 0;
+        ino_t inode = 0;
     };
 
     static std::string message(const platform::AtomicFile& file, const std::string& path) {
-        return file.error() == platform::AtomicFile::Error::NotRegularTarget ? platform::NotRegularTargetText(path)
-                                                                             : "Ошибка записи файла: " + path;
+        switch (file.error()) {
+        case platform::AtomicFile::Error::TargetExists:
+            return "Файл " + path + " появился в папке во время извлечения; извлечение остановлено";
+        case platform::AtomicFile::Error::NotRegularTarget: return platform::NotRegularTargetText(path);
+        default: return "Ошибка записи файла: " + path;
+        }
     }
     // Waits for the oldest commit; false with its error when it failed.
     bool settleOldest(std::string* error) {
         const Committed c = inFlight_.front().get();
         inFlight_.pop_front();
         if (c.ok) {
-            committed_.push_back(c.path);
+            committed_.push_back(c);
             return true;
         }
         if (error) *error = c.error;
@@ -307,7 +340,7 @@ private:
     std::string path_;
     std::unique_ptr<platform::AtomicFile> file_;
     std::deque<std::future<Committed>> inFlight_;
-    std::vector<std::string> committed_;
+    std::vector<Committed> committed_;
 };
 
 // Whether folder can take the files: a folder with nothing in it, or

@@ -59,6 +59,11 @@ struct ExtractionResult {
     // for a folder.
     std::vector<std::string> voiceFiles;
     std::string listFile;
+    // Records that cannot become a voice the loader takes (an encoding the
+    // device does not know, data short of its samples), left out with the
+    // others written: "Запись <n> пропущена: <reason>", in card order. The
+    // files keep their card numbers, so "03.trv" is still the third record.
+    std::vector<std::string> skipped;
 };
 
 extern const char* const kExtractionCancelled;  // "Извлечение прервано"
@@ -79,8 +84,10 @@ ExtractionResult ExtractVoices(const ExtractionSource& source, ExtractionSink& s
                                platform::JobProgress* progress = nullptr);
 
 // The same into folder, which must be empty or not exist yet (it is made
-// then). Whatever stops the extraction, nothing is left in the folder, and
-// a folder made for it is removed again.
+// then). Each file is made exclusively: a name that appears in the folder
+// meanwhile is never replaced, and stops the extraction. Whatever stops it,
+// what was in the folder stays, what the extraction made is removed again,
+// and so is a folder made for it (when nothing else came into it).
 ExtractionResult ExtractVoicesToFolder(const ExtractionSource& source, const std::string& folder,
                                        platform::JobProgress* progress = nullptr);
 

@@ -14,7 +14,7 @@ std::optional<std::string> VoiceHeaderProblem(const voice::VoiceFileHeader& head
     // The directory keeps the sample count in 24 bits; more would be stored
     // as a different voice length than the record holds.
     if (header.sampleCount > int32_t{kMaxSampleCount})
-        return formatError + ": слишком много отсчётов для карты (не более 16777215)";
+        return "Файл " + path + ": " + voice::kVoiceTooLongForCardText;
     // Data shorter than its samples need would give a record the device
     // plays past its end. An unknown encoding has no rule to check against.
     if (const auto need = RecordDataLength(uint32_t(header.sampleCount), header.encoding);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loader/lists/list_file.h"
+#include "loader/table/settings.h"
 #include "platform/files/atomic_file.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -24,7 +25,11 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 }  // namespace
 
 ListCommands::ListCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
-    : loader_(loader), box_(box), dialogs_(dialogs) {}
+    : loader_(loader), box_(box), dialogs_(dialogs) {
+    loader_.hooks.SaveList = [this, alive = std::weak_ptr<int>(alive_)] {
+        return !alive.expired() && SaveListBtnClick();
+    };
+}
 
 void ListCommands::GetListBtnClick() {
     if (loader_.BuildRunning()) return;
@@ -36,7 +41,7 @@ void ListCommands::GetListBtnClick() {
     LoadListFile(chosen->front());
 }
 
-void ListCommands::LoadListFile(const std::string& listPath) {
+void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsaved) {
     if (loader_.BuildRunning()) return;
     const std::string listFile = ResolvePath(loader_.startFolder, listPath);
     std::vector<std::string> entries;
@@ -46,21 +51,39 @@ void ListCommands::LoadListFile(const std::string& listPath) {
         showError(box_, read == ListReadStatus::Refused ? error : "Не удалось открыть список " + listPath);
         return;
     }
+    // A list that can be read is opened over the table: edits not kept in a
+    // list are offered for saving first.
+    if (unsaved == UnsavedChanges::Ask && !loader_.ConfirmUnsavedChanges()) return;
     // Entries name voices lying in the list's folder unless they hold a full
     // path; the rows keep where they were found, whatever is loaded later.
     const std::string folder = ListFolder(listFile, loader_.startFolder);
+    // Into an empty table the list is opened, not added to: the table is
+    // that list, with the model it was saved with.
+    const bool opened = loader_.table.voiceRows() == 0;
+    if (opened) {
+        if (const auto model = RememberedListModel(loader_.listModelsFile, listFile);
+            model && *model != loader_.Model) {
+            loader_.Model = *model;
+            loader_.RadioGroup1Click();
+        }
+    }
     TableState before = loader_.tableState();
+    bool whole = true;
     for (const std::string& entry : entries) {
-        if (loader_.AddVoiceFile(entry, folder) == kAddStop) break;
+        const int added = loader_.AddVoiceFile(entry, folder);
+        whole = whole && added == kAddAdded;
+        if (added == kAddStop) break;
         loader_.repaintTable();
     }
     loader_.RefreshTable();
     loader_.RefreshScreenPreview();
     loader_.recordEdit("Загрузка списка", std::move(before));
+    // A list loaded only in part is not what the list file holds.
+    if (opened && whole) loader_.MarkKept(listFile);
 }
 
-void ListCommands::SaveListBtnClick() {
-    if (loader_.BuildRunning()) return;
+bool ListCommands::SaveListBtnClick() {
+    if (loader_.BuildRunning()) return false;
     loader_.stopListening();
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";
@@ -68,8 +91,8 @@ void ListCommands::SaveListBtnClick() {
     options.defaultExt = "txt";
     options.overwritePrompt = false;
     const auto chosen = dialogs_.saveFile(options);
-    if (!chosen) return;
-    WriteList(*chosen);
+    if (!chosen) return false;
+    return WriteList(*chosen);
 }
 
 bool ListCommands::WriteList(const std::string& path) {
@@ -84,8 +107,11 @@ bool ListCommands::WriteList(const std::string& path) {
         showError(box_, file.error() == platform::AtomicFile::Error::NotRegularTarget
                             ? platform::NotRegularTargetText(path)
                             : "Не удалось сохранить список " + path);
+        return false;
     }
-    return ok;
+    RememberListModel(loader_.listModelsFile, target, loader_.Model);
+    loader_.MarkKept(target);
+    return true;
 }
 
 }  // namespace loader

@@ -16,6 +16,7 @@ Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
     : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {
     // Enough for a working session; each step holds two copies of the table.
     undoStack.setUndoLimit(200);
+    QObject::connect(&undoStack, &QUndoStack::cleanChanged, &document, [this](bool) { announceModified(); });
     std::error_code ec;
     startFolder = std::filesystem::current_path(ec).string();
 }
@@ -68,6 +69,33 @@ void Loader::RadioGroup1Click() {
         RefreshScreenPreview();
     }
     RefreshTable();
+    announceModified();
+}
+
+bool Loader::Modified() const { return !undoStack.isClean() || Model != keptModel_; }
+
+void Loader::MarkKept(const std::string& listPath) {
+    listPath_ = listPath;
+    keptModel_ = Model;
+    undoStack.setClean();
+    announceModified();
+}
+
+void Loader::announceModified() {
+    const bool now = Modified();
+    if (now == announcedModified_) return;
+    announcedModified_ = now;
+    emit document.modifiedChanged(now);
+}
+
+bool Loader::ConfirmUnsavedChanges() {
+    if (!Modified()) return true;
+    stopListening();
+    const int answer = messages_.show("Сохранить изменения в списке?", "Предупреждение",
+                                      platform::Buttons::YesNoCancel, platform::Icon::Warning);
+    if (answer == platform::IDNO) return true;
+    if (answer != platform::IDYES) return false;
+    return hooks.SaveList && hooks.SaveList();
 }
 
 void Loader::RememberFolderOf(const std::string& path) { dialogs_.rememberFolderOf(path); }

@@ -4,6 +4,7 @@
 // shows. The list, image and card commands (ListCommands, ImageCommands,
 // CardCommands) work on this state; the window maps its controls to them and
 // to this object. Everything here runs headless.
+#include <QObject>
 #include <QUndoStack>
 
 #include <cstdint>
@@ -50,6 +51,17 @@ struct LoaderHooks {
     // Shows the rows, their totals and the commands at once, while a long
     // command is still adding them or a message is about to cover them.
     std::function<void()> RepaintTable;
+    // "Сохранить список": true once the table is kept in a list. The list
+    // commands set it.
+    std::function<bool()> SaveList;
+};
+
+// Tells whoever shows the table whether it holds changes not yet kept in a
+// list.
+class TableDocument : public QObject {
+    Q_OBJECT
+signals:
+    void modifiedChanged(bool modified);
 };
 
 // What the main window shows besides the table cells.
@@ -160,11 +172,33 @@ public:
     void Undo();
     void Redo();
 
+    // The table is a document: it is modified by every change since it was
+    // last kept in a list or opened from one (adding, removing, moving,
+    // clearing, importing, loading a list into it, another model), and
+    // clean again when undone back to that point. document announces each
+    // turn.
+    TableDocument document;
+    bool Modified() const;
+    // The table was just kept in the list at listPath (empty: a table of no
+    // list yet, such as an empty one), with the model now chosen.
+    void MarkKept(const std::string& listPath);
+    // The list the table was last kept in or opened from; empty for none.
+    const std::string& ListPath() const { return listPath_; }
+    // Before the table is closed or loaded over: a modified table asks
+    // "Сохранить изменения в списке?" with Да (the default), Нет and Отмена.
+    // Да saves it as "Сохранить список" does and goes on only if it was
+    // saved; Нет goes on; Отмена (and Esc) stays. True to go on.
+    bool ConfirmUnsavedChanges();
+    // Where the model of each saved list is remembered; empty for the
+    // program's own settings.
+    std::string listModelsFile;
+
     // Checks one voice file and appends it as the last row. A relative path
     // is taken from folder (the folder of the list naming it), or from the
-    // start folder when folder is empty; the row keeps the resolved path.
-    // A list's entry with folders that names no file is looked for beside
-    // the list as well (ReadListEntry). Messages name the file as given.
+    // start folder when folder is empty; the row keeps the resolved path
+    // (for a list's entry, as the file system resolves it: ReadListEntry).
+    // A voice the card image builder would refuse is refused here, with the
+    // builder's words. Messages name the file as given.
     int AddVoiceFile(const std::string& path, const std::string& folder = {});
     void RefreshTable();
     void UpdateControls();
@@ -221,6 +255,9 @@ public:
     TableState tableState() const;
     void recordEdit(const char* what, TableState before);
 
+    // Tells the document's followers when Modified() turns.
+    void announceModified();
+
 private:
     friend class TableEdit;
     void restoreTableState(const TableState& state);
@@ -232,6 +269,9 @@ private:
     platform::TempFolder& tempFolder_;
     int row_ = 0;
     std::vector<int> selected_;
+    DeviceModel keptModel_ = DeviceModel::TarvelA;
+    std::string listPath_;
+    bool announcedModified_ = false;
 };
 
 }  // namespace loader

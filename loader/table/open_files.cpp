@@ -32,6 +32,13 @@ std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths
     }
 
     loader.RememberFolderOf(files.back());
+    // The files come in one go (a drop, the command line): edits not kept
+    // in a list are offered for saving once, before the first list is
+    // opened over them, and never between the files themselves.
+    const bool anyList = std::any_of(files.begin(), files.end(), [](const std::string& f) {
+        return KindOfOpenedFile(f) == OpenedFileKind::List;
+    });
+    if (anyList && !loader.ConfirmUnsavedChanges()) return {};
 
     std::string image;
     std::vector<std::string> voices;
@@ -46,7 +53,7 @@ std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths
             break;
         case OpenedFileKind::List:
             addVoices();
-            lists.LoadListFile(path);
+            lists.LoadListFile(path, ListCommands::UnsavedChanges::AlreadyAsked);
             break;
         case OpenedFileKind::CardImage:
             image = path;

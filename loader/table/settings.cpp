@@ -6,6 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include <QSettings>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
 #include "platform/files/input_file.h"
 
 namespace loader {
@@ -32,7 +38,33 @@ std::optional<int> parseDebugLine(const std::string& line) {
     return static_cast<int>(value);
 }
 
+// One key a list: its full path, links resolved, so that the same list
+// reached another way is the same list.
+QString listKey(const std::string& listPath) {
+    std::error_code ec;
+    auto full = std::filesystem::weakly_canonical(std::filesystem::absolute(listPath, ec), ec);
+    const std::string path = ec ? listPath : full.string();
+    return QStringLiteral("list-models/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(path)));
+}
+
+std::unique_ptr<QSettings> settingsIn(const std::string& file) {
+    if (file.empty()) return std::make_unique<QSettings>();
+    return std::make_unique<QSettings>(QString::fromStdString(file), QSettings::IniFormat);
+}
+
 }  // namespace
+
+void RememberListModel(const std::string& file, const std::string& listPath, image::DeviceModel model) {
+    settingsIn(file)->setValue(listKey(listPath), model == image::DeviceModel::TarvelB ? "B" : "A");
+}
+
+std::optional<image::DeviceModel> RememberedListModel(const std::string& file, const std::string& listPath) {
+    const QString value = settingsIn(file)->value(listKey(listPath)).toString();
+    if (value == QStringLiteral("A")) return image::DeviceModel::TarvelA;
+    if (value == QStringLiteral("B")) return image::DeviceModel::TarvelB;
+    return std::nullopt;
+}
 
 int ReadDebugSetting(const std::string& path) {
     // Only a regular file: a FIFO planted as sndload.inf must not hang the start.

@@ -1,6 +1,9 @@
 #pragma once
 // The loader's optional settings file, sndload.inf, read once at start-up.
+#include <optional>
 #include <string>
+
+#include "loader/image/card_layout.h"
 
 namespace loader {
 
@@ -8,5 +11,11 @@ namespace loader {
 // Lines are read 79 characters at a time; the word must open the line in
 // capitals, followed by optional white space and a signed decimal number.
 int ReadDebugSetting(const std::string& path);
+
+// The model a voice list was last saved with, kept in the program's settings
+// by the list's full path (the list file itself holds names only). file is
+// the settings file to use; empty for the program's own.
+void RememberListModel(const std::string& file, const std::string& listPath, image::DeviceModel model);
+std::optional<image::DeviceModel> RememberedListModel(const std::string& file, const std::string& listPath);
 
 }  // namespace loader

@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include <filesystem>
+#include <system_error>
+
 #include "loader/image/build_checks.h"
+#include "loader/image/card_builder.h"
 #include "loader/lists/list_file.h"
 #include "loader/table/voice_row_text.h"
 #include "platform/files/text.h"
@@ -23,24 +27,43 @@ std::string VoiceRowText(const VoiceRow& row, int col, char decimalSeparator) {
     }
 }
 
-VoiceRowRead ReadVoiceRow(const std::string& path, const std::string& folder) {
+std::string VoiceRowRead::problemText(const std::string& name) const {
+    if (problem != voice::VoiceProblem::None && problem != voice::VoiceProblem::NegativeLength)
+        return voice::VoiceProblemText(problem, name);
+    // The builder's own judgement, word for word.
+    return image::VoiceHeaderProblem(header, name).value_or(std::string());
+}
+
+namespace {
+
+VoiceRowRead readRowAt(const std::string& givenName, const std::string& path) {
     VoiceRowRead read;
-    read.row.fileName = platform::ExtractFileName(path);
-    read.row.path = ResolvePath(folder, path);
+    read.row.fileName = platform::ExtractFileName(givenName);
+    read.row.path = path;
     const voice::VoiceHeaderRead header = voice::ReadVoiceHeader(read.row.path);
     read.problem = header.problem;
+    read.header = header.header;
     read.row.dataLength = header.header.dataLength;
     read.row.durationMs = header.header.durationMs;
     read.row.encoding = header.header.encoding;
     return read;
 }
 
+}  // namespace
+
+VoiceRowRead ReadVoiceRow(const std::string& path, const std::string& folder) {
+    return readRowAt(path, ResolvePath(folder, path));
+}
+
 VoiceRowRead ReadListEntry(const std::string& entry, const std::string& listFolder) {
-    VoiceRowRead read = ReadVoiceRow(entry, listFolder);
-    const std::string bare = platform::ExtractFileName(entry);
-    if (read.problem != voice::VoiceProblem::NotFound || bare.empty() || bare == entry) return read;
-    VoiceRowRead beside = ReadVoiceRow(bare, listFolder);
-    return beside.problem == voice::VoiceProblem::NotFound ? read : beside;
+    namespace fs = std::filesystem;
+    if (fs::path(entry).is_absolute() || listFolder.empty()) return ReadVoiceRow(entry, listFolder);
+    // The kernel walks the entry from the list's folder, links and ".." as
+    // they are on the disk; the row keeps where that walk ended.
+    const std::string walked = (fs::path(listFolder) / fs::path(entry)).string();
+    std::error_code ec;
+    const fs::path real = fs::canonical(walked, ec);
+    return readRowAt(entry, ec ? walked : real.string());
 }
 
 uint64_t RequiredBytesOf(const VoiceRow& row) {

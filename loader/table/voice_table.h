@@ -47,17 +47,21 @@ std::string VoiceRowText(const VoiceRow& row, int col, char decimalSeparator);
 struct VoiceRowRead {
     voice::VoiceProblem problem = voice::VoiceProblem::None;
     VoiceRow row;
-    // The table takes every file with the "TRVL" mark; a damaged length is
-    // left for the build to refuse.
-    bool usable() const {
-        return problem == voice::VoiceProblem::None || problem == voice::VoiceProblem::NegativeLength;
-    }
+    voice::VoiceFileHeader header;  // as far as the file could be read
+    // The table takes only what the card image builder would take, so that
+    // "Записать" never fails on a voice the table shows: besides a readable
+    // "TRVL" header, lengths that are not negative, no more samples than a
+    // card record counts, and data enough for the samples.
+    bool usable() const { return problemText({}).empty(); }
+    // Why the voice is refused, naming it as name; empty when it is taken.
+    std::string problemText(const std::string& name) const;
 };
 VoiceRowRead ReadVoiceRow(const std::string& path, const std::string& folder);
-// A voice named by an entry of a list kept in listFolder. Where an entry
-// with folders names no file, the voice of that name lying beside the list
-// is taken: a list carried to another machine with its voices copied beside
-// it still finds them.
+// A voice named by an entry of a list kept in listFolder. A relative entry
+// is resolved as the file system resolves it from that folder (a ".." after
+// a linked folder goes where the link leads, not back by the text); the row
+// keeps the voice's real path. An entry with folders that names no file is
+// not found, even where a voice of its name lies beside the list.
 VoiceRowRead ReadListEntry(const std::string& entry, const std::string& listFolder);
 
 // Bytes a voice takes on the card: its 4-byte prefix and its data, padded

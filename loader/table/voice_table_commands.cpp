@@ -12,7 +12,7 @@ namespace loader {
 int Loader::AddVoiceFile(const std::string& path, const std::string& folder) {
     VoiceRowRead read = folder.empty() ? ReadVoiceRow(path, startFolder) : ReadListEntry(path, folder);
     // The messages name the file as the user gave it.
-    const std::string problem = voice::VoiceProblemText(read.problem, path);
+    const std::string problem = read.problemText(path);
     if (read.problem == voice::VoiceProblem::Unreadable) {
         // The file is there but cannot be read: nothing more of this batch is
         // likely to go better, so the adding stops.

@@ -126,6 +126,8 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     imports_ = std::make_unique<ImportWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
+    // Whether the table holds changes not kept in a list.
+    connect(&core_.document, &TableDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
     buildKeys();
     move(kPlace);
     setFixedSize(kClientWidth, kClientHeight);
@@ -387,6 +389,12 @@ void TFmain::syncControls() {
     Image1->setVisible(core_.DebugMode != 0);
 
     syncCommands();
+    // A list opened or voices imported may have chosen the other model.
+    const bool screen = core_.Model == DeviceModel::TarvelB;
+    if (RadioButtonTB->isChecked() != screen) {
+        RadioButtonTB->setChecked(screen);
+        RadioButtonTA->setChecked(!screen);
+    }
 
     L_list2->setText(qs(c.L_list2));
     L_max2->setText(qs(c.L_max2));
@@ -575,6 +583,12 @@ void TFmain::closeEvent(QCloseEvent* event) {
     // The build owns its image file until it returns; Esc is the way out.
     if (core_.BuildRunning()) {
         event->ignore();
+        return;
+    }
+    // Edits not kept in a list are offered for saving; Отмена keeps the window.
+    if (!core_.ConfirmUnsavedChanges()) {
+        event->ignore();
+        syncControls();
         return;
     }
     QWidget::closeEvent(event);

@@ -64,6 +64,9 @@ public:
     void showDebugView();
     // The window at its own place where that fits the screen.
     void placeOnScreen();
+    // The table holds changes not kept in a list (the loader's document
+    // tells): closing the window asks whether to save them first.
+    bool tableModified() const { return tableModified_; }
 
     // Controls, named as the rest of the loader knows them.
     QToolBar* ToolBar1;
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<CardWindow> cards_;
     std::unique_ptr<ImportWindow> imports_;
     bool showingSelection_ = false;
+    bool tableModified_ = false;
     // The selected row when the mouse went down on the grid.
     int rowAtPress_ = 0;
     // Goes first: it stops the sound and lets go of the loader's hooks.

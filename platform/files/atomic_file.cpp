@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace platform {
 
@@ -61,7 +62,23 @@ int inspectTarget(const std::string& target, mode_t* mode, int* err) {
     return 1;
 }
 
+// Puts the finished temporary at the target only if nothing has that name:
+// the kernel refuses atomically where the file system knows how, else a
+// hard link does (it never replaces either), and the temporary goes.
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 }  // namespace
+
+bool MayReplace(const std::string& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    return errno == ENOENT;
+}
 
 void SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -87,17 +104,24 @@ bool AtomicFile::fail(Error error, int err) {
     return false;
 }
 
-bool AtomicFile::open(const std::string& target) {
+bool AtomicFile::open(const std::string& target, Replace replace) {
     discard();
     target_ = target;
+    replace_ = replace;
     failed_ = false;
     error_ = Error::None;
     errno_ = 0;
     if (target.empty() || target.back() == '/') return fail(Error::NotRegularTarget, EISDIR);
     mode_t mode = 0;
     int err = 0;
-    if (inspectTarget(target, &mode, &err) < 0)
+    const int at = inspectTarget(target, &mode, &err);
+    if (at < 0) {
+        if (replace == Replace::Never && err == EEXIST) return fail(Error::TargetExists, EEXIST);
         return fail(err == EEXIST ? Error::NotRegularTarget : Error::CannotCreate, err);
+    }
+    if (at == 1 && replace == Replace::Never) return fail(Error::TargetExists, EEXIST);
+    // A file the user protected stays, as an open for writing would leave it.
+    if (at == 1 && !MayReplace(target)) return fail(Error::CannotCreate, EACCES);
 
     const std::string folder = folderOf(target);
     std::string base = baseOf(target);
@@ -168,8 +192,10 @@ bool AtomicFile::commit(FolderSync folderSync) {
     mode_t mode = 0;
     int err = 0;
     const int at = inspectTarget(target_, &mode, &err);
+    if (replace_ == Replace::Never && at != 0) return give_up(Error::TargetExists, EEXIST);
     if (at < 0)
         return give_up(err == EEXIST ? Error::NotRegularTarget : Error::CannotReplace, err);
+    if (at == 1 && !MayReplace(target_)) return give_up(Error::CannotCreate, EACCES);
     if (at == 1 && fchmod(fd, mode) != 0) return give_up(Error::CannotReplace, errno);
     // The data is on the disk before the name points at it: a crash right
     // after the rename cannot leave an empty or partial file under the name.
@@ -182,7 +208,13 @@ bool AtomicFile::commit(FolderSync folderSync) {
         forgetTemporary();
         return fail(Error::WriteFailed, err);
     }
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (replace_ == Replace::Never) {
+        if ((err = renameNoReplace(temp_, target_)) != 0) {
+            unlink(temp_.c_str());
+            forgetTemporary();
+            return fail(err == EEXIST ? Error::TargetExists : Error::CannotReplace, err);
+        }
+    } else if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         err = errno;
         unlink(temp_.c_str());
         forgetTemporary();

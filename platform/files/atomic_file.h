@@ -7,7 +7,10 @@
 // a failed or cancelled write leaves the target as it was and removes only
 // the temporary it created. Only a regular file (or nothing) is replaced: a
 // device node, a FIFO, a link or a folder at the target is refused before
-// anything is written.
+// anything is written. A file the user may not write (a voice or an image
+// made read-only) is not replaced either: the rename would get past the
+// protection that an open for writing respects. A file made exclusively
+// (Replace::Never) takes its name only if nothing has it yet.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -27,7 +30,10 @@ public:
         CannotCreate,      // the temporary could not be made (no folder, no rights)
         WriteFailed,       // a write, the flush or the sync failed (a full disk)
         CannotReplace,     // the rename over the target failed
+        TargetExists,      // Replace::Never and something has the name
     };
+    // Whether an existing file at the target is replaced.
+    enum class Replace { Allowed, Never };
 
     AtomicFile() = default;
     ~AtomicFile();  // discards an uncommitted file
@@ -35,8 +41,9 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Checks the target and creates the temporary beside it. False with
-    // error() set; nothing is created then.
-    bool open(const std::string& target);
+    // error() set; nothing is created then. An existing file the user may
+    // not write is CannotCreate (EACCES), as an open for writing would be.
+    bool open(const std::string& target, Replace replace = Replace::Allowed);
     bool isOpen() const { return stream_ != nullptr; }
 
     // The temporary as a buffered stream (seekable, for writers that fill in
@@ -67,6 +74,10 @@ public:
     int systemError() const { return errno_; }
     const std::string& target() const { return target_; }
     const std::string& temporaryPath() const { return temp_; }
+    // The file written (device and inode), still so after commit(): a writer
+    // that removes its files again removes only those that are still its own.
+    dev_t device() const { return dev_; }
+    ino_t inode() const { return ino_; }
 
 private:
     bool fail(Error error, int err);
@@ -80,12 +91,17 @@ private:
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     bool failed_ = false;
+    Replace replace_ = Replace::Allowed;
     Error error_ = Error::None;
     int errno_ = 0;
 };
 
 // The user's message for a target that is not a regular file, naming it.
 std::string NotRegularTargetText(const std::string& path);
+
+// Whether the user may write the existing file at path (the effective
+// user, as an open for writing is judged); true when nothing is there.
+bool MayReplace(const std::string& path);
 
 // Syncs a folder, so that the names committed in it are on the disk.
 void SyncFolder(const std::string& folder);

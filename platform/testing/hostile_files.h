@@ -5,6 +5,8 @@
 // stand at a name instead of a regular file; every suite that hands such
 // names to a reader or a writer takes its rows from there.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <set>
@@ -53,6 +56,37 @@ inline std::set<std::string> FolderEntries(const std::string& dir) {
 }
 
 inline bool IsRoot() { return geteuid() == 0; }
+
+// The user "nobody": root passes every permission check, so what a user
+// meets (a file made read-only) is tried as this user. Under another user
+// the process already is unprivileged and stays who it is.
+inline uid_t NobodyUid() {
+    const passwd* pw = getpwnam("nobody");
+    return pw ? pw->pw_uid : 65534;
+}
+inline gid_t NobodyGid() {
+    const passwd* pw = getpwnam("nobody");
+    return pw ? pw->pw_gid : 65534;
+}
+// In a child: drops root's rights for nobody's; false when that fails.
+inline bool BecomeUnprivileged() {
+    if (!IsRoot()) return true;
+    return setgroups(0, nullptr) == 0 && setresgid(NobodyGid(), NobodyGid(), NobodyGid()) == 0 &&
+           setresuid(NobodyUid(), NobodyUid(), NobodyUid()) == 0;
+}
+// Gives path to nobody (as root), so that user may write in it.
+inline void GiveToUnprivileged(const std::string& path) {
+    if (IsRoot() && chown(path.c_str(), NobodyUid(), NobodyGid()) != 0) std::abort();
+}
+// Runs body in a child process as an unprivileged user; its result, or -1
+// when the child could not drop its rights or ended otherwise.
+inline int RunUnprivileged(const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(BecomeUnprivileged() ? body() & 0x7F : 126);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 126) return -1;
+    return WEXITSTATUS(status);
+}
 
 // A character device equal to /dev/null at path; false without the right to
 // make device nodes (tests then skip with that reason).
@@ -180,6 +214,7 @@ struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t memoryLimit = RLIM_INFINITY;  // address space, bytes
     int timeoutSeconds = 30;
+    bool unprivileged = false;  // run as nobody (BecomeUnprivileged)
 };
 
 // Runs argv[0] with its arguments; kills it after the timeout.
@@ -211,6 +246,7 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const RunOptio
             rlimit l{options.memoryLimit, options.memoryLimit};
             setrlimit(RLIMIT_AS, &l);
         }
+        if (options.unprivileged && !BecomeUnprivileged()) _exit(126);
         execve(args[0], args.data(), environ);
         _exit(127);
     }

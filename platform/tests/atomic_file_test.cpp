@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/files/atomic_file.h"
@@ -160,6 +161,82 @@ TEST(AtomicFile, FailedOrAbandonedWritesLeaveTheTargetAndNoTemporary) {
     EXPECT_EQ(error, AtomicFile::Error::CannotCreate);
     EXPECT_FALSE(save(dir + "/", "x", &error));
     EXPECT_EQ(error, AtomicFile::Error::NotRegularTarget);
+    fs::remove_all(dir);
+}
+
+// A file the user made read-only stays, whether it was so before the write
+// began or became so while it ran; a writable one beside it is replaced.
+// Root may write anything, so the user is an unprivileged one.
+TEST(AtomicFile, FilesTheUserMayNotWriteStay) {
+    const std::string dir = ScratchFolder("atomic-protected");
+    GiveToUnprivileged(dir);
+    const std::string before = dir + "/before.trv", during = dir + "/during.bix", open = dir + "/open.txt";
+    for (const auto& path : {before, during, open}) {
+        WriteText(path, "the user's own");
+        GiveToUnprivileged(path);
+    }
+    chmod(before.c_str(), 0444);
+    const int result = RunUnprivileged([&] {
+        AtomicFile refused;
+        if (refused.open(before) || refused.error() != AtomicFile::Error::CannotCreate) return 1;
+        AtomicFile late;
+        if (!late.open(during) || !late.write("new", 3)) return 2;
+        chmod(during.c_str(), 0444);
+        if (late.commit() || late.error() != AtomicFile::Error::CannotCreate) return 3;
+        AtomicFile writable;
+        if (!writable.open(open) || !writable.write("new", 3) || !writable.commit()) return 4;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadText(before), "the user's own");
+    EXPECT_EQ(ReadText(during), "the user's own");
+    EXPECT_EQ(ReadText(open), "new");
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"before.trv", "during.bix", "open.txt"}));
+    fs::remove_all(dir);
+}
+
+// A file made exclusively never takes a name that is there: neither one
+// there at the start nor one that appears while it is written, of any kind.
+TEST(AtomicFile, ExclusiveFileNeverReplacesANameThatIsThere) {
+    const std::string dir = ScratchFolder("atomic-exclusive");
+    WriteText(dir + "/01.trv", "there first");
+    AtomicFile first;
+    EXPECT_FALSE(first.open(dir + "/01.trv", AtomicFile::Replace::Never));
+    EXPECT_EQ(first.error(), AtomicFile::Error::TargetExists);
+
+    struct Appearing {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Appearing rows[] = {
+        {"file", [](const std::string& p) { WriteText(p, "appeared"); }},
+        {"link", [&](const std::string& p) { ASSERT_EQ(symlink((dir + "/01.trv").c_str(), p.c_str()), 0); }},
+        {"dangling link", [](const std::string& p) { ASSERT_EQ(symlink("/nowhere", p.c_str()), 0); }},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+    };
+    for (const Appearing& row : rows) {
+        const std::string target = dir + "/02.trv";
+        AtomicFile file;
+        ASSERT_TRUE(file.open(target, AtomicFile::Replace::Never)) << row.what;
+        file.write("ours", 4);
+        row.make(target);
+        EXPECT_FALSE(file.commit()) << row.what;
+        EXPECT_EQ(file.error(), AtomicFile::Error::TargetExists) << row.what;
+        EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"01.trv", "02.trv"})) << row.what;
+        if (std::string(row.what) == "file") EXPECT_EQ(ReadText(target), "appeared");
+        fs::remove_all(target);
+    }
+    EXPECT_EQ(ReadText(dir + "/01.trv"), "there first");
+
+    AtomicFile fresh;
+    ASSERT_TRUE(fresh.open(dir + "/03.trv", AtomicFile::Replace::Never));
+    fresh.write("new", 3);
+    ASSERT_TRUE(fresh.commit());
+    struct stat st {};
+    ASSERT_EQ(lstat((dir + "/03.trv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, fresh.inode());
+    EXPECT_EQ(st.st_nlink, 1u) << "no second name left";
+    EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"01.trv", "03.trv"}));
     fs::remove_all(dir);
 }
 

@@ -12,7 +12,7 @@ void ConsoleMessageBox::print(const std::string& text, const std::string& captio
 }
 
 int ConsoleMessageBox::ask(Buttons buttons) {
-    const bool yesNo = buttons == Buttons::YesNo;
+    const bool yesNo = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
     const int agree = yesNo ? IDYES : IDOK;
     if (yes_) {
         out_ << " [y/N] y\n";
@@ -46,7 +46,8 @@ int ConsoleMessageBox::show(const std::string& text, const std::string& caption,
     if (answer_) return *answer_;
     switch (buttons) {
         case Buttons::AbortRetryIgnore: return IDABORT;
-        case Buttons::YesNo: return IDYES;
+        case Buttons::YesNo:
+        case Buttons::YesNoCancel: return IDYES;
         case Buttons::Ok:
         case Buttons::OkCancel: break;
     }

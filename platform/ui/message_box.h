@@ -5,7 +5,7 @@
 
 namespace platform {
 
-enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNo };
+enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNo, YesNoCancel };
 enum class Icon { None, Error, Warning, Information };
 
 // The button pressed, with the classic codes callers compare against.
@@ -35,10 +35,12 @@ public:
 };
 
 // The answer that keeps things as they are: No, Cancel, Abort; OK alone.
+// (Yes/No/Cancel: Cancel, which leaves everything as it was.)
 inline int SafeAnswer(Buttons buttons) {
     switch (buttons) {
         case Buttons::YesNo: return IDNO;
-        case Buttons::OkCancel: return IDCANCEL;
+        case Buttons::OkCancel:
+        case Buttons::YesNoCancel: return IDCANCEL;
         case Buttons::AbortRetryIgnore: return IDABORT;
         case Buttons::Ok: break;
     }

@@ -37,6 +37,7 @@ std::vector<ButtonSpec> buttonsFor(Buttons buttons) {
         case Buttons::Ok: return {{"ОК", IDOK}};
         case Buttons::OkCancel: return {{"ОК", IDOK}, {"Отмена", IDCANCEL}};
         case Buttons::YesNo: return {{"Да", IDYES}, {"Нет", IDNO}};
+        case Buttons::YesNoCancel: return {{"Да", IDYES}, {"Нет", IDNO}, {"Отмена", IDCANCEL}};
         case Buttons::AbortRetryIgnore:
             return {{"Прервать", IDABORT}, {"Повтор", IDRETRY}, {"Пропустить", IDIGNORE}};
     }

@@ -11,6 +11,7 @@
 #include "loader/cli/tests/cli_run.h"
 #include "loader/image/card_layout.h"
 #include "loader/image/tests/test_voices.h"
+#include "platform/testing/hostile_files.h"
 
 namespace loader::cli {
 namespace {
@@ -97,22 +98,49 @@ TEST(CardImageCli, ListEntriesInOrderBesideTheList) {
     EXPECT_EQ(GetUint24(&img[48]), 68u);
 }
 
-// A list carried elsewhere with its voices copied beside it builds as the
-// window loads it: entries whose folders are gone are found by name.
-TEST(CardImageCli, ListEntriesWithFoldersGoneAreFoundBesideTheList) {
+// A list's entries are found as the window finds them: a bare name beside
+// the list; an entry with folders that names no file is not found, even
+// where a voice of its name lies beside the list.
+TEST(CardImageCli, ListEntriesWithFoldersGoneAreNotFound) {
     const std::string dir = FreshFolder("cli_moved_list");
     WriteAdpcmVoice(dir + "/a.trv", 1000);
     WriteAdpcmVoice(dir + "/b.trv", 3000);
-    {
-        std::ofstream list(dir + "/set.txt");
-        list << "birds/b.trv\r\n/home/someone/voices/a.trv\r\n";
-    }
+    std::ofstream(dir + "/bare.txt") << "b.trv\r\na.trv\r\n";
+    std::ofstream(dir + "/moved.txt") << "b.trv\r\n/home/someone/voices/a.trv\r\n";
     const std::string out = dir + "/card.bix";
-    const CliRun r = sndload({"build", "--model", "A", "--list", dir + "/set.txt", "--output", out});
-    ASSERT_EQ(r.status, 0) << r.err;
+    const CliRun bare = sndload({"build", "--model", "A", "--list", dir + "/bare.txt", "--output", out});
+    ASSERT_EQ(bare.status, 0) << bare.err;
     const auto img = ReadAll(out);
     EXPECT_EQ(GetUint16(&img[4]), 2u);
     EXPECT_EQ(GetUint24(&img[32]), 67u) << "b.trv, three blocks, comes first";
+
+    const CliRun moved = sndload({"build", "--model", "A", "--list", dir + "/moved.txt", "--output", out});
+    EXPECT_EQ(moved.status, 1);
+    EXPECT_NE(moved.err.find("Файл /home/someone/voices/a.trv не найден"), std::string::npos) << moved.err;
+    EXPECT_EQ(ReadAll(out), img) << "the image stays as it was";
+}
+
+// An image the user made read-only stays as it was: the build fails as it
+// would where the image cannot be opened for writing. Run as a user, since
+// root may write anything.
+TEST(CardImageCli, BuildLeavesAnImageTheUserProtected) {
+    namespace pt = platform::testing;
+    const std::string dir = pt::ScratchFolder("cli_protected");
+    pt::GiveToUnprivileged(dir);
+    const std::string voice = WriteAdpcmVoice(dir + "/a.trv", 1000);
+    const std::string out = dir + "/card.bix";
+    pt::WriteText(out, "the user's image");
+    pt::GiveToUnprivileged(out);
+    ::chmod(out.c_str(), 0444);
+    pt::RunOptions options;
+    options.unprivileged = true;
+    const pt::RunResult r =
+        pt::RunProgram({SNDLOAD_PROGRAM, "build", "--model", "A", voice, "--output", out}, options);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Ошибка создания файла образа"), std::string::npos) << r.err;
+    EXPECT_EQ(pt::ReadText(out), "the user's image");
+    EXPECT_EQ(pt::FolderEntries(dir), (std::set<std::string>{"a.trv", "card.bix"}));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CardImageCli, InspectReportsAndChecksTheImage) {

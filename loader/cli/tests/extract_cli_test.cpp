@@ -100,6 +100,22 @@ TEST(ExtractCli, UsageAndExitStatuses) {
     EXPECT_EQ(again.err, "Папка " + out + " не пуста\n");
 }
 
+// A record that cannot become a voice is named and skipped; the others are
+// written and the exit status tells that not all were.
+TEST(ExtractCli, SkippedRecordsAreNamedAndFailTheRun) {
+    const std::string dir = FreshFolder("cli_extract_skip");
+    const std::string a = WriteAdpcmVoice(dir + "/a.trv", 1001);
+    const std::string odd = WriteTestVoice(dir + "/odd.trv", 700, 7, 1234);
+    const std::string image = dir + "/card.bix";
+    ASSERT_EQ(sndload({"build", "--model", "A", a, odd, a, "--output", image}).status, 0);
+    const std::string out = dir + "/voices";
+    const CliRun r = sndload({"extract", image, "--to", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Запись 2 пропущена: неизвестная кодировка 7\n");
+    EXPECT_EQ(r.out, out + ": 2 voices, Тарвел-А\n");
+    EXPECT_EQ(platform::testing::FolderEntries(out), (std::set<std::string>{"01.trv", "03.trv", "voices.txt"}));
+}
+
 TEST(ExtractCli, DamagedImagesGiveOneLineAndLeaveTheFolderEmpty) {
     const std::string dir = FreshFolder("cli_extract_damaged");
     const auto image = ReadAll(builtImage(dir, "A"));  // records at 64 (5 blocks) and 69 (3 blocks)
@@ -197,6 +213,14 @@ TEST(CardReadCli, ReadsTheImageBackFromALoopDevice) {
     EXPECT_EQ(r.out, fromCard + ": 2 voices, Тарвел-Б\n");
     for (const char* name : {"01.trv", "02.trv", "01.png", "02.png", "voices.txt"})
         EXPECT_TRUE(ReadAll(fromFile + "/" + name) == ReadAll(fromCard + "/" + name)) << name;
+    // The card named as an image file is refused: a card is read through
+    // --device, which reads only what its image holds and only from a card.
+    const std::string asImage = (dir / "as_image").string();
+    r = sndload({"extract", loop->path, "--to", asImage});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Это устройство; укажите его через --device\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(asImage));
 
     struct Refusal {
         const char* what;

@@ -63,8 +63,8 @@ bool sameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uin
 
 // The voices of the round trip: every encoding, odd and even data lengths, a
 // record that ends exactly on a block, the largest sample count, voice files
-// that broke the rule between samples and data, a voice in an encoding the
-// device does not know, an empty voice.
+// that broke the rule between samples and data, an empty voice. (A voice in
+// an encoding the device does not know is left out: SkipsRecords... below.)
 struct Voice {
     const char* name;
     int32_t samples;
@@ -96,7 +96,6 @@ std::vector<Voice> roundTripVoices() {
         data.resize(1700, 0);
         v.push_back({"zero tail.trv", 100, 1, data});
     }
-    v.push_back({"unknown.trv", 700, 7, pattern(1234, 9)});  // an encoding the device does not know
     // A file shorter than its header says: the card holds 0xFF for the rest.
     v.push_back({"short.trv", 400, 2, pattern(500, 10), 800});
     v.push_back({"last.trv", 3, 0, pattern(2, 11)});
@@ -128,7 +127,7 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         ASSERT_EQ(ReadListFile(out + "/voices.txt", &entries, &error), ListReadStatus::Ok);
         ASSERT_EQ(entries.size(), sources.size());
         EXPECT_EQ(entries[0], "01.trv");
-        EXPECT_EQ(entries[11], "12.trv");
+        EXPECT_EQ(entries[10], "11.trv");
         EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt").substr(0, 8), "01.trv\r\n");
 
         // Each voice file's header follows its samples.
@@ -145,7 +144,7 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         EXPECT_EQ(header(2).dataLength, 508);
         EXPECT_EQ(header(7).dataLength, 1901) << "up to the last byte that is not zero";
         EXPECT_EQ(header(8).dataLength, 3 * 512 - 3) << "as long as the record's four blocks need";
-        EXPECT_EQ(header(10).dataLength, 800) << "the erased bytes are kept";
+        EXPECT_EQ(header(9).dataLength, 800) << "the erased bytes are kept";
 
         // The pictures show the menu items, enlarged as inspect --png does.
         for (std::size_t k = 1; k <= sources.size(); ++k) {
@@ -182,6 +181,39 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         const image::InspectedImage inspected = image::InspectCardImage(image::MemoryImageReader(original));
         EXPECT_EQ(inspected.model, model);
         EXPECT_EQ(inspected.voiceCount, sources.size());
+    }
+}
+
+// Only voices the loader takes are written: a record in an encoding the
+// device does not know (with data or with none) is named with its number
+// and reason and left out; the others are written under their card numbers.
+TEST(VoiceExtraction, SkipsRecordsThatCannotBecomeVoicesTheLoaderTakes) {
+    const std::string dir = FreshFolder("extract_skip");
+    const std::vector<image::VoiceSource> sources = {
+        {"a.trv", writeVoice(dir + "/a.trv", 1001, 0, pattern(501, 1))},
+        {"unknown.trv", writeVoice(dir + "/unknown.trv", 700, 7, pattern(1234, 9))},
+        {"nothing.trv", writeVoice(dir + "/nothing.trv", 10, 200, {})},
+        {"b.trv", writeVoice(dir + "/b.trv", 300, 1, pattern(300, 2))},
+    };
+    for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
+        SCOPED_TRACE(image::ModelName(model));
+        const auto image = buildImage(dir + "/card.bix", sources, model);
+        const std::string out = dir + "/out";
+        std::filesystem::remove_all(out);
+        const ExtractionResult r =
+            ExtractVoicesToFolder({image::MemoryImageReader(image), image::ImageMedium::File, "card.bix"}, out);
+        ASSERT_EQ(r.status, ExtractionResult::Status::Done) << r.error;
+        EXPECT_EQ(r.skipped, (std::vector<std::string>{"Запись 2 пропущена: неизвестная кодировка 7",
+                                                       "Запись 3 пропущена: неизвестная кодировка 200"}));
+        EXPECT_EQ(r.voiceFiles, (std::vector<std::string>{out + "/01.trv", out + "/04.trv"}));
+        EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt"), "01.trv\r\n04.trv\r\n");
+        std::set<std::string> files{"01.trv", "04.trv", "voices.txt"};
+        if (model == DeviceModel::TarvelB) files.insert({"01.png", "04.png"});
+        EXPECT_EQ(platform::testing::FolderEntries(out), files);
+        const auto last = voice::ReadVoiceFile(out + "/04.trv");
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->header.sampleCount, 300);
+        EXPECT_EQ(last->header.encoding, 1);
     }
 }
 
@@ -320,6 +352,54 @@ TEST(VoiceExtraction, FailuresAndCancelLeaveTheFolderEmpty) {
         EXPECT_EQ(r.error, error);
     }
     EXPECT_EQ(platform::testing::FolderEntries(dir + "/full"), std::set<std::string>{"keep.txt"});
+}
+
+// Someone else's file appearing in the folder while the voices are taken
+// out: one made before the extraction reaches its name, and one made
+// between the start of a file and its taking the name. Neither is replaced;
+// the extraction stops, and what it made goes again.
+class MakeFileAt : public platform::JobProgress {
+public:
+    MakeFileAt(std::string path, uint64_t at) : path_(std::move(path)), at_(at) {}
+    void setProgress(uint64_t position) override {
+        if (position >= at_ && !made_) {
+            platform::testing::WriteText(path_, "someone else's");
+            made_ = true;
+        }
+    }
+
+private:
+    std::string path_;
+    uint64_t at_;
+    bool made_ = false;
+};
+
+TEST(VoiceExtraction, FileAppearingInTheFolderIsLeftAndStopsTheExtraction) {
+    const std::string dir = FreshFolder("extract_appearing");
+    const std::string a = WriteAdpcmVoice(dir + "/a.trv", 200000);  // 100000 bytes
+    const auto image = buildImage(dir + "/a.bix", {{"a.trv", a}, {"b.trv", a}, {"c.trv", a}}, DeviceModel::TarvelB);
+    const std::string out = dir + "/out";
+    struct Case {
+        const char* name;
+        uint64_t at;  // voice data bytes written when it appears
+    };
+    // The progress is told after a voice's data, before the voice file is ended.
+    const Case cases[] = {{"01.trv", 100000}, {"03.trv", 100000}, {"02.png", 200000}, {"voices.txt", 300000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool folderThere : {true, false}) {
+            std::filesystem::remove_all(out);
+            if (folderThere) std::filesystem::create_directory(out);
+            MakeFileAt maker(out + "/" + c.name, c.at);
+            const ExtractionResult r =
+                ExtractVoicesToFolder({image::MemoryImageReader(image), image::ImageMedium::File, "a.bix"}, out, &maker);
+            EXPECT_EQ(r.status, ExtractionResult::Status::Failed);
+            EXPECT_EQ(r.error, "Файл " + out + "/" + c.name +
+                                   " появился в папке во время извлечения; извлечение остановлено");
+            EXPECT_EQ(platform::testing::FolderEntries(out), std::set<std::string>{c.name});
+            EXPECT_EQ(platform::testing::ReadText(out + "/" + c.name), "someone else's");
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "loader/table/open_files.h"
 #include "loader/table/tests/loader_fixture.h"
 #include "platform/testing/hostile_files.h"
 
@@ -24,6 +30,8 @@ TEST_F(ListCommandsTest, LoadAppendsEntriesFoundBesideTheList) {
     dialogs.openAnswers.push_back(std::vector<std::string>{list});
     int repaints = 0;
     loader.hooks.RepaintTable = [&] { ++repaints; };
+    // The two voices added by hand are not kept in a list: asked, and not saved.
+    messages.answers = {platform::IDNO};
 
     lists.GetListBtnClick();
 
@@ -34,7 +42,8 @@ TEST_F(ListCommandsTest, LoadAppendsEntriesFoundBesideTheList) {
     EXPECT_EQ(loader.table.cell(6, ColNumber), "06");
     EXPECT_EQ(repaints, 4);
     EXPECT_EQ(std::filesystem::current_path(), "/") << "the process stays where it started";
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Сохранить изменения в списке?");
     EXPECT_EQ(dialogs.shown[1].filter, "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*");
     EXPECT_FALSE(dialogs.shown[1].multiSelect);
 }
@@ -55,12 +64,15 @@ TEST_F(ListCommandsTest, FailedEntries) {
     for (const auto& c : cases) {
         loader.B_delallClick();
         messages.shown.clear();
-        messages.answers = {c.answer};
+        // Once a list has been loaded and cleared, the table is modified: the
+        // question comes first and is answered "Нет".
+        const bool asks = loader.Modified();
+        messages.answers = asks ? std::deque<int>{platform::IDNO, c.answer} : std::deque<int>{c.answer};
         dialogs.openAnswers.push_back(std::vector<std::string>{list});
         lists.GetListBtnClick();
         EXPECT_EQ(names(), c.rows);
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, "Файл missing.trv не найден");
+        ASSERT_EQ(messages.shown.size(), asks ? 2u : 1u);
+        EXPECT_EQ(messages.shown.back().text, "Файл missing.trv не найден");
         EXPECT_EQ(loader.table.cell(2, ColNumber), "02");
         EXPECT_EQ(loader.Row(), 1);
     }
@@ -141,41 +153,54 @@ TEST_F(ListCommandsTest, SavedEntriesAreRelativeToTheNewListWhereTheVoiceLiesBel
     loader.B_delallClick();
     std::filesystem::current_path(dir / "other");
     dialogs.openAnswers.push_back(std::vector<std::string>{target});
+    messages.answers = {platform::IDNO};  // the cleared table is not kept
     lists.GetListBtnClick();
     ASSERT_EQ(loader.table.RowCount(), 4);
     EXPECT_EQ(loader.table.cell(1, ColPath), inside);
     EXPECT_EQ(loader.table.cell(2, ColPath), below);
     EXPECT_EQ(loader.table.cell(3, ColPath), beside);
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Сохранить изменения в списке?");
 }
 
-// A list carried to another machine with its voices copied beside it:
-// entries whose folders are gone are found by their bare name beside the
-// list; an entry that is there as written wins, and one found nowhere is
-// reported as the list names it.
-TEST_F(ListCommandsTest, EntriesWithFoldersGoneAreFoundBesideTheList) {
-    std::filesystem::create_directories(dir / "moved" / "birds");
-    voice::VoiceFileHeader small, large;
+// An entry is the file the file system finds from the list's folder, as
+// `cat` run there would find it: a bare name is the voice beside the list;
+// an entry with folders that names no file is not found, even where a voice
+// of its name lies beside the list; ".." after a linked folder goes up from
+// where the link leads.
+TEST_F(ListCommandsTest, EntriesAreTheFilesTheFileSystemFindsFromTheListsFolder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "moved" / "birds");
+    fs::create_directories(dir / "real" / "set");
+    voice::VoiceFileHeader small, large, beyond;
     large.dataLength = 5000;
-    for (const char* name : {"чайка.trv", "owl.trv", "crane.trv", "wren.trv"})
+    beyond.dataLength = 7000;
+    for (const char* name : {"чайка.trv", "owl.trv", "crane.trv", "wren.trv", "a.trv"})
         voice::WriteVoiceFile((dir / "moved" / name).string(), small, {});
     voice::WriteVoiceFile((dir / "moved" / "birds" / "wren.trv").string(), large, {});
+    // moved/set is a link to real/set: its ".." is real, where another a.trv lies.
+    voice::WriteVoiceFile((dir / "real" / "a.trv").string(), beyond, {});
+    fs::create_directory_symlink(dir / "real" / "set", dir / "moved" / "set");
     const auto list = textFile("moved/list.txt",
-                               "birds/чайка.trv\r\n/home/someone/voices/owl.trv\r\nC:\\Голоса\\crane.trv\r\n"
-                               "birds/wren.trv\r\nbirds/gone.trv\r\n");
-    messages.answers = {platform::IDOK};
+                               "чайка.trv\r\nbirds/чайка.trv\r\n/home/someone/voices/owl.trv\r\n"
+                               "C:\\Голоса\\crane.trv\r\nbirds/wren.trv\r\nset/../a.trv\r\n./birds/../owl.trv\r\n");
+    messages.answers = {platform::IDOK, platform::IDOK, platform::IDOK};
     dialogs.openAnswers.push_back(std::vector<std::string>{list});
 
     lists.GetListBtnClick();
 
-    EXPECT_EQ(names(), (std::vector<std::string>{"чайка.trv", "owl.trv", "crane.trv", "wren.trv"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"чайка.trv", "wren.trv", "a.trv", "owl.trv"}));
     EXPECT_EQ(loader.table.cell(1, ColPath), (dir / "moved" / "чайка.trv").string());
-    EXPECT_EQ(loader.table.cell(2, ColPath), (dir / "moved" / "owl.trv").string());
-    EXPECT_EQ(loader.table.cell(3, ColPath), (dir / "moved" / "crane.trv").string());
-    EXPECT_EQ(loader.table.cell(4, ColPath), (dir / "moved" / "birds" / "wren.trv").string());
-    EXPECT_EQ(loader.table.cell(4, ColSize), "5000");
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Файл birds/gone.trv не найден");
+    EXPECT_EQ(loader.table.cell(2, ColPath), (dir / "moved" / "birds" / "wren.trv").string());
+    EXPECT_EQ(loader.table.cell(2, ColSize), "5000");
+    EXPECT_EQ(loader.table.cell(3, ColPath), (dir / "real" / "a.trv").string());
+    EXPECT_EQ(loader.table.cell(3, ColSize), "7000") << "the a.trv `cat` finds, not the one beside the list";
+    EXPECT_EQ(loader.table.cell(4, ColPath), (dir / "moved" / "owl.trv").string());
+    std::vector<std::string> shown;
+    for (const auto& box : messages.shown) shown.push_back(box.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Файл birds/чайка.trv не найден",
+                                               "Файл /home/someone/voices/owl.trv не найден",
+                                               "Файл C:\\Голоса\\crane.trv не найден"}));
 }
 
 TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
@@ -227,12 +252,187 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\n");
 }
 
+// A list the user made read-only stays as it was, with the message of a
+// list that cannot be saved. Tried as a user: root may write anything.
+TEST_F(ListCommandsTest, SaveLeavesAListTheUserProtected) {
+    addVoices(2);
+    const auto target = textFile("protected.txt", "old.trv\r\n");
+    platform::testing::GiveToUnprivileged(dir.string());
+    platform::testing::GiveToUnprivileged(target);
+    ::chmod(target.c_str(), 0444);
+    dialogs.saveAnswers.push_back(target);
+    const int result = platform::testing::RunUnprivileged([&] {
+        const bool saved = lists.SaveListBtnClick();
+        return !saved && messages.shown.size() == 1 &&
+                       messages.shown[0].text == "Не удалось сохранить список " + target && loader.Modified()
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFile(target), "old.trv\r\n");
+    EXPECT_EQ(platform::testing::FolderEntries(dir.string()),
+              (std::set<std::string>{"a.trv", "b.trv", "protected.txt"}));
+}
+
 TEST_F(ListCommandsTest, CancelledDialogsChangeNothing) {
     addVoices(1);
     lists.GetListBtnClick();
     lists.SaveListBtnClick();
     EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// The table is a document: every change since it was last kept in a list
+// makes it modified, and undoing back to that point makes it clean again;
+// the document announces each turn.
+TEST_F(ListCommandsTest, EveryChangeMakesTheTableModifiedUntilUndone) {
+    addVoices(3);
+    dialogs.saveAnswers.push_back((dir / "kept.txt").string());
+    ASSERT_TRUE(lists.SaveListBtnClick());
+    std::vector<bool> announced;
+    QObject::connect(&loader.document, &TableDocument::modifiedChanged, [&](bool m) { announced.push_back(m); });
+    ASSERT_FALSE(loader.Modified());
+    const auto other = textFile("other.txt", "a.trv\r\n");
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"add", [&] { loader.ODCanClose({voiceFile("d.trv")}); }},
+        {"remove", [&] { loader.B_delClick(); }},
+        {"move", [&] { loader.SelectRow(2), loader.sgridKeyDown(Loader::Key::Up, true); }},
+        {"clear", [&] { loader.B_delallClick(); }},
+        {"load another list", [&] { lists.LoadListFile(other); }},
+        {"another model", [&] {
+             loader.Model = DeviceModel::TarvelB;
+             loader.RadioGroup1Click();
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        announced.clear();
+        change();
+        EXPECT_TRUE(loader.Modified());
+        EXPECT_EQ(announced, std::vector<bool>{true});
+        if (loader.Model == DeviceModel::TarvelB) {
+            loader.Model = DeviceModel::TarvelA;
+            loader.RadioGroup1Click();
+        } else {
+            loader.Undo();
+        }
+        EXPECT_FALSE(loader.Modified());
+        EXPECT_EQ(announced, (std::vector<bool>{true, false}));
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
+    }
+    EXPECT_TRUE(std::none_of(messages.shown.begin(), messages.shown.end(),
+                             [](const auto& box) { return box.text == "Сохранить изменения в списке?"; }))
+        << "a kept table asks nothing";
+}
+
+// A modified table opened over asks "Сохранить изменения в списке?": Да
+// saves as "Сохранить список" does and goes on only once saved, Нет goes on,
+// Отмена keeps everything as it was.
+TEST_F(ListCommandsTest, ModifiedTableAsksBeforeAnotherListIsOpened) {
+    voiceFile("x.trv");
+    const auto other = textFile("other.txt", "x.trv\r\n");
+    const auto saved = (dir / "saved.txt").string();
+    struct Case {
+        const char* what;
+        std::deque<int> answers;
+        std::optional<std::string> saveAs;  // the save dialog's answer
+        bool loaded, written;
+    };
+    const Case cases[] = {
+        {"Да", {platform::IDYES}, saved, true, true},
+        {"Да, the save dialog cancelled", {platform::IDYES}, std::nullopt, false, false},
+        {"Нет", {platform::IDNO}, std::nullopt, true, false},
+        {"Отмена", {platform::IDCANCEL}, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader.B_delallClick();
+        std::filesystem::remove(saved);
+        addVoices(2);
+        messages.shown.clear();
+        messages.answers = c.answers;
+        dialogs.saveAnswers = {c.saveAs};
+        lists.LoadListFile(other);
+
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Сохранить изменения в списке?");
+        EXPECT_EQ(messages.shown[0].caption, "Предупреждение");
+        EXPECT_EQ(messages.shown[0].buttons, platform::Buttons::YesNoCancel);
+        EXPECT_FALSE(messages.shown[0].safeDefault) << "Да is the default, Esc is Отмена";
+        EXPECT_EQ(names(), c.loaded ? (std::vector<std::string>{"a.trv", "b.trv", "x.trv"})
+                                    : (std::vector<std::string>{"a.trv", "b.trv"}));
+        EXPECT_EQ(readFile(saved), c.written ? "a.trv\r\nb.trv\r\n" : "");
+        EXPECT_TRUE(loader.Modified()) << "the list was added to the table, or nothing happened";
+    }
+}
+
+// Files opened in one go (a drop, the command line) ask once, before the
+// first list, and only where a list is among them.
+TEST_F(ListCommandsTest, FilesOpenedTogetherAskOnceBeforeTheirLists) {
+    addVoices(1);
+    const auto x = voiceFile("x.trv");
+    const auto other = textFile("other.txt", "x.trv\r\n");
+    OpenFiles(lists, {x});
+    EXPECT_TRUE(messages.shown.empty()) << "voices alone are added to the table";
+    messages.answers = {platform::IDCANCEL};
+    OpenFiles(lists, {x, other});
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "x.trv"}));
+    messages.answers = {platform::IDNO};
+    OpenFiles(lists, {x, other, other});
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "x.trv", "x.trv", "x.trv", "x.trv"}));
+    std::vector<std::string> shown;
+    for (const auto& box : messages.shown) shown.push_back(box.text);
+    EXPECT_EQ(shown, std::vector<std::string>(2, "Сохранить изменения в списке?"));
+}
+
+// The model a list was saved with is remembered by the list's full path (the
+// list itself holds only names) and chosen again when the list is opened;
+// a list added to a table that holds voices leaves the model alone.
+TEST_F(ListCommandsTest, ListOpensWithTheModelItWasSavedWith) {
+    addVoices(2);
+    const auto screenList = (dir / "screen.txt").string(), plainList = (dir / "plain.txt").string();
+    loader.Model = DeviceModel::TarvelB;
+    loader.RadioGroup1Click();
+    dialogs.saveAnswers = {screenList};
+    ASSERT_TRUE(lists.SaveListBtnClick());
+    EXPECT_FALSE(loader.Modified());
+    loader.Model = DeviceModel::TarvelA;
+    loader.RadioGroup1Click();
+    EXPECT_TRUE(loader.Modified()) << "another model is a change";
+    dialogs.saveAnswers = {plainList};
+    ASSERT_TRUE(lists.SaveListBtnClick());
+    EXPECT_EQ(readFile(screenList), "a.trv\r\nb.trv\r\n") << "the list format stays names only";
+
+    struct Case {
+        std::string list;
+        DeviceModel before, after;
+        bool voicesFirst;
+    };
+    const Case cases[] = {
+        {screenList, DeviceModel::TarvelA, DeviceModel::TarvelB, false},
+        {plainList, DeviceModel::TarvelB, DeviceModel::TarvelA, false},
+        // Reached through a link to its folder it is the same list.
+        {(dir / "link" / "screen.txt").string(), DeviceModel::TarvelA, DeviceModel::TarvelB, false},
+        {screenList, DeviceModel::TarvelA, DeviceModel::TarvelA, true},
+    };
+    std::filesystem::create_directory_symlink(dir, dir / "link");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        platform::testing::ScriptedMessageBox box;
+        Loader fresh{box, dialogs, temp};
+        fresh.settingsPath = loader.settingsPath;
+        fresh.listModelsFile = loader.listModelsFile;
+        fresh.FormCreate();
+        fresh.Model = c.before;
+        fresh.RadioGroup1Click();
+        ListCommands freshLists{fresh, box, dialogs};
+        if (c.voicesFirst) fresh.ODCanClose({voiceFile("c.trv")});
+        box.answers = {platform::IDNO};
+        freshLists.LoadListFile(c.list);
+        EXPECT_EQ(fresh.table.voiceRows(), c.voicesFirst ? 3 : 2);
+        EXPECT_EQ(fresh.Model, c.after);
+        EXPECT_EQ(fresh.Modified(), c.voicesFirst) << "an opened list is the table as kept";
+    }
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ protected:
         std::filesystem::create_directories(dir);
         startFolder = std::filesystem::current_path();
         loader.settingsPath = (dir / "sndload.inf").string();
+        // The models remembered for lists go beside the scratch folder, never
+        // into the settings of the user running the tests.
+        loader.listModelsFile = dir.string() + "-models.ini";
     }
     ~LoaderTest() override {
         std::filesystem::current_path(startFolder);
         std::filesystem::remove_all(dir);
+        std::filesystem::remove(dir.string() + "-models.ini");
     }
 
     // Writes a voice file with the given header fields and returns its path.

@@ -274,7 +274,10 @@ TEST_F(SaveImageTest, PreviewFollowsTheTable) {
         {"remove", [&] { loader.B_delClick(); }},
         {"move", [&] { loader.sgridKeyDown(Loader::Key::Up, true); }},
         {"clear", [&] { loader.B_delallClick(); }},
-        {"load a list", [&] { lists.LoadListFile(list); }},
+        {"load a list", [&] {
+             messages.answers = {platform::IDNO};  // the cleared table need not be kept
+             lists.LoadListFile(list);
+         }},
     };
     dialogs.openAnswers.push_back(files);
     loader.B_addClick();

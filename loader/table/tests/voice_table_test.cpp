@@ -38,7 +38,7 @@ TEST_F(VoiceTableTest, RowFromHeader) {
         {0, 0, 2, 512, "0.0", "0", "2", "ИКМ 16"},
         {1020, 999949, 3, 1024, "999.9", "1020", "3", ""},
         {1021, 1234567, 200, 1536, "1235.0", "1021", "-56", ""},
-        {-8, 45, 0x80, 512, "0.0", "-8", "-128", ""},
+        {8, 45, 0x80, 512, "0.0", "8", "-128", ""},
     };
     for (const auto& c : cases) {
         loader.B_delallClick();
@@ -121,6 +121,49 @@ TEST_F(VoiceTableTest, RefusedFiles) {
     }
     EXPECT_EQ(loader.table.RowCount(), 1);
     EXPECT_EQ(loader.AddVoiceFile(dir.string()), kAddSkipped) << "a folder is no file";
+}
+
+// The table takes only what the card image builder takes, refusing it with
+// the builder's words, so "Записать" never fails on a voice the table shows.
+TEST_F(VoiceTableTest, RefusesWhatTheBuilderRefuses) {
+    struct Case {
+        const char* what;
+        int32_t samples, dataLength;
+        voice::VoiceEncoding encoding;
+        std::string message;  // after "Файл <path>"; empty: added
+    };
+    const Case cases[] = {
+        {"data for its samples", 1000, 500, voice::VoiceEncoding::Adpcm4, ""},
+        {"data short of its samples", 1000, 499, voice::VoiceEncoding::Adpcm4,
+         " - неверный формат: данных меньше, чем нужно для числа отсчётов"},
+        {"no data at all", 10, 0, voice::VoiceEncoding::Pcm16,
+         " - неверный формат: данных меньше, чем нужно для числа отсчётов"},
+        {"negative length", 10, -8, voice::VoiceEncoding::Pcm8, " - неверный формат: отрицательная длина данных"},
+        {"as many samples as a record counts", 0xFFFFFF, 0xFFFFFF, voice::VoiceEncoding::Pcm8, ""},
+        {"one sample more", 0x1000000, 0x1000000, voice::VoiceEncoding::Pcm8,
+         std::string(": ") + voice::kVoiceTooLongForCardText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader.B_delallClick();
+        messages.shown.clear();
+        voice::VoiceFileHeader h = voice::VoiceFileHeader::ForSamples(c.samples, c.encoding);
+        h.dataLength = c.dataLength;
+        const auto path = (dir / "v.trv").string();
+        ASSERT_TRUE(voice::WriteVoiceFile(path, h, {}));
+        // The file, a list naming it and a drop all go through the same door.
+        messages.answers = {platform::IDOK};
+        loader.ODCanClose({path});
+        if (c.message.empty()) {
+            EXPECT_EQ(names(), std::vector<std::string>{"v.trv"});
+            EXPECT_TRUE(messages.shown.empty());
+            continue;
+        }
+        EXPECT_TRUE(names().empty());
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Файл " + path + c.message);
+        EXPECT_EQ(messages.shown[0].buttons, platform::Buttons::OkCancel);
+    }
 }
 
 TEST_F(VoiceTableTest, RowsReadTheirWholeVoiceAgain) {

@@ -153,9 +153,12 @@ private slots:
         std::filesystem::create_directory(f.path("birds 2024-05-17"));  // taken: the next name is offered
         f.dialogs.openAnswers.push_back(std::vector<std::string>{image});
         f.dialogs.folderAnswers.push_back(f.path("birds 2024-05-17 (2)"));
+        // The voice added by hand is not kept in a list: asked first, "Нет".
+        f.messages.answers = {platform::IDNO};
         f.choose(w.imports().fromImage());
 
-        QCOMPARE(f.messages.shown.size(), size_t(0));
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Сохранить изменения в списке?"));
         QCOMPARE(f.dialogs.shown.size(), size_t(3));
         QCOMPARE(f.dialogs.shown[1].filter, std::string("*.bix; *.bie; *.bin|*.bix; *.bie; *.bin"));
         QCOMPARE(f.dialogs.shown[2].title, std::string("Папка для голосов"));
@@ -181,8 +184,11 @@ private slots:
         w.RadioGroup1Click();
         f.chooseCard();
         f.dialogs.folderAnswers.push_back(f.path("from card"));
+        // Another model is a change of the table too: asked first, "Нет".
+        f.messages.answers = {platform::IDNO};
         f.choose(w.imports().fromCard());
-        QCOMPARE(f.messages.shown.size(), size_t(0));
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Сохранить изменения в списке?"));
         QCOMPARE(f.dialogs.shown.back().fileName, std::string("sdb 2024-05-17"));
         QCOMPARE(f.names(), QStringList({"01.trv", "02.trv"}));
         QVERIFY(w.RadioButtonTA->isChecked());
@@ -190,6 +196,41 @@ private slots:
         // Read, never opened for writing.
         QVERIFY(std::count(f.devices.events.begin(), f.devices.events.end(), "look sdb") >= 1);
         QVERIFY(std::count(f.devices.events.begin(), f.devices.events.end(), "open sdb") == 0);
+    }
+
+    // Voices of an image over edits not kept in a list: Отмена (or Esc)
+    // leaves the window as it was, before any dialog; Да saves the list first.
+    void importOverUnsavedEditsAsksFirst() {
+        Fixture f;
+        auto& w = f.window;
+        const std::string image = f.image("birds.bix", {1000}, loader::DeviceModel::TarvelB);
+        const std::string earlier = f.path("earlier.trv");
+        voice::WriteVoiceFile(earlier, voice::VoiceFileHeader::ForSamples(100, voice::VoiceEncoding::Pcm8),
+                              std::vector<uint8_t>(100, 1));
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{earlier});
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        const std::size_t dialogsBefore = f.dialogs.shown.size();
+
+        f.messages.answers = {platform::IDCANCEL};
+        f.choose(w.imports().fromImage());
+        QCOMPARE(f.messages.shown.size(), size_t(1));
+        QCOMPARE(f.messages.shown[0].buttons, platform::Buttons::YesNoCancel);
+        QCOMPARE(f.dialogs.shown.size(), dialogsBefore);
+        QCOMPARE(f.names(), QStringList({"earlier.trv"}));
+        QVERIFY(w.RadioButtonTA->isChecked());
+        QVERIFY(w.tableModified());
+
+        f.messages.answers = {platform::IDYES};
+        f.dialogs.saveAnswers.push_back(f.path("kept.txt"));
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{image});
+        f.dialogs.folderAnswers.push_back(f.path("birds"));
+        f.choose(w.imports().fromImage());
+        QCOMPARE(f.messages.shown.size(), size_t(2));
+        std::ifstream kept(f.path("kept.txt"), std::ios::binary);
+        QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), {}), std::string("earlier.trv\r\n"));
+        QCOMPARE(f.names(), QStringList({"earlier.trv", "01.trv"}));
+        QVERIFY(w.RadioButtonTB->isChecked());
+        QVERIFY2(w.tableModified(), "the imported voices are not in the list");
     }
 
     void damagedImageIsToldBeforeAFolderIsAsked() {

@@ -40,9 +40,11 @@ class ListeningWindowTest : public QObject {
         platform::testing::RecordingSoundOutput sound;
         TFmain window{messages, dialogs, temp};
         QTemporaryDir dir;
+        QTemporaryDir config;  // the models remembered for lists
 
         Fixture() {
             window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.core().listModelsFile = (config.path() + "/models.ini").toStdString();
             window.setSoundOutput(sound);
             window.FormCreate();
             window.show();

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/build_progress.h"
@@ -88,9 +89,11 @@ class TFmainTest : public QObject {
         platform::testing::FixedTempFolder temp;
         TFmain window{messages, dialogs, temp};
         QTemporaryDir dir;
+        QTemporaryDir config;  // the models remembered for lists
 
         Fixture() {
             window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.core().listModelsFile = (config.path() + "/models.ini").toStdString();
             window.FormCreate();
             window.show();
         }
@@ -247,16 +250,18 @@ private slots:
 
         QTest::mouseClick(w.B_delall, Qt::LeftButton);
         seen.clear();
+        // The cleared table is not kept in a list: asked first, "Нет".
+        f.messages.answers = {platform::IDNO};
         QFile list(f.dir.path() + "/set.txt");
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("a.trv\r\nb.trv\r\nmissing.trv\r\nd.trv\r\n");
         list.close();
         f.dialogs.openAnswers.push_back(std::vector<std::string>{(f.dir.path() + "/set.txt").toStdString()});
         QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
-        QCOMPARE(seen.size(), std::size_t(1));
-        QCOMPARE(seen[0].rows, 2);
-        QCOMPARE(seen[0].total, QString::number(2 * 11264));
-        QVERIFY(seen[0].saveList);
+        QCOMPARE(seen.size(), std::size_t(2));
+        QCOMPARE(seen[1].rows, 2);
+        QCOMPARE(seen[1].total, QString::number(2 * 11264));
+        QVERIFY(seen[1].saveList);
         QCOMPARE(w.sgrid->model()->rowCount(), 3);
     }
 
@@ -500,6 +505,99 @@ private slots:
             QCOMPARE(entry(k, 0), starts[k - 1]);
             QCOMPARE((0x1000000 - entry(k, 3)) & 0xFFFFFF, samples[k - 1]);
         }
+    }
+
+    // Closing the window over edits not kept in a list asks first: Да saves
+    // the list and closes only once it is saved, Нет closes, Отмена (and Esc)
+    // keeps the window as it was.
+    void closingAsksAboutUnsavedChanges() {
+        struct Case {
+            const char* what;
+            int answer;
+            std::optional<std::string> saveAs;
+            bool closes;
+        };
+        const Case cases[] = {
+            {"Да", platform::IDYES, "kept.txt", true},
+            {"Да, the save dialog cancelled", platform::IDYES, std::nullopt, false},
+            {"Нет", platform::IDNO, std::nullopt, true},
+            {"Отмена", platform::IDCANCEL, std::nullopt, false},
+        };
+        for (const Case& c : cases) {
+            Fixture f;
+            auto& w = f.window;
+            QVERIFY(!w.tableModified());
+            f.add({"a.trv", "b.trv"});
+            QVERIFY2(w.tableModified(), c.what);
+            const std::string kept = (f.dir.path() + "/kept.txt").toStdString();
+            f.messages.answers = {c.answer};
+            f.dialogs.saveAnswers = {c.saveAs ? std::optional<std::string>(kept) : std::nullopt};
+            QCOMPARE(w.close(), c.closes);
+            QCOMPARE(w.isVisible(), !c.closes);
+            QCOMPARE(f.messages.shown.size(), std::size_t(1));
+            QCOMPARE(f.messages.shown[0].text, std::string("Сохранить изменения в списке?"));
+            QCOMPARE(f.messages.shown[0].caption, std::string("Предупреждение"));
+            QCOMPARE(f.messages.shown[0].buttons, platform::Buttons::YesNoCancel);
+            QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv"}));
+            QCOMPARE(QFile::exists(QString::fromStdString(kept)), bool(c.saveAs));
+            QCOMPARE(w.tableModified(), !c.saveAs);
+        }
+        // A table with nothing new closes without a word, and so does one kept.
+        Fixture f;
+        QVERIFY(f.window.close());
+        QVERIFY(f.messages.shown.empty());
+    }
+
+    // Opening another list over edits asks first; the model chosen when a list
+    // is saved comes back when it is opened again.
+    void listsKeepTheirModel() {
+        const QTemporaryDir work;
+        const auto in = [&](const char* name) { return (work.path() + "/" + name).toStdString(); };
+        for (const char* name : {"a.trv", "b.trv"})
+            voice::WriteVoiceFile(in(name), voice::VoiceFileHeader::ForSamples(100, voice::VoiceEncoding::Pcm8),
+                                  std::vector<uint8_t>(100, 1));
+        const std::string list = in("birds.txt"), other = in("other.txt");
+        {
+            Fixture f;
+            auto& w = f.window;
+            w.core().listModelsFile = in("models.ini");
+            f.dialogs.openAnswers.push_back(std::vector<std::string>{in("a.trv"), in("b.trv")});
+            QTest::mouseClick(w.B_add, Qt::LeftButton);
+            QTest::mouseClick(w.RadioButtonTB, Qt::LeftButton);
+            QVERIFY(w.core().Model == loader::DeviceModel::TarvelB);
+            f.dialogs.saveAnswers.push_back(list);
+            QTest::mouseClick(w.SaveListBtn, Qt::LeftButton);
+            QVERIFY(!w.tableModified());
+            QVERIFY(f.messages.shown.empty());
+        }
+        QVERIFY(QFile::copy(QString::fromStdString(list), QString::fromStdString(other)));
+        Fixture f;
+        auto& w = f.window;
+        w.core().listModelsFile = in("models.ini");
+        f.add({"c.trv"});
+        // Отмена: the list is not opened.
+        f.messages.answers = {platform::IDCANCEL};
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{list});
+        QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        QCOMPARE(f.names(), std::vector<std::string>{"c.trv"});
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        // Another list is another file: it has no model of its own yet.
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        f.messages.answers = {platform::IDNO};
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{other});
+        QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv"}));
+        QVERIFY(w.RadioButtonTA->isChecked());
+        // The list as it was saved opens with its model and nothing to save.
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        f.messages.answers = {platform::IDNO};
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{list});
+        QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
+        QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv"}));
+        QVERIFY(w.RadioButtonTB->isChecked());
+        QVERIFY(w.core().Model == loader::DeviceModel::TarvelB);
+        QVERIFY(!w.tableModified());
+        QCOMPARE(f.messages.shown.size(), std::size_t(3));
     }
 
     void clickReactsOncePerClick() {
