@@ -17,6 +17,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -42,6 +43,12 @@ public:
     // Recordings of any format (off at start) and, with it, normalizing.
     QCheckBox* AnyFormatBox;
     QCheckBox* NormalizeBox;
+    // The best sound for ADPCM, searched (off at start; only for
+    // "АДИКМ-4бит"), and one loudness for the set (off at start) with its
+    // target in LUFS.
+    QCheckBox* QualityBox;
+    QCheckBox* LoudnessBox;
+    QSpinBox* LoudnessEdit;
     // Files done of the batch, beside the status line.
     QProgressBar* ProgressBar1;
     // Workers a batch runs on; one per core unless set.
@@ -54,6 +61,8 @@ public:
     void Button1Click();
     void CheckBox1Click();
     void AnyFormatBoxClick();
+    void EncodingClick();
+    void LoudnessBoxClick();
 
     // The encoding the radio buttons select.
     voice::VoiceEncoding selectedEncoding() const;
