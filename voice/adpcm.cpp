@@ -175,9 +175,7 @@ void AdpcmDecodePacked(const uint8_t* packed, std::size_t count, int16_t* sample
 }
 
 AdpcmSearchEncoder::AdpcmSearchEncoder(int survivors)
-    : survivors_(clamp(survivors, 1, kMaxSurvivors)),
-      trail_(kSpan * std::size_t(survivors_)),
-      codes_(kSpan) {}
+    : survivors_(clamp(survivors, 1, kMaxSurvivors)) {}
 
 uint64_t AdpcmSearchEncoder::encode(const int16_t* samples, std::size_t count, uint8_t* codes,
                                     int16_t* decoded, AdpcmState& state) {
@@ -195,6 +193,7 @@ void AdpcmSearchEncoder::encodePacked(const int16_t* samples, std::size_t count,
     // kSpan is even: every span but the last fills whole bytes.
     for (std::size_t done = 0; done < count;) {
         const std::size_t n = std::min(kSpan, count - done);
+        if (codes_.size() < n) codes_.resize(n);
         searchSpan(samples + done, n, codes_.data(), nullptr, state);
         uint8_t* out = packed + done / 2;
         std::size_t i = 0;
@@ -208,6 +207,8 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
                                         int16_t* decoded, AdpcmState& state) {
     if (count == 0) return 0;
     const int limit = survivors_;
+    // Grown to the longest span seen, at most kSpan samples.
+    if (trail_.size() < count * std::size_t(limit)) trail_.resize(count * std::size_t(limit));
 
     // A decoder state still in the race, and the squared error of the path
     // that reached it.

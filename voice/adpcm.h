@@ -68,7 +68,7 @@ private:
                         AdpcmState& state);
 
     int survivors_;
-    std::vector<Step> trail_;  // kSpan x survivors: how each survivor got there
+    std::vector<Step> trail_;  // span x survivors: how each survivor got there
     std::vector<uint8_t> codes_;
 };
 
