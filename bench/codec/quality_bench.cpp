@@ -5,8 +5,11 @@
 // decoded to raw 16-bit samples), and 8-bit PCM truncated and rounded.
 //
 //   bench_quality [--survivors K] REC.wav[=REFERENCE.raw] ...
+//   bench_quality --decode VOICE.TRV OUT.raw
 //
-// One line per recording, then the means; exit status 0.
+// One line per recording, then the means; exit status 0. With --decode, a
+// voice file's samples as raw 16-bit little-endian, for other tools to
+// measure.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,14 @@ double Snr(const std::vector<int16_t>& x, const std::vector<int16_t>& y) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--decode") == 0) {
+        const auto vf = voice::ReadVoiceFile(argv[2]);
+        if (!vf) return 1;
+        const auto samples = voice::DecodeVoiceData(vf->data, vf->header.sampleCount, vf->header.encoding);
+        std::ofstream out(argv[3], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+        return out ? 0 : 1;
+    }
     int survivors = voice::AdpcmSearchEncoder::kDefaultSurvivors;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {

@@ -88,11 +88,11 @@ double LoudnessMeter::truePeak() const {
     return std::max(truePeak, samplePeak);
 }
 
-LoudnessGain GainToLoudness(double loudness, double truePeak, double target) {
+LoudnessGain GainToLoudness(double loudness, double truePeak, double target, double ceiling) {
     LoudnessGain result;
     if (!std::isfinite(loudness) || !(truePeak > 0)) return result;
     double db = target - loudness;
-    const double headroom = kTruePeakCeiling - 20.0 * std::log10(truePeak);
+    const double headroom = ceiling - 20.0 * std::log10(truePeak);
     if (db > headroom) {
         result.shortBy = db - headroom;
         db = headroom;

@@ -16,6 +16,10 @@ constexpr double kMaxLoudnessTarget = -6.0;
 constexpr double kDefaultLoudnessTarget = -16.0;
 // No voice goes above this true peak, dBTP.
 constexpr double kTruePeakCeiling = -1.0;
+// ADPCM's decoded sound overshoots the recording's peaks by a fraction of a
+// decibel; its samples aim this much lower so that the voice stays below
+// the ceiling as the device plays it.
+constexpr double kAdpcmPeakMargin = 0.8;
 
 // Measures mono samples at the voice's rate (full scale 1.0), fed block by
 // block; its memory does not grow with the recording.
@@ -52,9 +56,10 @@ struct LoudnessGain {
 };
 
 // The gain from `loudness` (LUFS) to `target`, limited so that `truePeak`
-// (full scale 1.0) ends at most at kTruePeakCeiling. Silence (no finite
+// (full scale 1.0) ends at most at `ceiling` (dBTP). Silence (no finite
 // loudness or no peak) keeps gain 1.
-LoudnessGain GainToLoudness(double loudness, double truePeak, double target);
+LoudnessGain GainToLoudness(double loudness, double truePeak, double target,
+                            double ceiling = kTruePeakCeiling);
 
 // "Громкость ниже цели на N дБ", N with one decimal.
 std::string LoudnessShortMessage(double shortBy);

@@ -239,7 +239,8 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(RecordingBytes& bytes,
                 return nullptr;
             }
             reader->loudness_ = meter.loudness();
-            const LoudnessGain gain = GainToLoudness(reader->loudness_, meter.truePeak(), *settings.loudness);
+            const LoudnessGain gain = GainToLoudness(reader->loudness_, meter.truePeak(), *settings.loudness,
+                                                    settings.truePeakCeiling);
             reader->gain_ = gain.gain;
             reader->shortBy_ = gain.shortBy;
         } else if (settings.normalize) {

@@ -24,6 +24,8 @@ struct RecordingSettings {
     // peak stays at or below -1 dBTP; replaces normalize. Costs the same
     // first pass.
     std::optional<double> loudness;
+    // The true peak the loudness gain stops at, dBTP.
+    double truePeakCeiling = -1.0;
     // Leading and trailing samples strictly between -trimThreshold and
     // +trimThreshold are cut; a threshold below 1 cuts exact silence only.
     bool trim = false;

@@ -328,6 +328,8 @@ PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::
     RecordingSettings settings;
     settings.normalize = AnyInput.normalize;
     settings.loudness = AnyInput.loudness;
+    settings.truePeakCeiling =
+        kTruePeakCeiling - (encoding == voice::VoiceEncoding::Adpcm4 ? kAdpcmPeakMargin : 0.0);
     settings.trim = AnyInput.trim;
     settings.trimThreshold = NoiseGateThreshold;
     settings.maxSamples = MaxVoiceSamples(encoding);
