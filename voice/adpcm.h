@@ -34,8 +34,10 @@ void AdpcmDecodePacked(const uint8_t* packed, std::size_t count, int16_t* sample
 // looks for the one whose decoded samples come closest to the recording in
 // squared error, keeping a bounded number of candidate decoder states
 // (predicted, stepIndex) alive from sample to sample and merging those that
-// meet in the same state. The decoder needs nothing new: the codes are plain
-// IMA ADPCM, decoded by AdpcmDecodeSample exactly as it always has.
+// meet in the same state. The states kept are those whose error so far, plus
+// the per-sample encoder's error over the next few samples from there, is
+// least. The decoder needs nothing new: the codes are plain IMA ADPCM,
+// decoded by AdpcmDecodeSample exactly as it always has.
 //
 // Within one search the result is never worse than the per-sample encoder
 // from the same state: that encoder's path is always among the candidates.
