@@ -222,14 +222,13 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
         uint64_t cost;
         int predicted;
         uint8_t stepIndex;
-        uint64_t rank;  // cost and look-ahead: what the survivors are chosen by
         uint8_t parent;
         uint8_t code;
     };
-    // Every survivor tries at most 5 codes; survivors are ranked by the next
+    // Every survivor tries at most 4 codes; survivors are ranked by the next
     // kLookAhead samples.
     constexpr std::size_t kLookAhead = 3;
-    constexpr int kCodesTried = 5;
+    constexpr int kCodesTried = 4;
     constexpr int kHashBits = 10;
     static_assert((1 << kHashBits) >= 2 * kMaxSurvivors * kCodesTried);
     Live live[kMaxSurvivors];
@@ -264,7 +263,7 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
                                unsigned(a >= th[7]);
             const int p = clamp(l.predicted + ((l.row->delta[m] ^ sign) - sign), kMinPredicted, kMaxPredicted);
             const int64_t e = x - p;
-            candidates[0] = {l.cost + uint64_t(e * e), p, l.row->next[m], 0, uint8_t(plain),
+            candidates[0] = {l.cost + uint64_t(e * e), p, l.row->next[m], uint8_t(plain),
                              uint8_t(m | (unsigned(sign) & 8u))};
         }
         int found = 1;
@@ -278,7 +277,7 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
             const uint8_t code = uint8_t(magnitude | (unsigned(sign) & 8u));
             Candidate& pinned = candidates[0];
             if (p == pinned.predicted && index == pinned.stepIndex) {
-                if (cost < pinned.cost) pinned = {cost, p, index, 0, uint8_t(from), code};
+                if (cost < pinned.cost) pinned = {cost, p, index, uint8_t(from), code};
                 return;
             }
             // Paths that meet in the same decoder state go on as one, the
@@ -288,14 +287,14 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
             while (stamp[h] == now) {
                 Candidate& c = candidates[slot[h]];
                 if (c.predicted == p && c.stepIndex == index) {
-                    if (cost < c.cost) c = {cost, p, index, 0, uint8_t(from), code};
+                    if (cost < c.cost) c = {cost, p, index, uint8_t(from), code};
                     return;
                 }
                 h = (h + 1) & ((1u << kHashBits) - 1);
             }
             stamp[h] = now;
             slot[h] = uint16_t(found);
-            candidates[found++] = {cost, p, index, 0, uint8_t(from), code};
+            candidates[found++] = {cost, p, index, uint8_t(from), code};
         };
 
         for (int s = 0; s < liveCount; ++s) {
@@ -310,9 +309,11 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
             // The per-sample encoder's code and its neighbours: a smaller
             // magnitude keeps the step small for what follows, a larger one
             // lets it grow sooner.
-            const unsigned low = m > 2 ? m - 2 : 0;
+            const unsigned low = m > 0 ? m - 1 : 0;
             const unsigned high = m < 7 ? m + 1 : 7;
-            for (unsigned k = low; k <= high; ++k) reach(s, k, sign);
+            reach(s, m, sign);
+            for (unsigned k = low; k <= high; ++k)
+                if (k != m) reach(s, k, sign);
             // Right at the prediction: the smallest step to the other side.
             if (m == 0) reach(s, 0, ~sign);
         }
@@ -328,12 +329,13 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
         if (found > limit) {
             kept = limit;
             const std::size_t ahead = std::min<std::size_t>(kLookAhead, count - 1 - t);
-            for (int c = 1; c < found; ++c) {
-                Candidate& cand = candidates[c];
+            constexpr uint64_t kOut = UINT64_MAX;
+            // The rank of a candidate, or kOut once it reaches `bound`.
+            const auto rank = [&](const Candidate& cand, uint64_t bound) {
                 int p = cand.predicted;
                 const QuantiserRow* row = &kQuantiser.rows[cand.stepIndex];
                 uint64_t r = cand.cost;
-                for (std::size_t j = 1; j <= ahead; ++j) {
+                for (std::size_t j = 1; j <= ahead && r < bound; ++j) {
                     const int y = samples[t + j];
                     const int diff = y - p;
                     const int sign = diff >> 31;
@@ -347,13 +349,31 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
                     const int64_t e = y - p;
                     r += uint64_t(e * e);
                 }
-                cand.rank = r;
-            }
-            const auto cheaper = [&](uint16_t a, uint16_t b) {
-                return candidates[a].rank != candidates[b].rank ? candidates[a].rank < candidates[b].rank
-                                                                : a < b;
+                return r < bound ? r : kOut;
             };
-            if (limit > 1) std::nth_element(order + 1, order + limit - 1, order + found, cheaper);
+            // The limit - 1 best ranks so far, in order: once it is full, its
+            // last rank bounds the others, and a candidate whose error so
+            // far reaches it is left out without looking ahead (its rank
+            // can never be lower). The survivors come in order of rank, so
+            // the best candidates tend to come first.
+            const int want = limit - 1;
+            uint64_t bestRank[kMaxSurvivors];
+            int have = 0;
+            for (int c = 1; c < found && want > 0; ++c) {
+                const uint64_t bound = have == want ? bestRank[want - 1] : kOut;
+                const Candidate& cand = candidates[c];
+                if (cand.cost >= bound) continue;
+                const uint64_t r = rank(cand, bound);
+                if (r >= bound) continue;
+                int i = have < want ? have++ : want - 1;
+                for (; i > 0 && bestRank[i - 1] > r; --i) {
+                    bestRank[i] = bestRank[i - 1];
+                    order[i + 1] = order[i];
+                }
+                bestRank[i] = r;
+                order[i + 1] = uint16_t(c);
+            }
+            kept = 1 + have;
         }
         plain = 0;
         Step* trail = &trail_[t * std::size_t(limit)];

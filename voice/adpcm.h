@@ -47,7 +47,7 @@ void AdpcmDecodePacked(const uint8_t* packed, std::size_t count, int16_t* sample
 class AdpcmSearchEncoder {
 public:
     static constexpr std::size_t kSpan = 32 * 1024;
-    static constexpr int kDefaultSurvivors = 8;
+    static constexpr int kDefaultSurvivors = 6;
     static constexpr int kMaxSurvivors = 64;
 
     explicit AdpcmSearchEncoder(int survivors = kDefaultSurvivors);
