@@ -11,6 +11,8 @@ packages=(
   libfontconfig-dev
   # the converter's input layer for recordings of any format
   libsndfile1-dev libsoxr-dev libmpg123-dev
+  # one loudness for a set of voices (EBU R128)
+  libebur128-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev lld-14
@@ -25,6 +27,8 @@ packages=(
   weston qt6-wayland
   # reference encoders for tests and benchmarks
   sox ffmpeg
+  # speech for the encoder benchmark's corpus
+  espeak-ng
   util-linux python3 time
   # the Debian package and its checks; librsvg2-bin redraws the icons
   dpkg-dev lintian desktop-file-utils appstream shared-mime-info

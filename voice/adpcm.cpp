@@ -1,5 +1,7 @@
 #include "voice/adpcm.h"
 
+#include <algorithm>
+
 namespace voice {
 namespace {
 
@@ -170,6 +172,233 @@ void AdpcmDecodePacked(const uint8_t* packed, std::size_t count, int16_t* sample
     }
     if (i < count) samples[i] = static_cast<int16_t>(c.decode(packed[i / 2] >> 4));
     c.store(state);
+}
+
+AdpcmSearchEncoder::AdpcmSearchEncoder(int survivors)
+    : survivors_(clamp(survivors, 1, kMaxSurvivors)) {}
+
+uint64_t AdpcmSearchEncoder::encode(const int16_t* samples, std::size_t count, uint8_t* codes,
+                                    int16_t* decoded, AdpcmState& state) {
+    uint64_t error = 0;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(kSpan, count - done);
+        error += searchSpan(samples + done, n, codes + done, decoded ? decoded + done : nullptr, state);
+        done += n;
+    }
+    return error;
+}
+
+void AdpcmSearchEncoder::encodePacked(const int16_t* samples, std::size_t count, uint8_t* packed,
+                                      AdpcmState& state) {
+    // kSpan is even: every span but the last fills whole bytes.
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(kSpan, count - done);
+        if (codes_.size() < n) codes_.resize(n);
+        searchSpan(samples + done, n, codes_.data(), nullptr, state);
+        uint8_t* out = packed + done / 2;
+        std::size_t i = 0;
+        for (; i + 1 < n; i += 2) out[i / 2] = static_cast<uint8_t>(codes_[i] << 4 | codes_[i + 1]);
+        if (i < n) out[i / 2] = static_cast<uint8_t>(codes_[i] << 4);
+        done += n;
+    }
+}
+
+uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t count, uint8_t* codes,
+                                        int16_t* decoded, AdpcmState& state) {
+    if (count == 0) return 0;
+    const int limit = survivors_;
+    // Grown to the longest span seen, at most kSpan samples.
+    if (trail_.size() < count * std::size_t(limit)) trail_.resize(count * std::size_t(limit));
+
+    // A decoder state still in the race, and the squared error of the path
+    // that reached it.
+    struct Live {
+        int predicted;
+        const QuantiserRow* row;
+        uint64_t cost;
+    };
+    // A state one sample on: reached from survivor `parent` by `code`.
+    struct Candidate {
+        uint64_t cost;
+        int predicted;
+        uint8_t stepIndex;
+        uint8_t parent;
+        uint8_t code;
+    };
+    // Every survivor tries at most 4 codes; survivors are ranked by the next
+    // kLookAhead samples.
+    constexpr std::size_t kLookAhead = 3;
+    constexpr int kCodesTried = 4;
+    constexpr int kHashBits = 10;
+    static_assert((1 << kHashBits) >= 2 * kMaxSurvivors * kCodesTried);
+    Live live[kMaxSurvivors];
+    Live next[kMaxSurvivors];
+    Candidate candidates[kMaxSurvivors * kCodesTried];
+    uint16_t order[kMaxSurvivors * kCodesTried];
+    // States met in this sample: which candidate holds them. A slot counts
+    // only when its stamp is the current sample's.
+    uint16_t slot[1 << kHashBits];
+    uint32_t stamp[1 << kHashBits] = {};
+    uint32_t now = 0;
+
+    int liveCount = 1;
+    live[0] = {state.predicted, &kQuantiser.rows[state.stepIndex], 0};
+    // The survivor on the per-sample encoder's own path (or a cheaper way to
+    // the same state): keeping it makes the search never worse than that.
+    int plain = 0;
+
+    for (std::size_t t = 0; t < count; ++t) {
+        const int x = samples[t];
+        ++now;
+        // Candidate 0 is the per-sample encoder's step from its survivor:
+        // always kept, never merged into another.
+        {
+            const Live& l = live[plain];
+            const int diff = x - l.predicted;
+            const int sign = diff >> 31;
+            const int a = (diff ^ sign) - sign;
+            const int32_t* th = l.row->threshold;
+            const unsigned m = unsigned(a >= th[1]) + unsigned(a >= th[2]) + unsigned(a >= th[3]) +
+                               unsigned(a >= th[4]) + unsigned(a >= th[5]) + unsigned(a >= th[6]) +
+                               unsigned(a >= th[7]);
+            const int p = clamp(l.predicted + ((l.row->delta[m] ^ sign) - sign), kMinPredicted, kMaxPredicted);
+            const int64_t e = x - p;
+            candidates[0] = {l.cost + uint64_t(e * e), p, l.row->next[m], uint8_t(plain),
+                             uint8_t(m | (unsigned(sign) & 8u))};
+        }
+        int found = 1;
+        const auto reach = [&](int from, unsigned magnitude, int sign) {
+            const Live& l = live[from];
+            const int delta = l.row->delta[magnitude];
+            const int p = clamp(l.predicted + ((delta ^ sign) - sign), kMinPredicted, kMaxPredicted);
+            const uint8_t index = l.row->next[magnitude];
+            const int64_t e = x - p;
+            const uint64_t cost = l.cost + uint64_t(e * e);
+            const uint8_t code = uint8_t(magnitude | (unsigned(sign) & 8u));
+            Candidate& pinned = candidates[0];
+            if (p == pinned.predicted && index == pinned.stepIndex) {
+                if (cost < pinned.cost) pinned = {cost, p, index, uint8_t(from), code};
+                return;
+            }
+            // Paths that meet in the same decoder state go on as one, the
+            // cheaper.
+            const uint32_t key = uint32_t(p + 32768) * 89u + index;
+            uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+            while (stamp[h] == now) {
+                Candidate& c = candidates[slot[h]];
+                if (c.predicted == p && c.stepIndex == index) {
+                    if (cost < c.cost) c = {cost, p, index, uint8_t(from), code};
+                    return;
+                }
+                h = (h + 1) & ((1u << kHashBits) - 1);
+            }
+            stamp[h] = now;
+            slot[h] = uint16_t(found);
+            candidates[found++] = {cost, p, index, uint8_t(from), code};
+        };
+
+        for (int s = 0; s < liveCount; ++s) {
+            const Live& l = live[s];
+            const int diff = x - l.predicted;
+            const int sign = diff >> 31;
+            const int a = (diff ^ sign) - sign;
+            const int32_t* th = l.row->threshold;
+            const unsigned m = unsigned(a >= th[1]) + unsigned(a >= th[2]) + unsigned(a >= th[3]) +
+                               unsigned(a >= th[4]) + unsigned(a >= th[5]) + unsigned(a >= th[6]) +
+                               unsigned(a >= th[7]);
+            // The per-sample encoder's code and its neighbours: a smaller
+            // magnitude keeps the step small for what follows, a larger one
+            // lets it grow sooner.
+            const unsigned low = m > 0 ? m - 1 : 0;
+            const unsigned high = m < 7 ? m + 1 : 7;
+            reach(s, m, sign);
+            for (unsigned k = low; k <= high; ++k)
+                if (k != m) reach(s, k, sign);
+            // Right at the prediction: the smallest step to the other side.
+            if (m == 0) reach(s, 0, ~sign);
+        }
+
+        // The pinned candidate and the most promising of the others: ranked
+        // by their error so far plus that of the per-sample encoder's next
+        // few samples from there. Ranked on the error so far alone, states
+        // whose step has grown too large for what follows (or stayed too
+        // small) look cheap for one more sample and crowd the better ones
+        // out.
+        int kept = found;
+        for (int c = 0; c < found; ++c) order[c] = uint16_t(c);
+        if (found > limit) {
+            kept = limit;
+            const std::size_t ahead = std::min<std::size_t>(kLookAhead, count - 1 - t);
+            constexpr uint64_t kOut = UINT64_MAX;
+            // The rank of a candidate, or kOut once it reaches `bound`.
+            const auto rank = [&](const Candidate& cand, uint64_t bound) {
+                int p = cand.predicted;
+                const QuantiserRow* row = &kQuantiser.rows[cand.stepIndex];
+                uint64_t r = cand.cost;
+                for (std::size_t j = 1; j <= ahead && r < bound; ++j) {
+                    const int y = samples[t + j];
+                    const int diff = y - p;
+                    const int sign = diff >> 31;
+                    const int a = (diff ^ sign) - sign;
+                    const int32_t* th = row->threshold;
+                    const unsigned m = unsigned(a >= th[1]) + unsigned(a >= th[2]) + unsigned(a >= th[3]) +
+                                       unsigned(a >= th[4]) + unsigned(a >= th[5]) + unsigned(a >= th[6]) +
+                                       unsigned(a >= th[7]);
+                    p = clamp(p + ((row->delta[m] ^ sign) - sign), kMinPredicted, kMaxPredicted);
+                    row = &kQuantiser.rows[row->next[m]];
+                    const int64_t e = y - p;
+                    r += uint64_t(e * e);
+                }
+                return r < bound ? r : kOut;
+            };
+            // The limit - 1 best ranks so far, in order: once it is full, its
+            // last rank bounds the others, and a candidate whose error so
+            // far reaches it is left out without looking ahead (its rank
+            // can never be lower). The survivors come in order of rank, so
+            // the best candidates tend to come first.
+            const int want = limit - 1;
+            uint64_t bestRank[kMaxSurvivors];
+            int have = 0;
+            for (int c = 1; c < found && want > 0; ++c) {
+                const uint64_t bound = have == want ? bestRank[want - 1] : kOut;
+                const Candidate& cand = candidates[c];
+                if (cand.cost >= bound) continue;
+                const uint64_t r = rank(cand, bound);
+                if (r >= bound) continue;
+                int i = have < want ? have++ : want - 1;
+                for (; i > 0 && bestRank[i - 1] > r; --i) {
+                    bestRank[i] = bestRank[i - 1];
+                    order[i + 1] = order[i];
+                }
+                bestRank[i] = r;
+                order[i + 1] = uint16_t(c);
+            }
+            kept = 1 + have;
+        }
+        plain = 0;
+        Step* trail = &trail_[t * std::size_t(limit)];
+        for (int k = 0; k < kept; ++k) {
+            const Candidate& c = candidates[order[k]];
+            next[k] = {c.predicted, &kQuantiser.rows[c.stepIndex], c.cost};
+            trail[k] = {int16_t(c.predicted), c.parent, c.code};
+        }
+        std::copy(next, next + kept, live);
+        liveCount = kept;
+    }
+
+    int best = 0;
+    for (int s = 1; s < liveCount; ++s)
+        if (live[s].cost < live[best].cost) best = s;
+    state.predicted = static_cast<int16_t>(live[best].predicted);
+    state.stepIndex = static_cast<int8_t>(live[best].row - kQuantiser.rows);
+    int at = best;
+    for (std::size_t t = count; t-- > 0;) {
+        const Step& step = trail_[t * std::size_t(limit) + std::size_t(at)];
+        codes[t] = step.code;
+        if (decoded) decoded[t] = step.predicted;
+        at = step.parent;
+    }
+    return live[best].cost;
 }
 
 }  // namespace voice

@@ -51,6 +51,12 @@ std::vector<int16_t> DecodeVoiceData(std::span<const uint8_t> data, int32_t samp
 
 // Pcm8 storage of one sample: the high byte, truncated toward zero.
 inline int8_t Pcm8FromSample(int16_t s) { return static_cast<int8_t>(s / 256); }
+// The same byte, the nearest value instead (what the best quality stores):
+// half the error on average, and the loudest samples stay at 127.
+inline int8_t Pcm8RoundedFromSample(int16_t s) {
+    const int q = (int(s) + 128 + 32768) / 256 - 128;  // floor((s + 128) / 256)
+    return static_cast<int8_t>(q > 127 ? 127 : q);
+}
 
 struct VoiceFile {
     VoiceFileHeader header;

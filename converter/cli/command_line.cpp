@@ -3,10 +3,12 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <cmath>
 #include <map>
 #include <optional>
 
 #include "converter/core/batch.h"
+#include "converter/core/loudness.h"
 #include "converter/core/wav_converter.h"
 #include "platform/files/text.h"
 #include "platform/ui/console_message_box.h"
@@ -23,6 +25,7 @@ struct CliOptions {
     bool help = false;
     int jobs = DefaultBatchJobs();
     AnyInputSettings anyInput;
+    EncoderQuality quality = EncoderQuality::Standard;
     std::vector<std::string> files;
 };
 
@@ -43,6 +46,8 @@ const std::vector<QCommandLineOption>& Options() {
         QCommandLineOption("any-input"),
         QCommandLineOption("normalize"),
         QCommandLineOption("trim"),
+        QCommandLineOption("quality", "", "Q"),
+        QCommandLineOption("loudness", "", "LUFS"),
         QCommandLineOption("window"),
         QCommandLineOption(QStringList{"h", "help"}),
     };
@@ -113,6 +118,18 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
             const auto e = ParseEncoding(v);
             if (!e) throw platform::Error("unknown encoding '" + v + "' (adpcm4, pcm8 or pcm16)");
             o.encoding = *e;
+        } else if (name == "quality") {
+            const std::string v = value();
+            if (v == "standard") o.quality = EncoderQuality::Standard;
+            else if (v == "high") o.quality = EncoderQuality::High;
+            else throw platform::Error("unknown quality '" + v + "' (standard or high)");
+        } else if (name == "loudness") {
+            const std::string v = value();
+            bool ok = false;
+            const double lufs = QString::fromStdString(v).toDouble(&ok);
+            if (!ok || !std::isfinite(lufs) || lufs < kMinLoudnessTarget || lufs > kMaxLoudnessTarget)
+                throw platform::Error("--loudness wants LUFS from -30 to -6, got '" + v + "'");
+            o.anyInput.loudness = lufs;
         } else if (name == "jobs") {
             const std::string v = value();
             bool ok = false;
@@ -140,6 +157,7 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
 
 void PrintCliUsage(std::ostream& out) {
     out << "usage: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
+           "               [--quality standard|high] [--loudness LUFS]\n"
            "               [--stop-on-error] [--jobs N] [--any-input [--normalize] [--trim]]\n"
            "               FILE...\n"
            "       sndconv --window [FILE...]\n"
@@ -149,6 +167,14 @@ void PrintCliUsage(std::ostream& out) {
            "  --gate T:D          noise gate: after D quiet samples in a row (strictly\n"
            "                      between -T and T) the rest of the quiet run is silenced;\n"
            "                      off unless given (the window's defaults are 127:20)\n"
+           "  --quality Q         standard (default): the device's own encoder; high:\n"
+           "                      adpcm4 codes searched for the sound closest to the\n"
+           "                      recording (slower), pcm8 rounded instead of truncated;\n"
+           "                      the voice file format is the same\n"
+           "  --loudness LUFS     every recording to this EBU R128 loudness, -30 to -6\n"
+           "                      (e.g. -16), as far as the true peak stays at or below\n"
+           "                      -1 dBTP (if not: \"Громкость ниже цели на N дБ\" and\n"
+           "                      the file); replaces --normalize when both are given\n"
            "  --stop-on-error     stop at the first file that fails (default: go on)\n"
            "  --jobs N            convert N files at once, 1 to 64 (default: one per\n"
            "                      core); messages and results come in the files' order\n"
@@ -232,6 +258,7 @@ int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std
     converter.NoiseGateThreshold = options.threshold;
     converter.NoiseGateDelay = options.delay;
     converter.AnyInput = options.anyInput;
+    converter.Quality = options.quality;
     BatchOptions batch;
     batch.jobs = options.jobs;
     const BatchResult result = RunConversionBatch(converter, options.files, options.encoding, batch);

@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 
+#include "converter/core/loudness.h"
 #include "converter/core/recording_decoder.h"
 #include "voice/voice_file.h"
 
@@ -226,7 +227,23 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(RecordingBytes& bytes,
     try {
         auto reader = std::unique_ptr<RecordingReader>(new RecordingReader);
         reader->settings_ = settings;
-        if (settings.normalize) {
+        if (settings.loudness) {
+            // The first pass: the loudness and true peak of the samples the
+            // voice will be made of, after the mixdown and the rate change.
+            auto pass = Pipeline::Open(bytes, settings.maxSamples, failure);
+            if (!pass) return nullptr;
+            LoudnessMeter meter;
+            for (auto block = pass->next(); !block.empty(); block = pass->next()) meter.add(block);
+            if (pass->status() == RecordingStatus::BadFormat || pass->status() == RecordingStatus::TooLong) {
+                failure = pass->status();
+                return nullptr;
+            }
+            reader->loudness_ = meter.loudness();
+            const LoudnessGain gain = GainToLoudness(reader->loudness_, meter.truePeak(), *settings.loudness,
+                                                    settings.truePeakCeiling);
+            reader->gain_ = gain.gain;
+            reader->shortBy_ = gain.shortBy;
+        } else if (settings.normalize) {
             // The first pass: the peak of what the voice will be made of.
             auto pass = Pipeline::Open(bytes, settings.maxSamples, failure);
             if (!pass) return nullptr;

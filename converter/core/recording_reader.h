@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct RecordingSettings {
     // The loudest sample brought to -1 dBFS: the device's small speaker
     // wants full level. Costs a first pass through the recording.
     bool normalize = false;
+    // Scaled to this EBU R128 loudness (LUFS) instead, as far as the true
+    // peak stays at or below -1 dBTP; replaces normalize. Costs the same
+    // first pass.
+    std::optional<double> loudness;
+    // The true peak the loudness gain stops at, dBTP.
+    double truePeakCeiling = -1.0;
     // Leading and trailing samples strictly between -trimThreshold and
     // +trimThreshold are cut; a threshold below 1 cuts exact silence only.
     bool trim = false;
@@ -62,6 +69,10 @@ public:
     // The largest magnitude (full scale 1.0) the normalize pass found; 0
     // without normalize.
     float peak() const { return peak_; }
+    // With loudness: the loudness found (LUFS, -inf for silence) and how
+    // many dB the peak ceiling kept the recording below the target.
+    double loudness() const { return loudness_; }
+    double loudnessShortBy() const { return shortBy_; }
     // Bytes held in the reader's own buffers: fixed by the recording's rate
     // and channels, whatever its length.
     std::size_t bufferBytes() const;
@@ -75,6 +86,8 @@ private:
     RecordingStatus status_ = RecordingStatus::Read;
     float peak_ = 0;
     double gain_ = 1;
+    double loudness_ = 0;
+    double shortBy_ = 0;
     uint32_t dither_ = 0x9E3779B9u;
     std::span<const float> block_;
     std::size_t next_ = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converter/core/buffered_file.h"
+#include "converter/core/loudness.h"
 #include "converter/core/noise_gate.h"
 #include "converter/core/recording_reader.h"
 #include "converter/core/sample_source.h"
@@ -61,12 +62,16 @@ private:
 // from one block to the next.
 class BlockEncoder {
 public:
-    BlockEncoder(voice::VoiceEncoding encoding, int32_t threshold, int32_t delay)
-        : encoding_(encoding), gate_(threshold, delay),
+    BlockEncoder(voice::VoiceEncoding encoding, int32_t threshold, int32_t delay,
+                 EncoderQuality quality)
+        : encoding_(encoding), high_(quality == EncoderQuality::High), gate_(threshold, delay),
           // With the gate off (or a threshold no sample can be under and a
           // delay that is never exceeded) nothing is touched.
           gateActive_(!(threshold <= 0 && delay >= 0)),
-          samples_(kBlockSamples), encoded_(kBlockSamples * 2) {}
+          samples_(kBlockSamples), encoded_(kBlockSamples * 2) {
+        if (high_ && encoding == voice::VoiceEncoding::Adpcm4)
+            search_ = std::make_unique<voice::AdpcmSearchEncoder>();
+    }
 
     int16_t* samples() { return samples_.data(); }
     const uint8_t* encoded() const { return encoded_.data(); }
@@ -80,11 +85,16 @@ public:
             for (std::size_t i = 0; i < n; ++i) samples_[i] = gate_.apply(samples_[i]);
         switch (encoding_) {
             case voice::VoiceEncoding::Adpcm4:
-                voice::AdpcmEncodePacked(samples_.data(), n, encoded_.data(), state_);
+                if (search_) search_->encodePacked(samples_.data(), n, encoded_.data(), state_);
+                else voice::AdpcmEncodePacked(samples_.data(), n, encoded_.data(), state_);
                 return whole ? (n + 1) / 2 : n / 2;
             case voice::VoiceEncoding::Pcm8:
-                for (std::size_t i = 0; i < n; ++i)
-                    encoded_[i] = static_cast<uint8_t>(voice::Pcm8FromSample(samples_[i]));
+                if (high_)
+                    for (std::size_t i = 0; i < n; ++i)
+                        encoded_[i] = static_cast<uint8_t>(voice::Pcm8RoundedFromSample(samples_[i]));
+                else
+                    for (std::size_t i = 0; i < n; ++i)
+                        encoded_[i] = static_cast<uint8_t>(voice::Pcm8FromSample(samples_[i]));
                 return n;
             case voice::VoiceEncoding::Pcm16:
                 for (std::size_t i = 0; i < n; ++i) {
@@ -99,9 +109,13 @@ public:
 
 private:
     voice::VoiceEncoding encoding_;
+    bool high_;
     NoiseGate gate_;
     bool gateActive_;
     voice::AdpcmState state_;
+    // The searching encoder, with the paths of one block: only for ADPCM at
+    // high quality.
+    std::unique_ptr<voice::AdpcmSearchEncoder> search_;
     std::vector<int16_t> samples_;
     std::vector<uint8_t> encoded_;
 };
@@ -334,7 +348,14 @@ void VoicesMade::add(const std::string& voicePath, dev_t device, ino_t inode) {
 
 PreparedVoice WavConverter::PrepareVoice(const std::string& path, voice::VoiceEncoding encoding,
                                          const platform::CancelToken* cancel) const {
-    const bool anyInput = AnyInput.enabled || (AnyInput.whereNeeded && NeedsAnyInput(path));
+    // A device-format WAV goes through the input layer too when its loudness
+    // is to be measured there; a recording of another kind still needs "any
+    // input" (or to be opened from outside) as without it.
+    bool anyInput = AnyInput.enabled;
+    if (!anyInput && (AnyInput.whereNeeded || AnyInput.loudness)) {
+        const bool needsAnyInput = NeedsAnyInput(path);
+        anyInput = (AnyInput.whereNeeded && needsAnyInput) || (AnyInput.loudness && !needsAnyInput);
+    }
     return anyInput ? prepareAnyRecording(path, encoding, cancel) : prepareWav(path, encoding, cancel);
 }
 
@@ -364,6 +385,8 @@ int WavConverter::FinishVoice(PreparedVoice& prepared, VoicesMade* made) {
     if (prepared.message) answer = fail(prepared.message, prepared.where);
     if (prepared.longerThanCard)
         prompt_.show(outPath, voice::kVoiceTooLongForCardText, platform::Buttons::Ok, platform::Icon::Warning);
+    if (!prepared.notice.empty())
+        prompt_.show(prepared.where, prepared.notice, platform::Buttons::Ok, platform::Icon::Warning);
     return answer;
 }
 
@@ -389,7 +412,7 @@ PreparedVoice WavConverter::prepareWav(const std::string& path, voice::VoiceEnco
         voice::VoiceFileHeader::ForSamples(static_cast<int32_t>(count), encoding).toBytes();
     prepared.voice->write(header.data(), header.size());
     WavSamples samples(in);
-    BlockEncoder encoder(encoding, NoiseGateThreshold, NoiseGateDelay);
+    BlockEncoder encoder(encoding, NoiseGateThreshold, NoiseGateDelay, Quality);
     const Converted converted = ConvertSamples(samples, *prepared.voice, count, encoder, cancel);
     if (converted == Converted::Cancelled) {
         prepared = {};
@@ -410,6 +433,9 @@ PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::
     FileRecordingBytes bytes(std::move(input));
     RecordingSettings settings;
     settings.normalize = AnyInput.normalize;
+    settings.loudness = AnyInput.loudness;
+    settings.truePeakCeiling =
+        kTruePeakCeiling - (encoding == voice::VoiceEncoding::Adpcm4 ? kAdpcmPeakMargin : 0.0);
     settings.trim = AnyInput.trim;
     settings.trimThreshold = NoiseGateThreshold;
     settings.maxSamples = MaxVoiceSamples(encoding);
@@ -428,7 +454,7 @@ PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::
     // The length is known only at the end: the header is written again then.
     const auto placeholder = voice::VoiceFileHeader::ForSamples(0, encoding).toBytes();
     out.write(placeholder.data(), placeholder.size());
-    BlockEncoder encoder(encoding, NoiseGateThreshold, NoiseGateDelay);
+    BlockEncoder encoder(encoding, NoiseGateThreshold, NoiseGateDelay, Quality);
     uint64_t written = 0;
     // With trim, the byte that holds the last loud sample's code: cutting
     // the quiet end after an odd count leaves it with a zero low nibble.
@@ -469,11 +495,15 @@ PreparedVoice WavConverter::prepareAnyRecording(const std::string& path, voice::
     // there was, and its header says so.
     if (reader->status() == RecordingStatus::CutShort) prepared.message = kUnexpectedEnd;
     prepared.longerThanCard = count > CardSampleLimit;
+    // Shortfalls under a tenth of a decibel are no news.
+    if (settings.loudness && reader->loudnessShortBy() >= 0.05)
+        prepared.notice = LoudnessShortMessage(reader->loudnessShortBy());
     return prepared;
 }
 
 WavBytesVoice ConvertWavBytes(std::span<const uint8_t> wav, voice::VoiceEncoding encoding,
-                              int32_t noiseGateThreshold, int32_t noiseGateDelay) {
+                              int32_t noiseGateThreshold, int32_t noiseGateDelay,
+                              EncoderQuality quality) {
     class MemorySink : public ByteSink {
     public:
         explicit MemorySink(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
@@ -500,7 +530,7 @@ WavBytesVoice ConvertWavBytes(std::span<const uint8_t> wav, voice::VoiceEncoding
     result.voice.assign(header.begin(), header.end());
     MemorySink sink(result.voice);
     WavSamples samples(in);
-    BlockEncoder encoder(encoding, noiseGateThreshold, noiseGateDelay);
+    BlockEncoder encoder(encoding, noiseGateThreshold, noiseGateDelay, quality);
     if (ConvertSamples(samples, sink, count, encoder, nullptr) == Converted::CutShort)
         result.message = kUnexpectedEnd;
     return result;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -31,7 +32,17 @@ struct AnyInputSettings {
     bool whereNeeded = false;
     bool normalize = false;  // the loudest sample at -1 dBFS
     bool trim = false;       // leading and trailing samples below the gate threshold cut
+    // Every recording scaled to this loudness (LUFS), instead of normalize.
+    // Needs the input layer's samples: a WAV as the device's recordings
+    // are goes through it too, even with the input layer off.
+    std::optional<double> loudness;
 };
+
+// How hard the encoder tries. Standard: the device's own encoder, each
+// ADPCM code chosen from its sample alone, 8-bit PCM truncated. High: the
+// ADPCM codes searched for the closest decoded sound, 8-bit PCM rounded to
+// the nearest value. The voice file's format is the same either way.
+enum class EncoderQuality { Standard, High };
 
 // One recording converted, before anything is shown to the user or put in
 // place: what a batch's workers hand to the thread that reports.
@@ -55,6 +66,9 @@ struct PreparedVoice {
     // The voice holds more samples than a card record can: kept, with a
     // warning.
     bool longerThanCard = false;
+    // Told once the voice is in place: it is complete, but not as loud as
+    // asked ("Громкость ниже цели на N дБ").
+    std::string notice;
 };
 
 // The voice files a batch has put in place, by the identity the file system
@@ -96,6 +110,7 @@ public:
     uint32_t CardSampleLimit = voice::kMaxCardSampleCount;
     // Off: only WAV recordings as the device plays them, exactly as ever.
     AnyInputSettings AnyInput;
+    EncoderQuality Quality = EncoderQuality::Standard;
 
     // 0 when the voice file was written completely; otherwise the failure was
     // shown in an Abort/Retry/Ignore box (message as caption, path as text)
@@ -135,7 +150,8 @@ struct WavBytesVoice {
     std::vector<uint8_t> voice;
 };
 WavBytesVoice ConvertWavBytes(std::span<const uint8_t> wav, voice::VoiceEncoding encoding,
-                              int32_t noiseGateThreshold, int32_t noiseGateDelay);
+                              int32_t noiseGateThreshold, int32_t noiseGateDelay,
+                              EncoderQuality quality = EncoderQuality::Standard);
 
 // The most samples a voice in the encoding can hold: its header counts
 // samples and data bytes in 32-bit signed fields.

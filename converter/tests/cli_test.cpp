@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -107,6 +109,15 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndConvertsNothing) {
         {"--jobs", "", a},
         {"--jobs"},
         {"--encoding", "pcm8"},
+        {"--quality", "best", a},
+        {"--quality", "HIGH", a},
+        {"--quality"},
+        {"--loudness", "-31", a},
+        {"--loudness", "-5.9", a},
+        {"--loudness", "loud", a},
+        {"--loudness", "nan", a},
+        {"--loudness", "", a},
+        {"--loudness"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -159,12 +170,53 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
          "sndconv: unknown encoding 'mp3' (adpcm4, pcm8 or pcm16)"},
         {{"--gate", "127", "a.wav"}, "sndconv: --gate wants THRESHOLD:DELAY, got '127'"},
         {{"--jobs", "100", "a.wav"}, "sndconv: --jobs wants a number from 1 to 64, got '100'"},
+        {{"--quality", "max", "a.wav"}, "sndconv: unknown quality 'max' (standard or high)"},
+        {{"--loudness", "0", "a.wav"}, "sndconv: --loudness wants LUFS from -30 to -6, got '0'"},
         {{}, "sndconv: no files given"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), 2);
         EXPECT_EQ(err.str().substr(0, err.str().find('\n')), c.firstLine);
     }
+}
+
+TEST_F(CliTest, QualityAndLoudnessOptions) {
+    std::vector<int16_t> tone(22050);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(3000 * std::sin(double(i) * 0.3));
+    std::vector<int16_t> clicks(22050, 0);
+    for (std::size_t i = 0; i < clicks.size(); i += 2205) clicks[i] = 32767;
+    const std::string a = write("a.wav", SimpleWav(tone));
+    const std::string b = write("b.wav", SimpleWav(clicks));
+
+    EXPECT_EQ(run({"--encoding", "adpcm4", a}), 0);
+    const auto standard = voiceOf("a.TRV");
+    EXPECT_EQ(run({"--encoding", "adpcm4", "--quality", "standard", a}), 0);
+    EXPECT_EQ(voiceOf("a.TRV")->data, standard->data);
+    EXPECT_EQ(run({"--encoding", "adpcm4", "--quality=high", a}), 0);
+    EXPECT_NE(voiceOf("a.TRV")->data, standard->data);
+    EXPECT_EQ(voiceOf("a.TRV")->data.size(), standard->data.size());
+
+    // The loudness target; the clicks cannot reach it below the ceiling,
+    // which is told, and still convert.
+    EXPECT_EQ(run({"--loudness", "-16", a, b}), 0);
+    EXPECT_EQ(lastOutLine(), "Конвертировано 2 файлов из 2");
+    EXPECT_EQ(err.str().rfind("Громкость ниже цели на ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find(" дБ: " + b + "\n"), std::string::npos) << err.str();
+    const std::string told = err.str();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1);
+    const auto peakOf = [&](const char* name) {
+        const auto vf = voiceOf(name);
+        int peak = 0;
+        for (int16_t s : voice::DecodeVoiceData(vf->data, vf->header.sampleCount, 2))
+            peak = std::max(peak, std::abs(int(s)));
+        return peak;
+    };
+    const int loud = peakOf("a.TRV");
+    // A sine at -16 LUFS peaks near -13 dBFS: about 7300.
+    EXPECT_NEAR(loud, 7300, 400);
+    // Given with --normalize, the loudness wins.
+    EXPECT_EQ(run({"--any-input", "--normalize", "--loudness", "-16", a}), 0);
+    EXPECT_EQ(peakOf("a.TRV"), loud);
 }
 
 TEST_F(CliTest, AnyInputTakesOtherRecordingsOnRequestOnly) {

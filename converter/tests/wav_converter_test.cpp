@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include "converter/tests/wav_fixture.h"
 #include "platform/testing/hostile_files.h"
+#include "voice/adpcm.h"
 
 namespace converter::test {
 namespace {
@@ -321,6 +323,54 @@ TEST_F(ConverterTest, EachEncodingDropsTheFirstSample) {
     EXPECT_EQ(vf->data, (std::vector<uint8_t>{0x77, 0x77, 0xF0}));
     EXPECT_EQ(voice::DecodeVoiceData(vf->data, vf->header.sampleCount, vf->header.encoding),
               (std::vector<int16_t>{11, 41, 104, 240, -53}));
+}
+
+// The best quality changes the codes only: the header and packing are the
+// same, and standard stays the device's own encoder byte for byte.
+TEST_F(ConverterTest, QualityChangesOnlyTheChosenCodes) {
+    std::vector<int16_t> in(5002);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = int16_t(std::lround(9000 * std::sin(0.003 * double(i * i) / 50.0) +
+                                    3000 * std::sin(double(i) * 1.7)));
+    const std::vector<int16_t> voiceSamples(in.begin() + 1, in.end());
+
+    // Standard: exactly the per-sample encoder's codes and truncated bytes.
+    std::vector<uint8_t> codes((voiceSamples.size() + 1) / 2, 0);
+    voice::AdpcmState state;
+    for (std::size_t i = 0; i < voiceSamples.size(); ++i)
+        codes[i / 2] |= uint8_t(voice::AdpcmEncodeSample(voiceSamples[i], state) << (i % 2 ? 0 : 4));
+    for (const auto quality : {std::optional<EncoderQuality>{}, std::optional{EncoderQuality::Standard}}) {
+        if (quality) converter.Quality = *quality;
+        const auto adpcm = convert(SimpleWav(in), VoiceEncoding::Adpcm4);
+        ASSERT_TRUE(adpcm);
+        EXPECT_EQ(adpcm->data, codes);
+    }
+
+    converter.Quality = EncoderQuality::High;
+    const auto high = convert(SimpleWav(in), VoiceEncoding::Adpcm4);
+    ASSERT_TRUE(high);
+    EXPECT_EQ(high->header.sampleCount, int32_t(voiceSamples.size()));
+    EXPECT_EQ(high->data.size(), codes.size());
+    EXPECT_EQ(high->data.back() & 0x0F, 0);  // 5001 codes: the last low nibble is 0
+    const auto error = [&](const std::vector<uint8_t>& data) {
+        const auto decoded = voice::DecodeVoiceData(data, int32_t(voiceSamples.size()), 0);
+        double e = 0;
+        for (std::size_t i = 0; i < decoded.size(); ++i) e += std::pow(double(decoded[i]) - voiceSamples[i], 2);
+        return e;
+    };
+    EXPECT_LT(10 * std::log10(error(high->data)), 10 * std::log10(error(codes)) - 0.5);
+
+    // 8-bit PCM rounded to the nearest value, in the same stored format.
+    const std::vector<int16_t> edges = {0, -1, 127, 128, -128, -129, 383, 384, 32767, -32768, -32640, -32641};
+    const auto pcm8 = convert(SimpleWav(edges), VoiceEncoding::Pcm8);
+    ASSERT_TRUE(pcm8);
+    EXPECT_EQ(pcm8->data, (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x00, 0xFF, 0x01, 0x02, 0x7F, 0x80,
+                                                0x81, 0x80}));
+    // 16-bit PCM has nothing to choose.
+    const auto pcm16 = convert(SimpleWav(edges), VoiceEncoding::Pcm16);
+    ASSERT_TRUE(pcm16);
+    EXPECT_EQ(voice::DecodeVoiceData(pcm16->data, pcm16->header.sampleCount, 2),
+              std::vector<int16_t>(edges.begin() + 1, edges.end()));
 }
 
 TEST_F(ConverterTest, ChunkLayoutsAroundTheData) {

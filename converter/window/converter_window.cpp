@@ -11,10 +11,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QValidator>
 #include <algorithm>
 
 #include "converter/core/batch.h"
+#include "converter/core/loudness.h"
 #include "platform/files/text.h"
 #include "platform/ui/group_frame_style.h"
 #include "platform/ui/window_screen.h"
@@ -149,6 +151,22 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     NormalizeBox = place<QCheckBox>(this, "NormalizeBox", 152, 136, 161, 17, "&Нормализовать");
     NormalizeBox->setToolTip(QString::fromUtf8("Самый громкий отсчёт на уровне -1 дБ"));
     NormalizeBox->setEnabled(false);
+    // One more row below: the search for the best ADPCM codes beside the
+    // encodings, the loudness for the whole set beside normalizing, which
+    // it replaces.
+    QualityBox = place<QCheckBox>(this, "QualityBox", 16, 156, 129, 17, "Лучшее &качество");
+    QualityBox->setToolTip(QString::fromUtf8("Коды АДИКМ подбираются ближе к записи; дольше"));
+    QualityBox->setEnabled(false);
+    LoudnessBox = place<QCheckBox>(this, "LoudnessBox", 152, 156, 133, 17, "Выровнять &громкость");
+    LoudnessBox->setToolTip(QString::fromUtf8("Все записи одной громкости (EBU R128), не выше -1 дБ по пику"));
+    LoudnessEdit = new QSpinBox(this);
+    LoudnessEdit->setObjectName("LoudnessEdit");
+    LoudnessEdit->setFont(windowFont());
+    LoudnessEdit->setGeometry(288, 154, 65, 21);
+    LoudnessEdit->setRange(int(converter::kMinLoudnessTarget), int(converter::kMaxLoudnessTarget));
+    LoudnessEdit->setValue(int(converter::kDefaultLoudnessTarget));
+    LoudnessEdit->setSuffix(QString::fromUtf8(" LUFS"));
+    LoudnessEdit->setEnabled(false);
 
     // Beside the status line, at its first line's height.
     ProgressBar1 = new QProgressBar(this);
@@ -172,6 +190,9 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     setTabOrder(Edit1, Edit2);
     setTabOrder(Edit2, AnyFormatBox);
     setTabOrder(AnyFormatBox, NormalizeBox);
+    setTabOrder(NormalizeBox, QualityBox);
+    setTabOrder(QualityBox, LoudnessBox);
+    setTabOrder(LoudnessBox, LoudnessEdit);
     // Space or Enter right away starts a batch.
     Button1->setFocus();
 
@@ -194,6 +215,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
         });
         enterKeys_.push_back(enter);
     }
+    connect(RadioButton1, &QRadioButton::toggled, this, [this] { errors_.run([this] { EncodingClick(); }); });
+    connect(LoudnessBox, &QCheckBox::toggled, this, [this] { errors_.run([this] { LoudnessBoxClick(); }); });
 }
 
 voice::VoiceEncoding TForm1::selectedEncoding() const {
@@ -281,6 +304,10 @@ bool TForm1::takeSettings() {
     converter_.NoiseGateDelay = delay;
     converter_.AnyInput.enabled = AnyFormatBox->isChecked();
     converter_.AnyInput.normalize = AnyFormatBox->isChecked() && NormalizeBox->isChecked();
+    converter_.AnyInput.loudness.reset();
+    if (LoudnessBox->isChecked()) converter_.AnyInput.loudness = double(LoudnessEdit->value());
+    converter_.Quality = QualityBox->isEnabled() && QualityBox->isChecked() ? converter::EncoderQuality::High
+                                                                             : converter::EncoderQuality::Standard;
     return true;
 }
 
@@ -324,7 +351,8 @@ void TForm1::runBatch(const std::vector<std::string>& files) {
 
 bool TForm1::focusNextPrevChild(bool next) {
     const QList<QWidget*> order = {RadioButton1, RadioButton2, RadioButton3, Button1,     ConvertButton,
-                                   CheckBox1,    Edit1,        Edit2,        AnyFormatBox, NormalizeBox};
+                                   CheckBox1,    Edit1,        Edit2,        AnyFormatBox, NormalizeBox,
+                                   QualityBox,   LoudnessBox,  LoudnessEdit};
     const qsizetype at = order.indexOf(QApplication::focusWidget());
     if (at < 0) return QWidget::focusNextPrevChild(next);
     const qsizetype n = order.size();
@@ -349,6 +377,10 @@ void TForm1::AnyFormatBoxClick() {
     NormalizeBox->setEnabled(any);
     OpenDialog1.filter = any ? kAnyRecordingFilter : kWavFilter;
 }
+
+void TForm1::EncodingClick() { QualityBox->setEnabled(RadioButton1->isChecked()); }
+
+void TForm1::LoudnessBoxClick() { LoudnessEdit->setEnabled(LoudnessBox->isChecked()); }
 
 void TForm1::setBatchControlsEnabled(bool enabled) {
     RadioButton1->setEnabled(enabled);

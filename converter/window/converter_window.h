@@ -22,6 +22,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QShortcut;
+class QSpinBox;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -47,6 +48,12 @@ public:
     // Recordings of any format (off at start) and, with it, normalizing.
     QCheckBox* AnyFormatBox;
     QCheckBox* NormalizeBox;
+    // The best sound for ADPCM, searched (off at start; only for
+    // "АДИКМ-4бит"), and one loudness for the set (off at start) with its
+    // target in LUFS.
+    QCheckBox* QualityBox;
+    QCheckBox* LoudnessBox;
+    QSpinBox* LoudnessEdit;
     // Files done of the batch, beside the status line.
     QProgressBar* ProgressBar1;
     // Shown while recordings opened from outside wait: converts them.
@@ -61,6 +68,8 @@ public:
     void Button1Click();
     void CheckBox1Click();
     void AnyFormatBoxClick();
+    void EncodingClick();
+    void LoudnessBoxClick();
 
     // Recordings opened from outside (the file manager's "Open with", a
     // double-click): they wait, named in the status line, and nothing is

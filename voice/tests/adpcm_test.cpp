@@ -186,5 +186,145 @@ TEST(AdpcmCodec, ToneSurvivesEncodingWithGoodSnr) {
     EXPECT_GT(10 * std::log10(signal / noise), 25.0);
 }
 
+// The searching encoder: its codes decode, with the device's decoder from
+// the start state, to exactly the samples it predicted, and it never does
+// worse than the per-sample encoder from the same state.
+struct SearchResult {
+    std::vector<uint8_t> codes;
+    std::vector<int16_t> predicted;
+    uint64_t error = 0;
+    AdpcmState end;
+};
+
+SearchResult Search(const std::vector<int16_t>& samples, AdpcmState from = {},
+                    int survivors = AdpcmSearchEncoder::kDefaultSurvivors) {
+    SearchResult r;
+    r.codes.assign(samples.size(), 0xEE);
+    r.predicted.assign(samples.size(), 0);
+    r.end = from;
+    AdpcmSearchEncoder encoder(survivors);
+    r.error = encoder.encode(samples.data(), samples.size(), r.codes.data(), r.predicted.data(), r.end);
+    return r;
+}
+
+uint64_t SquaredError(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+    uint64_t e = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int64_t d = int64_t(a[i]) - b[i];
+        e += uint64_t(d * d);
+    }
+    return e;
+}
+
+// What the per-sample encoder's voice decodes to, and its error.
+uint64_t PlainError(const std::vector<int16_t>& samples, AdpcmState from = {}) {
+    std::vector<int16_t> decoded(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        AdpcmEncodeSample(samples[i], from);
+        decoded[i] = from.predicted;
+    }
+    return SquaredError(samples, decoded);
+}
+
+// Checks a search against the decoder: every code a nibble, the decoder in
+// step sample for sample, the error the search claims the real one, the
+// end state the decoder's, and not worse than the per-sample encoder.
+void ExpectSearchDecodes(const std::vector<int16_t>& samples, AdpcmState from = {},
+                         int survivors = AdpcmSearchEncoder::kDefaultSurvivors) {
+    const SearchResult r = Search(samples, from, survivors);
+    AdpcmState decoder = from;
+    std::vector<int16_t> decoded(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        ASSERT_LE(r.codes[i], 15) << "sample #" << i;
+        decoded[i] = AdpcmDecodeSample(r.codes[i], decoder);
+        ASSERT_EQ(decoded[i], r.predicted[i]) << "sample #" << i;
+        ASSERT_GE(decoded[i], -32767);
+    }
+    EXPECT_EQ(r.end.predicted, decoder.predicted);
+    EXPECT_EQ(r.end.stepIndex, decoder.stepIndex);
+    EXPECT_EQ(r.error, SquaredError(samples, decoded));
+    if (samples.size() <= AdpcmSearchEncoder::kSpan) EXPECT_LE(r.error, PlainError(samples, from));
+}
+
+std::vector<int16_t> Tone(std::size_t n, double hz, double amplitude) {
+    std::vector<int16_t> s(n);
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * double(i) / 22050.0)));
+    return s;
+}
+
+TEST(AdpcmSearch, DecodesToWhatItPredictedOnRandomAndExtremeInput) {
+    const std::vector<int16_t> fullScaleSquare = [] {
+        std::vector<int16_t> s(3000);
+        for (std::size_t i = 0; i < s.size(); ++i) s[i] = (i / 40) % 2 ? int16_t(32767) : int16_t(-32768);
+        return s;
+    }();
+    const std::vector<std::pair<const char*, std::vector<int16_t>>> inputs = {
+        {"empty", {}},
+        {"one sample", {12345}},
+        {"silence", std::vector<int16_t>(500, 0)},
+        {"stuck at the bottom", std::vector<int16_t>(500, -32768)},
+        {"stuck at the top", std::vector<int16_t>(500, 32767)},
+        {"full-scale square", fullScaleSquare},
+        {"full-scale noise", RandomSamples(5000, 11)},
+        {"tone", Tone(4000, 440, 12000)},
+        {"whisper", Tone(4000, 3000, 9)},
+    };
+    for (const auto& [name, samples] : inputs) {
+        for (int survivors : {1, 2, AdpcmSearchEncoder::kDefaultSurvivors, AdpcmSearchEncoder::kMaxSurvivors}) {
+            SCOPED_TRACE(testing::Message() << name << ", " << survivors << " survivors");
+            ExpectSearchDecodes(samples, {}, survivors);
+        }
+    }
+}
+
+// From every step index the search starts right: the state it is given is
+// the decoder's, at both clamps too.
+TEST(AdpcmSearch, StartsFromEveryStepIndex) {
+    const auto noise = RandomSamples(300, 5);
+    const auto tone = Tone(300, 1000, 20000);
+    for (int index = 0; index <= 88; ++index) {
+        for (int predicted : {-32767, -1000, 0, 32767}) {
+            SCOPED_TRACE(testing::Message() << "from " << predicted << "," << index);
+            ExpectSearchDecodes(noise, {int16_t(predicted), int8_t(index)});
+            ExpectSearchDecodes(tone, {int16_t(predicted), int8_t(index)});
+        }
+    }
+}
+
+// A recording longer than one span is searched span after span: the codes
+// still decode in one run, and memory stays that of one span.
+TEST(AdpcmSearch, LongRunsDecodeAcrossSpans) {
+    std::vector<int16_t> samples = Tone(AdpcmSearchEncoder::kSpan * 2 + 1001, 700, 15000);
+    const auto noise = RandomSamples(samples.size(), 3);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(samples[i] / 2 + noise[i] / 4);
+    ExpectSearchDecodes(samples);
+
+    // Packed as the voice file holds it: the same codes, two to a byte.
+    const SearchResult r = Search(samples);
+    std::vector<uint8_t> packed((samples.size() + 1) / 2, 0xEE);
+    AdpcmState state;
+    AdpcmSearchEncoder().encodePacked(samples.data(), samples.size(), packed.data(), state);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ((i % 2 ? packed[i / 2] & 0x0F : packed[i / 2] >> 4), r.codes[i]) << "sample #" << i;
+    EXPECT_EQ(packed.back() & 0x0F, 0);  // an odd count: the last low nibble is 0
+}
+
+// What the search is for: on music-like sound it comes clearly closer than
+// the per-sample encoder: about 1 dB on a fast sweep, over 0.5 dB even on a
+// steady tone, which suits the per-sample encoder best.
+TEST(AdpcmSearch, ComesCloserThanThePerSampleEncoder) {
+    std::vector<int16_t> chirp(22050);
+    for (std::size_t i = 0; i < chirp.size(); ++i) {
+        const double t = double(i) / 22050.0;
+        chirp[i] = int16_t(std::lround(14000 * std::sin(2 * M_PI * (300 * t + 1500 * t * t))));
+    }
+    const std::pair<std::vector<int16_t>, double> cases[] = {{chirp, 0.8}, {Tone(22050, 440, 16000), 0.5}};
+    for (const auto& [samples, least] : cases) {
+        const double gain = 10 * std::log10(double(PlainError(samples)) / double(Search(samples).error));
+        EXPECT_GT(gain, least);
+    }
+}
+
 }  // namespace
 }  // namespace voice

@@ -11,10 +11,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -195,9 +197,12 @@ private slots:
     void tabsThroughEveryControlInOrder() {
         const QList<QWidget*> expected = {form_->RadioButton1, form_->RadioButton2, form_->RadioButton3,
                                           form_->Button1,      form_->CheckBox1,    form_->Edit1,
-                                          form_->Edit2,        form_->AnyFormatBox, form_->NormalizeBox};
+                                          form_->Edit2,        form_->AnyFormatBox, form_->NormalizeBox,
+                                          form_->QualityBox,   form_->LoudnessBox,  form_->LoudnessEdit};
         form_->CheckBox1->setChecked(true);
         form_->AnyFormatBox->setChecked(true);
+        form_->RadioButton1->setChecked(true);
+        form_->LoudnessBox->setChecked(true);
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         form_->RadioButton1->setFocus();
@@ -242,10 +247,14 @@ private slots:
         QTRY_VERIFY(form_->AnyFormatBox->isChecked());
         alt(u'н');
         QTRY_VERIFY(form_->NormalizeBox->isChecked());
+        alt(u'г');
+        QTRY_VERIFY(form_->LoudnessBox->isChecked());
         alt(u'8');
         QTRY_VERIFY(form_->RadioButton2->isChecked());
         alt(u'а');
         QTRY_VERIFY(form_->RadioButton1->isChecked());
+        alt(u'к');
+        QTRY_VERIFY(form_->QualityBox->isChecked());
         alt(u'6');
         QTRY_VERIFY(form_->RadioButton3->isChecked());
         dialogs_.openAnswers.push_back(std::nullopt);
@@ -618,6 +627,70 @@ private slots:
         QCOMPARE(form_->Label1->toolTip().split('\n').size(), 21);
         form_->close();
         for (int i = 0; i < 21; ++i) QVERIFY(!converted(QString::fromUtf8("сова%1").arg(i)));
+    }
+
+    // "Лучшее качество" lives only while "АДИКМ-4бит" is chosen; "Выровнять
+    // громкость" brings its target field alive. Both off at start, both in
+    // the row above the status line; the window keeps its size.
+    void qualityAndLoudnessBoxes() {
+        QCOMPARE(form_->QualityBox->text(), QString::fromUtf8("Лучшее &качество"));
+        QCOMPARE(form_->LoudnessBox->text(), QString::fromUtf8("Выровнять &громкость"));
+        QCOMPARE(form_->LoudnessEdit->value(), -16);
+        QCOMPARE(form_->LoudnessEdit->minimum(), -30);
+        QCOMPARE(form_->LoudnessEdit->maximum(), -6);
+        QList<QWidget*> row = {form_->QualityBox, form_->LoudnessBox, form_->LoudnessEdit};
+        for (QWidget* w : row) {
+            QCOMPARE(w->parentWidget(), form_.get());
+            QVERIFY(w->geometry().top() > form_->AnyFormatBox->geometry().bottom());
+            QVERIFY(w->geometry().bottom() < form_->Label1->geometry().top());
+            QVERIFY(form_->rect().contains(w->geometry()));
+            for (QWidget* other : row)
+                if (other != w) QVERIFY(!w->geometry().intersects(other->geometry()));
+        }
+        for (QCheckBox* box : {form_->QualityBox, form_->LoudnessBox}) {
+            const int needed = QFontMetrics(box->font()).size(Qt::TextShowMnemonic, box->text()).width();
+            QVERIFY2(needed + 18 <= box->width(), qPrintable(box->text()));
+        }
+        QCOMPARE(form_->size(), QSize(361, 225));
+        QVERIFY(!form_->QualityBox->isChecked() && !form_->QualityBox->isEnabled());
+        QVERIFY(!form_->LoudnessBox->isChecked() && form_->LoudnessBox->isEnabled());
+        QVERIFY(!form_->LoudnessEdit->isEnabled());
+
+        const struct {
+            QRadioButton* encoding;
+            bool qualityEnabled;
+        } encodings[] = {{form_->RadioButton1, true}, {form_->RadioButton2, false},
+                         {form_->RadioButton3, false}, {form_->RadioButton1, true}};
+        for (const auto& e : encodings) {
+            QTest::mouseClick(e.encoding, Qt::LeftButton);
+            QCOMPARE(form_->QualityBox->isEnabled(), e.qualityEnabled);
+        }
+        QTest::mouseClick(form_->LoudnessBox, Qt::LeftButton);
+        QVERIFY(form_->LoudnessEdit->isEnabled());
+        QTest::mouseClick(form_->LoudnessBox, Qt::LeftButton);
+        QVERIFY(!form_->LoudnessEdit->isEnabled());
+
+        // What a batch takes from them: the quality only where the box is
+        // alive, the target only with its box checked.
+        std::vector<int16_t> tone(4000);
+        for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(2000 * std::sin(double(i) * 0.2));
+        const std::string wav = write("tone.wav", wavBytes(tone));
+        const auto batch = [&] {
+            dialogs_.openAnswers.push_back(std::vector{wav});
+            QTest::mouseClick(form_->Button1, Qt::LeftButton);
+            QCOMPARE(form_->Label1->text(), summary(1, 1));
+        };
+        QTest::mouseClick(form_->QualityBox, Qt::LeftButton);
+        batch();
+        QVERIFY(form_->wavConverter().Quality == converter::EncoderQuality::High);
+        QVERIFY(!form_->wavConverter().AnyInput.loudness);
+        QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);  // checked, but not alive
+        QTest::mouseClick(form_->LoudnessBox, Qt::LeftButton);
+        form_->LoudnessEdit->setValue(-23);
+        batch();
+        QVERIFY(form_->wavConverter().Quality == converter::EncoderQuality::Standard);
+        QCOMPARE(form_->wavConverter().AnyInput.loudness.value_or(0), -23.0);
+        QVERIFY(box_.shown.empty());
     }
 };
 
