@@ -34,6 +34,8 @@ packages=(
   # the card writer recognises filesystems and partition tables as the
   # system does (libblkid); tests make filesystems on loop devices
   libblkid-dev dosfstools e2fsprogs fdisk
+  # counterfeit and slow cards simulated by FUSE files under loop devices
+  fuse python3-fusepy
 )
 
 missing=()

@@ -265,6 +265,37 @@ std::unique_ptr<platform::DeviceFile> CardWriter::OpenCard(const platform::Block
     return std::move(held.file);
 }
 
+bool CardWriter::CheckCapacity(const platform::BlockDevice& card, platform::DeviceFile& disk) {
+    probe_ = ProbeResult{};
+    probe_.reportedBytes = probe_.holdsBytes = card.sectors * kSector;
+    // A file standing in for a card holds what it holds.
+    if (!disk.isBlockDevice()) {
+        probe_.ran = true;
+        return true;
+    }
+    const uint64_t imageBytes = CheckImageFile(imagePath_) * kSector;
+    observer_->runCopy([&] {
+        observer_->startPhase(int(WritePhase::Probe));
+        observer_->setProgressMax(1);
+        probe_ = ProbeCardCapacity(disk, card.sectors * kSector, [this] { return observer_->cancelRequested(); });
+    });
+    if (!probe_.ran) {
+        if (observer_->cancelRequested()) {
+            failure_ = kWriteDeclined;
+            return false;
+        }
+        error(std::string(kWriteError) + "\n" + probe_.error);
+        return false;
+    }
+    if (!probe_.fake) return true;
+    if (imageBytes > probe_.holdsBytes) {
+        error(FakeCardText(probe_));
+        return false;
+    }
+    // The voices play from the part that holds.
+    return confirm(FakeCardText(probe_) + "\n Продолжить?", card, platform::Buttons::YesNo);
+}
+
 bool CardWriter::ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card) {
     uint64_t imageSize = 0;
     {
@@ -292,6 +323,11 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
     if (!disk) return false;
 
     observer_->showBusyPanel(true);
+    const bool holds = CheckCapacity(*now, *disk);
+    if (!holds) {
+        observer_->showBusyPanel(false);
+        return false;
+    }
     CopyResult result;
     observer_->runCopy([&] { result = CopyImageToDisk(imagePath, *disk); });
     disk->rereadPartitions();

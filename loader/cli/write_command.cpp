@@ -45,6 +45,7 @@ struct Job {
     card::WriteObserver progress;
     card::CopyResult result;
     std::string failure;  // why the card was not written
+    card::ProbeResult probe;
 };
 
 // "/dev/sdb запись 42% 1.2 MB/s  /dev/sdc проверка 10% ...  осталось 0:30":
@@ -135,6 +136,9 @@ int RunWrite(const Args& args, Console& console) {
         card::CardWriter writer(devices, box, &job->progress);
         const auto now = writer.PrepareCard(image, *job->card);
         if (now) job->disk = writer.OpenCard(*now);
+        // A counterfeit card is found before anything of the image is on it.
+        if (job->disk && !writer.CheckCapacity(*now, *job->disk)) job->disk.reset();
+        job->probe = writer.probe();
         if (writer.alreadyOnCard())
             job->failure = card::kSameImageOnCard;
         else if (!job->disk)

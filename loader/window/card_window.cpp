@@ -201,8 +201,9 @@ void CardWindow::showProgress() {
     // The read-back is a run of its own, not the bar silently starting over.
     const int phase = this->phase();
     if (phase != std::exchange(shownPhase_, phase))
-        window_.StaticT2->setText(QString::fromUtf8(phase == int(card::WritePhase::Verify) ? "Проверка..."
-                                                                                          : "Заливка голосов..."));
+        window_.StaticT2->setText(QString::fromUtf8(phase == int(card::WritePhase::Verify)  ? "Проверка..."
+                                                    : phase == int(card::WritePhase::Probe) ? "Проверка карты..."
+                                                                                            : "Заливка голосов..."));
     BusyFigures->setText(qs(card::ProgressFigures(position, max, phaseSeconds())));
 }
 

@@ -146,9 +146,10 @@ bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int
                 offset += have;
                 size -= have;
             }
+            // Direct reads go on working for the rest of the device.
             ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
-            directWorks_ = false;
-            return readAfterDroppingCache(offset, out, size, error);
+            ::posix_fadvise(fd_, off_t(offset), off_t(size), POSIX_FADV_DONTNEED);
+            return preadAll(fd_, offset, out, size, error);
         }
         if (!inPlace) std::memcpy(out, static_cast<uint8_t*>(raw) + skip, want);
         out += want;
@@ -167,6 +168,46 @@ bool FdDeviceFile::readAfterDroppingCache(uint64_t offset, void* data, std::size
         cacheDropped_ = true;
     }
     return preadAll(fd_, offset, static_cast<uint8_t*>(data), size, error);
+}
+
+bool FdDeviceFile::writeAt(uint64_t offset, const void* data, std::size_t size, int* error) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t put = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            return false;
+        }
+        if (put == 0) {
+            *error = ENOSPC;
+            return false;
+        }
+        p += put;
+        offset += uint64_t(put);
+        size -= std::size_t(put);
+    }
+    return true;
+}
+
+void FdDeviceFile::dropCache() {
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode)) ::ioctl(fd_, BLKFLSBUF, 0);
+}
+
+std::size_t FdDeviceFile::logicalBlockSize() {
+    struct stat st {};
+    int size = 0;
+    if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd_, BLKSSZGET, &size) == 0 && size >= 512 &&
+        size <= 65536 && (size & (size - 1)) == 0)
+        return std::size_t(size);
+    return 512;
+}
+
+bool FdDeviceFile::isBlockDevice() {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode);
 }
 
 void FdDeviceFile::rereadPartitions() {
