@@ -120,7 +120,7 @@ ProbeResult ProbeCardCapacity(platform::DeviceFile& disk, uint64_t bytes, const 
         // A place past the real size may refuse the write: it holds nothing.
         // Each block reaches the card before the next one is written: where
         // two places are one, the order on the card is the order here.
-        if (!disk.writeAt(positions[k], data.data(), block, &errorCode) || !disk.sync(&errorCode))
+        if (!disk.writeAt(positions[k], data.data(), block, &errorCode))
             failed[k] = true;
         else
             written.push_back(k);

@@ -63,6 +63,49 @@ std::string ImageFileRefusal(const std::string& path) {
     return {};
 }
 
+std::string ImagePartAt(const std::string& imagePath, uint64_t offset, const std::vector<std::string>& voiceNames) {
+    using namespace image;
+    const auto reader = FileImageReader::Open(imagePath);
+    if (!reader) return "образ";
+    const CardContentsRead read = ReadCardContents(*reader, ImageMedium::File);
+    if (read.status != CardContentsRead::Status::Ok) return "образ";
+    const CardContents& c = read.contents;
+    const bool screen = c.model == DeviceModel::TarvelB;
+    const uint64_t block = offset / BlockSize;
+    const auto voice = [&](uint32_t k) {
+        std::string text = "голос " + std::to_string(k);
+        if (k >= 1 && k <= voiceNames.size() && !voiceNames[k - 1].empty())
+            text += " («" + platform::EscapeControlChars(voiceNames[k - 1]) + "»)";
+        return text;
+    };
+    const auto sound = [](std::size_t s) { return s == 0 ? std::string("звук будильника") : "звук таймера"; };
+    if (offset < kDirectoryEntryArea) {
+        const uint64_t k = offset / kEntrySize;
+        if (k == 0) return "заголовок каталога";
+        if (k <= c.voiceCount) return "запись каталога: " + voice(uint32_t(k));
+        if (screen && k <= c.entryCount) return "запись функции " + std::to_string(k - c.voiceCount);
+        if (screen && k <= c.entryCount + 2) return "запись каталога: " + sound(k - c.entryCount - 1);
+        return "каталог";
+    }
+    if (block < kDirectoryBlocks) return "каталог";
+    if (screen && block >= kNameAreaStart && block < kNameAreaStart + 2ull * c.entryCount) {
+        const uint64_t k = (block - kNameAreaStart) / 2 + 1;
+        if (k <= c.voiceCount) return "картинка имени: " + voice(uint32_t(k));
+        return "картинка имени функции " + std::to_string(k - c.voiceCount);
+    }
+    if (screen && block < kNameAreaStart + 2ull * c.entryCount) return "картинки устройства";
+    const auto inRecord = [&](const CardRecord& r) {
+        const uint64_t start = uint64_t(r.startBlock) * BlockSize;
+        const uint64_t end = r.sampleBytes ? start + 4 + *r.sampleBytes : start + r.spanBlocks * BlockSize;
+        return offset >= start && offset < end;
+    };
+    for (const CardRecord& r : c.voices)
+        if (inRecord(r)) return voice(r.entry);
+    for (std::size_t s = 0; s < c.sounds.size(); ++s)
+        if (inRecord(c.sounds[s])) return sound(s);
+    return "заполнение";
+}
+
 std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
     if (max == 0) return {};
     const double done = double(std::min(position, max)) / double(max);
@@ -345,6 +388,7 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
 CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk,
                                        platform::JobProgress* progress) {
     platform::JobProgress& bar = progress ? *progress : *observer_;
+    imagePath_ = imagePath;
     CopyResult result;
     platform::InputFile image = platform::InputFile::Open(imagePath);
     if (!image) {
@@ -445,8 +489,9 @@ bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, ui
         }
         if (std::memcmp(expected.data(), actual.data(), n) != 0) {
             const auto at = std::mismatch(expected.begin(), expected.begin() + n, actual.begin()).first;
-            result->error = std::string(kVerifyError) + "\nпервое отличие в байте " +
-                            std::to_string(offset + uint64_t(at - expected.begin()));
+            const uint64_t where = offset + uint64_t(at - expected.begin());
+            result->error = "Проверка не прошла: " + ImagePartAt(imagePath_, where, voiceNames) +
+                            " на карте отличается, смещение " + std::to_string(where >> 20) + " Мбайт";
             return false;
         }
         const uint64_t chunk = (offset + n) / kChunkBytes;

@@ -51,6 +51,12 @@ uint64_t CheckImageFile(const std::string& path);
 // as `sndload inspect` names it.
 std::string ImageFileRefusal(const std::string& path);
 
+// What of the image lies at offset, as a failed read-back names it: "голос 7
+// («сова»)" (the name where voiceNames gives it), the directory, a directory
+// entry, a name picture, a function entry, a built-in sound, the device's
+// pictures, or the padding between records.
+std::string ImagePartAt(const std::string& imagePath, uint64_t offset, const std::vector<std::string>& voiceNames);
+
 // The runs of the bar: the copy, then the read-back ("Проверка..."); before
 // both, the card's capacity is probed ("Проверка карты...").
 enum class WritePhase { Copy, Verify, Probe };
@@ -82,6 +88,9 @@ public:
 
     // Read the card back and compare it with the image after the copy.
     bool verify = true;
+    // The names of the image's voices, in their order, where the image was
+    // built from the table: a failed read-back names the voice.
+    std::vector<std::string> voiceNames;
 
     // Writes the image onto card (the card as it was listed; nullopt with no
     // card chosen). True when the write was attempted, whatever its outcome;

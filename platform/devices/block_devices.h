@@ -87,8 +87,9 @@ public:
     virtual bool sync(int* error) = 0;
     // Reads from the device itself, not from the system's cache of it.
     virtual bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) = 0;
-    // Writes all of data at offset; the position sequential writes go on
-    // from stays where it was. False with *error set otherwise.
+    // Writes all of data at offset and returns once it has reached the
+    // device; the position sequential writes go on from stays where it was.
+    // False with *error set otherwise.
     virtual bool writeAt(uint64_t offset, const void* data, std::size_t size, int* error) = 0;
     // Drops what the system caches of the device (synced first), so that
     // the reads that follow come from the card.

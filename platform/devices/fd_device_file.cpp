@@ -171,7 +171,32 @@ bool FdDeviceFile::readAfterDroppingCache(uint64_t offset, void* data, std::size
 }
 
 bool FdDeviceFile::writeAt(uint64_t offset, const void* data, std::size_t size, int* error) {
+    // Past the cache where the device takes it: the write is on the device
+    // once it returns, without flushing everything else.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (writeDirectWorks_ && offset % 512 == 0 && size % 512 == 0 && flags >= 0 &&
+        ((flags & O_DIRECT) || ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0)) {
+        void* raw = nullptr;
+        if (::posix_memalign(&raw, kAlign, size) != 0) {
+            *error = ENOMEM;
+            return false;
+        }
+        std::unique_ptr<void, FreeDeleter> buffer(raw);
+        std::memcpy(raw, data, size);
+        ssize_t put;
+        do {
+            put = ::pwrite(fd_, raw, size, static_cast<off_t>(offset));
+        } while (put < 0 && errno == EINTR);
+        ::fcntl(fd_, F_SETFL, flags);
+        if (put == ssize_t(size)) return true;
+        if (put >= 0 || errno != EINVAL) {
+            *error = put < 0 ? errno : EIO;
+            return false;
+        }
+        writeDirectWorks_ = false;  // the device or filesystem wants other shapes
+    }
     const auto* p = static_cast<const uint8_t*>(data);
+    const std::size_t whole = size;
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
         if (put < 0) {
@@ -187,7 +212,7 @@ bool FdDeviceFile::writeAt(uint64_t offset, const void* data, std::size_t size, 
         offset += uint64_t(put);
         size -= std::size_t(put);
     }
-    return true;
+    return whole == 0 || sync(error);
 }
 
 void FdDeviceFile::dropCache() {

@@ -42,6 +42,7 @@ private:
     // Reads past the cache with O_DIRECT until the device or file refuses it.
     bool directWorks_ = true;
     bool cacheDropped_ = false;
+    bool writeDirectWorks_ = true;
 };
 
 // BLKRRPART on a whole device; quietly nothing on anything else.

@@ -468,8 +468,50 @@ TEST_F(WriterTest, ReadBackThatDiffersInOneByteIsAVerifyError) {
         ::close(fd);
     };
     EXPECT_TRUE(write(path));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Ошибка проверки: данные на карте отличаются от образа\n"
-                                                "первое отличие в байте 20001"});
+    EXPECT_EQ(texts(), std::vector<std::string>{"Проверка не прошла: каталог на карте отличается, смещение 0 Мбайт"});
+}
+
+// A failed read-back names what of the image the first difference lies in,
+// from the image's own directory.
+TEST_F(WriterTest, ImagePartsAreNamedFromTheDirectory) {
+    // Records from block 274: voice 1 at 274, 2 at 276, 3 at 282, 4 at 287,
+    // the alarm and timer sounds at 289 and 290.
+    const auto path = file("voices.bix", testing::CardImageBytes(image::DeviceModel::TarvelB, {1000, 3000, 2500, 800}));
+    const std::vector<std::string> names = {"ёж", "лиса", "сова", "волк"};
+    const std::pair<uint64_t, const char*> cases[] = {
+        {5, "заголовок каталога"},
+        {2 * 16 + 3, "запись каталога: голос 2 («лиса»)"},
+        {6 * 16, "запись функции 2"},
+        {10 * 16 + 1, "запись каталога: звук будильника"},
+        {16384 + 5, "каталог"},
+        {100 * 512, "картинки устройства"},
+        {256 * 512 + 7, "картинка имени: голос 1 («ёж»)"},
+        {266 * 512, "картинка имени функции 2"},
+        {282 * 512 + 100, "голос 3 («сова»)"},
+        {287 * 512 + 4 + 800 + 10, "заполнение"},
+        {289 * 512 + 50, "звук будильника"},
+        {290 * 512 + 50, "звук таймера"},
+    };
+    for (const auto& [offset, part] : cases) EXPECT_EQ(ImagePartAt(path, offset, names), part) << offset;
+    // Without the table's names, the number alone.
+    EXPECT_EQ(ImagePartAt(path, 282 * 512 + 100, {}), "голос 3");
+}
+
+TEST_F(WriterTest, FailedReadBackNamesTheVoice) {
+    const auto path = file("voices.bix", testing::CardImageBytes(image::DeviceModel::TarvelB, {1000, 3000, 2500, 800},
+                                                                 3 << 20));
+    devices.afterSync = [this] {
+        const int fd = ::open(cardFile().c_str(), O_WRONLY);
+        const char bad = 0x55;
+        // Inside voice 3's record.
+        ASSERT_EQ(::pwrite(fd, &bad, 1, 282 * 512 + 100), 1);
+        ::close(fd);
+    };
+    CardWriter writer(devices, box, &observer);
+    writer.voiceNames = {"ёж", "лиса", "сова", "волк"};
+    EXPECT_TRUE(writer.WriteImageToCard(path, card));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Проверка не прошла: голос 3 («сова») на карте отличается, "
+                                                "смещение 0 Мбайт"});
 }
 
 TEST_F(WriterTest, EscStopsTheWrite) {
