@@ -1,6 +1,7 @@
 #include "loader/card/card_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -407,14 +408,28 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
 
     std::vector<uint8_t> buffer(kChunkBytes);
     uint64_t written = 0, synced = 0;
+    // The bar counts what the card has acknowledged, not what the system
+    // took into its cache: the bytes before the last flush that ended.
+    uint64_t acknowledged = 0, shown = UINT64_MAX;
     int errorCode = 0;
     // Each flush runs beside the writes that follow it, and is waited for
     // before the next one starts: the card never lags more than two steps
     // behind, and the copy does not stand still while the card catches up.
     std::future<bool> flushing;
+    uint64_t flushingUpTo = 0;
     const auto flushed = [&] {
         if (!flushing.valid()) return true;
-        return flushing.get();
+        const bool ok = flushing.get();
+        if (ok) acknowledged = flushingUpTo;
+        return ok;
+    };
+    const auto showAcknowledged = [&] {
+        if (flushing.valid() && flushing.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+            !flushed())
+            return false;
+        const uint64_t chunk = acknowledged / kChunkBytes;
+        if (chunk != shown) bar.setProgress(shown = chunk);
+        return true;
     };
     const auto fail = [&](const char* text) {
         flushed();
@@ -442,15 +457,17 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
                 int e = 0;
                 return disk.sync(&e);
             });
-            synced = written;
+            synced = flushingUpTo = written;
         }
-        if (i % kProgressEvery == 0) bar.setProgress(i);
+        if (i % kProgressEvery == 0 && !showAcknowledged()) return fail(kWriteError);
     }
     // "Готово" only for data that reached the card.
     if (!flushed() || !disk.sync(&errorCode)) {
         result.error = kWriteError;
         return result;
     }
+    // All of it is on the card: the copy's run of the bar is full.
+    if (verify) bar.setProgress(chunks);
     if (verify && !verifyCopy(image, written, chunks, disk, bar, &result)) return result;
     // Another program that wrote into the image meanwhile left a card that
     // matches neither the old image nor the new one.
@@ -465,7 +482,9 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
 
 bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks,
                             platform::DeviceFile& disk, platform::JobProgress& bar, CopyResult* result) {
-    // The bar runs once more while the card is read back.
+    // The bar runs once more while the card is read back, from the card
+    // itself: nothing of the copy is left in the system's cache.
+    disk.dropCache();
     bar.startPhase(int(WritePhase::Verify));
     bar.setProgress(0);
     std::vector<uint8_t> expected(kVerifyBytes), actual(kVerifyBytes);

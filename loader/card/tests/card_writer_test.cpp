@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <tuple>
 #include <filesystem>
@@ -457,6 +458,38 @@ TEST_F(WriterTest, DataIsFlushedAtLeastEvery8MiB) {
     verify = false;
     EXPECT_TRUE(write(image(20 << 20)));
     EXPECT_EQ(count("sync"), 3);  // after 8 MiB, after 16 MiB, at the end
+}
+
+// The bar counts bytes the card has acknowledged: never more than the last
+// flush that ended covered.
+TEST_F(WriterTest, BarShowsOnlyWhatWasFlushed) {
+    struct Checking : RecordingObserver {
+        std::atomic<uint64_t>* flushed = nullptr;
+        std::vector<std::pair<uint64_t, uint64_t>> ahead;  // position, flushed bytes
+        bool copying = true;
+        void startPhase(int phase) override {
+            copying = phase == int(WritePhase::Copy);
+            RecordingObserver::startPhase(phase);
+        }
+        void setProgress(uint64_t p) override {
+            if (copying && p * kChunkBytes > flushed->load()) ahead.emplace_back(p, flushed->load());
+            RecordingObserver::setProgress(p);
+        }
+    };
+    std::atomic<uint64_t> flushed{0};
+    Checking checking;
+    checking.flushed = &flushed;
+    devices.beforeWrite = nullptr;
+    // A flush that ended covered at most what the file held by then.
+    devices.afterSync = [&] { flushed = std::filesystem::file_size(cardFile()); };
+    const auto path = image(20 << 20);
+    CardWriter writer(devices, box, &checking);
+    writer.verify = false;
+    EXPECT_TRUE(writer.WriteImageToCard(path, card));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
+    EXPECT_TRUE(checking.ahead.empty()) << checking.ahead.front().first << " chunks shown, "
+                                        << checking.ahead.front().second << " bytes flushed";
+    EXPECT_GT(checking.positions.size(), 2u);  // it moved on the way, not only at the end
 }
 
 TEST_F(WriterTest, ReadBackThatDiffersInOneByteIsAVerifyError) {
