@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <tuple>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "loader/card/card_writer.h"
 #include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
+#include "loader/card/tests/fuse_card.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/scripted_message_box.h"
 
@@ -490,6 +493,37 @@ TEST_F(WriterTest, BarShowsOnlyWhatWasFlushed) {
     EXPECT_TRUE(checking.ahead.empty()) << checking.ahead.front().first << " chunks shown, "
                                         << checking.ahead.front().second << " bytes flushed";
     EXPECT_GT(checking.positions.size(), 2u);  // it moved on the way, not only at the end
+}
+
+// On a slow card the bar does not run ahead of the card: it is nearly full
+// at most 2 s before "Готово".
+TEST_F(WriterTest, SlowCardShowsFullOnlyShortlyBeforeDone) {
+    constexpr uint64_t kBytes = 20ull << 20;
+    std::string why;
+    // Each write the card takes lasts 30 ms: about 4 MiB/s.
+    auto slow = testing::FuseCard::Start(dir / "slow", kBytes, 0, "slow", &why, 0.03);
+    if (!slow) GTEST_SKIP() << why;
+    card.sectors = kBytes / 512;
+    devices.devices[0].sectors = card.sectors;
+    devices.backingFiles["sdb"] = slow->loop->path;
+    struct Timing : RecordingObserver {
+        std::optional<std::chrono::steady_clock::time_point> nearlyFull;
+        void setProgress(uint64_t p) override {
+            if (!nearlyFull && max && p * 20 >= max * 19) nearlyFull = std::chrono::steady_clock::now();
+            RecordingObserver::setProgress(p);
+        }
+    } timing;
+    std::optional<std::chrono::steady_clock::time_point> done;
+    box.onShow = [&](const platform::testing::ShownBox& shown) {
+        if (shown.text == "Готово") done = std::chrono::steady_clock::now();
+    };
+    CardWriter writer(devices, box, &timing);
+    writer.verify = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(writer.WriteImageToCard(image(16 << 20), card));
+    ASSERT_TRUE(done && timing.nearlyFull) << ::testing::PrintToString(texts());
+    EXPECT_LE(std::chrono::duration<double>(*done - *timing.nearlyFull).count(), 2.0)
+        << "the whole write took " << std::chrono::duration<double>(*done - start).count() << " s";
 }
 
 TEST_F(WriterTest, ReadBackThatDiffersInOneByteIsAVerifyError) {
