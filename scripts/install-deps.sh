@@ -41,6 +41,8 @@ packages=(
   # the converter's batch is tested on exFAT through FUSE where the kernel
   # has no vfat driver (names that differ only in letter case are one file)
   exfat-fuse exfatprogs
+  # counterfeit and slow cards simulated by FUSE files under loop devices
+  fuse python3-fusepy
 )
 
 missing=()

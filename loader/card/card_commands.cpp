@@ -10,8 +10,12 @@
 #include <limits>
 #include <utility>
 
+#include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
+#include "loader/card/card_probe.h"
+#include "loader/image/pictures/screen_graphics.h"
 #include "platform/files/text.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::card {
 
@@ -112,7 +116,11 @@ void CardCommands::B_recClick() {
     if (!images_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
     const std::string path = TemporaryImagePath();
     if (path.empty()) return;
-    if (images_.BuildCardImage(path)) WriteImageToCard(path);
+    // Built from the table: a failed read-back names the voice as the
+    // table does.
+    std::vector<std::string> names;
+    for (const VoiceRow& row : loader_.table.voices()) names.push_back(image::VoiceDisplayName(row.fileName));
+    if (images_.BuildCardImage(path)) WriteImageToCard(path, std::move(names));
 }
 
 void CardCommands::B_binClick() {
@@ -160,9 +168,10 @@ std::string ReadyImageText(const std::string& name, uint64_t bytes) {
     return "Образ " + name + " (" + size + ")";
 }
 
-bool CardCommands::WriteImageToCard(const std::string& imagePath) {
+bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<std::string> voiceNames) {
     CardWriter writer(devices_, box_, observer);
     writer.verify = verify;
+    writer.voiceNames = std::move(voiceNames);
     // Every command but Esc is held off while the card is written.
     loader_.CardWriteInProgress = true;
     loader_.CancelRequested = false;
@@ -175,6 +184,55 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath) {
     loader_.CardWriteInProgress = false;
     loader_.UpdateControls();
     return attempted;
+}
+
+std::string CardCommands::CheckSelectedCard() {
+    if (loader_.BuildRunning()) return {};
+    const auto fail = [&](const std::string& text) {
+        box_.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        return std::string();
+    };
+    // Judged again as it is now, as before a write.
+    CardAccess look = OpenCardForReading(devices_, SelectedCard(), false);
+    if (!look.card) return fail(look.error);
+    look.file.reset();
+    const platform::BlockDevice card = *look.card;
+    // The blocks under a mounted filesystem are not the probe's to touch.
+    if (!card.mounts.empty())
+        return fail("Карта смонтирована (" + MountPointsText(card, ", ") + "): проверка её не трогает");
+    platform::OpenError error{};
+    std::string reason;
+    auto disk = devices_.openForWriting(card, &error, &reason);
+    if (!disk) return fail(OpenErrorText(error, card, reason));
+    if (disk->readOnly()) return fail(kWriteProtected);
+    ProbeResult result;
+    loader_.CardWriteInProgress = true;
+    loader_.CancelRequested = false;
+    loader_.UpdateControls();
+    const auto probe = [&] {
+        result = ProbeCardCapacity(*disk, card.sectors * 512, [this] {
+            return observer ? observer->cancelRequested() : loader_.CancelRequested;
+        });
+    };
+    if (observer) {
+        observer->showBusyPanel(true);
+        observer->runCopy([&] {
+            observer->startPhase(int(WritePhase::Probe));
+            observer->setProgressMax(1);
+            probe();
+        });
+        observer->showBusyPanel(false);
+    } else {
+        probe();
+    }
+    disk.reset();
+    loader_.CardWriteInProgress = false;
+    loader_.UpdateControls();
+    if (!result.ran) return fail(std::string(kDeviceUnavailable) + "\n" + result.error);
+    const std::string verdict = platform::EscapeControlChars(card.name) + ": " + ProbeVerdict(result);
+    box_.show(verdict, "Проверка карты", platform::Buttons::Ok,
+              result.fake ? platform::Icon::Warning : platform::Icon::Information);
+    return verdict;
 }
 
 }  // namespace loader::card

@@ -49,7 +49,12 @@ public:
     // file; the one after asks again. A file that is no whole card image is
     // refused (ImageFileRefusal's message) and false.
     bool OfferReadyImage(const std::string& path);
-    bool WriteImageToCard(const std::string& imagePath);
+    bool WriteImageToCard(const std::string& imagePath, std::vector<std::string> voiceNames = {});
+    // "Проверить карту" (the card list's menu): the chosen card probed for
+    // the capacity it really holds, as before a write, and the verdict shown.
+    // A mounted card is not touched. Returns the verdict line, empty when
+    // the card could not be probed.
+    std::string CheckSelectedCard();
 
     // The card at the selected position, as listed.
     std::optional<platform::BlockDevice> SelectedCard() const;

@@ -1,6 +1,7 @@
 #include "loader/card/card_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,49 @@ std::string ImageFileRefusal(const std::string& path) {
     if (!inspected.magicOk) return kBadImageFile;
     if (!inspected.problems.empty()) return std::string(kNotCardImage) + ": " + inspected.problems.front();
     return {};
+}
+
+std::string ImagePartAt(const std::string& imagePath, uint64_t offset, const std::vector<std::string>& voiceNames) {
+    using namespace image;
+    const auto reader = FileImageReader::Open(imagePath);
+    if (!reader) return "образ";
+    const CardContentsRead read = ReadCardContents(*reader, ImageMedium::File);
+    if (read.status != CardContentsRead::Status::Ok) return "образ";
+    const CardContents& c = read.contents;
+    const bool screen = c.model == DeviceModel::TarvelB;
+    const uint64_t block = offset / BlockSize;
+    const auto voice = [&](uint32_t k) {
+        std::string text = "голос " + std::to_string(k);
+        if (k >= 1 && k <= voiceNames.size() && !voiceNames[k - 1].empty())
+            text += " («" + platform::EscapeControlChars(voiceNames[k - 1]) + "»)";
+        return text;
+    };
+    const auto sound = [](std::size_t s) { return s == 0 ? std::string("звук будильника") : "звук таймера"; };
+    if (offset < kDirectoryEntryArea) {
+        const uint64_t k = offset / kEntrySize;
+        if (k == 0) return "заголовок каталога";
+        if (k <= c.voiceCount) return "запись каталога: " + voice(uint32_t(k));
+        if (screen && k <= c.entryCount) return "запись функции " + std::to_string(k - c.voiceCount);
+        if (screen && k <= c.entryCount + 2) return "запись каталога: " + sound(k - c.entryCount - 1);
+        return "каталог";
+    }
+    if (block < kDirectoryBlocks) return "каталог";
+    if (screen && block >= kNameAreaStart && block < kNameAreaStart + 2ull * c.entryCount) {
+        const uint64_t k = (block - kNameAreaStart) / 2 + 1;
+        if (k <= c.voiceCount) return "картинка имени: " + voice(uint32_t(k));
+        return "картинка имени функции " + std::to_string(k - c.voiceCount);
+    }
+    if (screen && block < kNameAreaStart + 2ull * c.entryCount) return "картинки устройства";
+    const auto inRecord = [&](const CardRecord& r) {
+        const uint64_t start = uint64_t(r.startBlock) * BlockSize;
+        const uint64_t end = r.sampleBytes ? start + 4 + *r.sampleBytes : start + r.spanBlocks * BlockSize;
+        return offset >= start && offset < end;
+    };
+    for (const CardRecord& r : c.voices)
+        if (inRecord(r)) return voice(r.entry);
+    for (std::size_t s = 0; s < c.sounds.size(); ++s)
+        if (inRecord(c.sounds[s])) return sound(s);
+    return "заполнение";
 }
 
 std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
@@ -265,6 +309,37 @@ std::unique_ptr<platform::DeviceFile> CardWriter::OpenCard(const platform::Block
     return std::move(held.file);
 }
 
+bool CardWriter::CheckCapacity(const platform::BlockDevice& card, platform::DeviceFile& disk) {
+    probe_ = ProbeResult{};
+    probe_.reportedBytes = probe_.holdsBytes = card.sectors * kSector;
+    // A file standing in for a card holds what it holds.
+    if (!disk.isBlockDevice()) {
+        probe_.ran = true;
+        return true;
+    }
+    const uint64_t imageBytes = CheckImageFile(imagePath_) * kSector;
+    observer_->runCopy([&] {
+        observer_->startPhase(int(WritePhase::Probe));
+        observer_->setProgressMax(1);
+        probe_ = ProbeCardCapacity(disk, card.sectors * kSector, [this] { return observer_->cancelRequested(); });
+    });
+    if (!probe_.ran) {
+        if (observer_->cancelRequested()) {
+            failure_ = kWriteDeclined;
+            return false;
+        }
+        error(std::string(kWriteError) + "\n" + probe_.error);
+        return false;
+    }
+    if (!probe_.fake) return true;
+    if (imageBytes > probe_.holdsBytes) {
+        error(FakeCardText(probe_));
+        return false;
+    }
+    // The voices play from the part that holds.
+    return confirm(FakeCardText(probe_) + "\n Продолжить?", card, platform::Buttons::YesNo);
+}
+
 bool CardWriter::ImageFitsCard(const std::string& imagePath, const platform::BlockDevice& card) {
     uint64_t imageSize = 0;
     {
@@ -292,6 +367,11 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
     if (!disk) return false;
 
     observer_->showBusyPanel(true);
+    const bool holds = CheckCapacity(*now, *disk);
+    if (!holds) {
+        observer_->showBusyPanel(false);
+        return false;
+    }
     CopyResult result;
     observer_->runCopy([&] { result = CopyImageToDisk(imagePath, *disk); });
     disk->rereadPartitions();
@@ -309,6 +389,7 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
 CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::DeviceFile& disk,
                                        platform::JobProgress* progress) {
     platform::JobProgress& bar = progress ? *progress : *observer_;
+    imagePath_ = imagePath;
     CopyResult result;
     platform::InputFile image = platform::InputFile::Open(imagePath);
     if (!image) {
@@ -327,14 +408,28 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
 
     std::vector<uint8_t> buffer(kChunkBytes);
     uint64_t written = 0, synced = 0;
+    // The bar counts what the card has acknowledged, not what the system
+    // took into its cache: the bytes before the last flush that ended.
+    uint64_t acknowledged = 0, shown = UINT64_MAX;
     int errorCode = 0;
     // Each flush runs beside the writes that follow it, and is waited for
     // before the next one starts: the card never lags more than two steps
     // behind, and the copy does not stand still while the card catches up.
     std::future<bool> flushing;
+    uint64_t flushingUpTo = 0;
     const auto flushed = [&] {
         if (!flushing.valid()) return true;
-        return flushing.get();
+        const bool ok = flushing.get();
+        if (ok) acknowledged = flushingUpTo;
+        return ok;
+    };
+    const auto showAcknowledged = [&] {
+        if (flushing.valid() && flushing.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+            !flushed())
+            return false;
+        const uint64_t chunk = acknowledged / kChunkBytes;
+        if (chunk != shown) bar.setProgress(shown = chunk);
+        return true;
     };
     const auto fail = [&](const char* text) {
         flushed();
@@ -362,15 +457,17 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
                 int e = 0;
                 return disk.sync(&e);
             });
-            synced = written;
+            synced = flushingUpTo = written;
         }
-        if (i % kProgressEvery == 0) bar.setProgress(i);
+        if (i % kProgressEvery == 0 && !showAcknowledged()) return fail(kWriteError);
     }
     // "Готово" only for data that reached the card.
     if (!flushed() || !disk.sync(&errorCode)) {
         result.error = kWriteError;
         return result;
     }
+    // All of it is on the card: the copy's run of the bar is full.
+    if (verify) bar.setProgress(chunks);
     if (verify && !verifyCopy(image, written, chunks, disk, bar, &result)) return result;
     // Another program that wrote into the image meanwhile left a card that
     // matches neither the old image nor the new one.
@@ -385,7 +482,9 @@ CopyResult CardWriter::CopyImageToDisk(const std::string& imagePath, platform::D
 
 bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, uint64_t chunks,
                             platform::DeviceFile& disk, platform::JobProgress& bar, CopyResult* result) {
-    // The bar runs once more while the card is read back.
+    // The bar runs once more while the card is read back, from the card
+    // itself: nothing of the copy is left in the system's cache.
+    disk.dropCache();
     bar.startPhase(int(WritePhase::Verify));
     bar.setProgress(0);
     std::vector<uint8_t> expected(kVerifyBytes), actual(kVerifyBytes);
@@ -409,8 +508,9 @@ bool CardWriter::verifyCopy(const platform::InputFile& image, uint64_t bytes, ui
         }
         if (std::memcmp(expected.data(), actual.data(), n) != 0) {
             const auto at = std::mismatch(expected.begin(), expected.begin() + n, actual.begin()).first;
-            result->error = std::string(kVerifyError) + "\nпервое отличие в байте " +
-                            std::to_string(offset + uint64_t(at - expected.begin()));
+            const uint64_t where = offset + uint64_t(at - expected.begin());
+            result->error = "Проверка не прошла: " + ImagePartAt(imagePath_, where, voiceNames) +
+                            " на карте отличается, смещение " + std::to_string(where >> 20) + " Мбайт";
             return false;
         }
         const uint64_t chunk = (offset + n) / kChunkBytes;

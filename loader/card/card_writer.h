@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "loader/card/card_probe.h"
 #include "platform/devices/block_devices.h"
 #include "platform/files/input_file.h"
 #include "platform/jobs/job_runner.h"
@@ -50,8 +51,15 @@ uint64_t CheckImageFile(const std::string& path);
 // as `sndload inspect` names it.
 std::string ImageFileRefusal(const std::string& path);
 
-// The two runs of the bar: the copy, then the read-back ("Проверка...").
-enum class WritePhase { Copy, Verify };
+// What of the image lies at offset, as a failed read-back names it: "голос 7
+// («сова»)" (the name where voiceNames gives it), the directory, a directory
+// entry, a name picture, a function entry, a built-in sound, the device's
+// pictures, or the padding between records.
+std::string ImagePartAt(const std::string& imagePath, uint64_t offset, const std::vector<std::string>& voiceNames);
+
+// The runs of the bar: the copy, then the read-back ("Проверка..."); before
+// both, the card's capacity is probed ("Проверка карты...").
+enum class WritePhase { Copy, Verify, Probe };
 
 // What a write shows of itself, and where its copy runs. The counters and the
 // cancel are read and set from the thread the copy runs on.
@@ -80,6 +88,9 @@ public:
 
     // Read the card back and compare it with the image after the copy.
     bool verify = true;
+    // The names of the image's voices, in their order, where the image was
+    // built from the table: a failed read-back names the voice.
+    std::vector<std::string> voiceNames;
 
     // Writes the image onto card (the card as it was listed; nullopt with no
     // card chosen). True when the write was attempted, whatever its outcome;
@@ -102,6 +113,13 @@ public:
     // card: one that changed since the questions is not written ("Карта
     // сменилась — повторите запись"). Null when the write cannot go on.
     std::unique_ptr<platform::DeviceFile> OpenCard(const platform::BlockDevice& card);
+    // Probes the held card for the capacity it really has, where the copy
+    // runs. A card that holds less than the image is not written ("Карта
+    // поддельная: ..."); one that holds the image all the same is asked
+    // about, "Нет" first. True when the write may go on.
+    bool CheckCapacity(const platform::BlockDevice& card, platform::DeviceFile& disk);
+    // What the last probe found.
+    const ProbeResult& probe() const { return probe_; }
 
     // Why the last write stopped before the copy: the message shown, or
     // kWriteDeclined when the user said no. Empty while nothing stopped it.
@@ -138,6 +156,7 @@ private:
 
     std::string failure_;
     std::string imagePath_;
+    ProbeResult probe_;
     // What the questions were asked about, compared with the card once held.
     std::optional<Judged> judged_;
     // The card's content could not be looked at before the questions (only

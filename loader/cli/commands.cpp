@@ -12,8 +12,11 @@ std::span<const Command> Commands() {
         {"devices", "list the memory cards that can be written", "usage: sndload devices [--sysroot DIR]",
          RunDevices},
         {"write", "write a card image file onto memory cards",
-         "usage: sndload write --device PATH [--device PATH]... IMAGE.bix [--yes] [--no-verify] [--sysroot DIR]",
+         "usage: sndload write --device PATH [--device PATH]... IMAGE.bix [--yes] [--no-verify] [--log FILE]\n"
+         "                    [--sysroot DIR]",
          RunWrite},
+        {"check", "tell whether memory cards hold what they claim",
+         "usage: sndload check --device PATH [--device PATH]... [--sysroot DIR]", RunCheck},
         {"read", "read a memory card's image into a file", "usage: sndload read --device PATH OUT.bix [--sysroot DIR]",
          RunRead},
         {"extract", "take the voices out of a card image or a card",

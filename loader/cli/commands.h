@@ -16,6 +16,8 @@ int RunDevices(const Args& args, Console& console);
 int RunWrite(const Args& args, Console& console);
 // sndload read --device PATH OUT.bix [--sysroot DIR]
 int RunRead(const Args& args, Console& console);
+// sndload check
+int RunCheck(const Args& args, Console& console);
 // sndload extract IMAGE.bix --to OUTDIR | extract --device PATH --to OUTDIR [--sysroot DIR]
 int RunExtract(const Args& args, Console& console);
 

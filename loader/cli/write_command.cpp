@@ -4,12 +4,14 @@
 #include <sys/sysmacros.h>
 
 #include <QCoreApplication>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <vector>
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_writer.h"
+#include "loader/card/write_log.h"
 #include "loader/cli/arguments.h"
 #include "loader/cli/commands.h"
 #include "loader/cli/terminal_progress.h"
@@ -45,6 +47,7 @@ struct Job {
     card::WriteObserver progress;
     card::CopyResult result;
     std::string failure;  // why the card was not written
+    card::ProbeResult probe;
 };
 
 // "/dev/sdb запись 42% 1.2 MB/s  /dev/sdc проверка 10% ...  осталось 0:30":
@@ -84,6 +87,9 @@ int RunWrite(const Args& args, Console& console) {
           "--device needs a device path"},
          {{"yes"}, "Answers every question with yes."},
          {{"no-verify"}, "Does not read the cards back."},
+         {{"log"}, "Appends a line for every card to the CSV file FILE: time, device, vendor, model,\n"
+                   "serial, size, what the probe found, the image's name and SHA-256, the result.",
+          "FILE", "--log needs a file"},
          {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
         "IMAGE.bix", "The image file.");
     if (const auto done = parser.parse(args, console)) return *done;
@@ -93,6 +99,16 @@ int RunWrite(const Args& args, Console& console) {
     if (positional.empty()) return BadUsage(console, "write", "no image given");
     if (positional.size() > 1) return BadUsage(console, "write", "more than one image given");
     const std::string& image = positional.front();
+    // The log is opened before any card is touched: a card written without
+    // its line is what the log is there to prevent.
+    card::WriteLog log;
+    if (parser.isSet("log")) {
+        std::string reason;
+        if (!log.open(parser.value("log"), &reason)) {
+            console.err << "Журнал записи: " << platform::EscapeControlChars(reason) << '\n';
+            return kExitFailed;
+        }
+    }
 
     platform::ConsoleMessageBox box(console.err, console.in, parser.isSet("yes"));
     // The writer's texts name the card escaped already.
@@ -135,6 +151,9 @@ int RunWrite(const Args& args, Console& console) {
         card::CardWriter writer(devices, box, &job->progress);
         const auto now = writer.PrepareCard(image, *job->card);
         if (now) job->disk = writer.OpenCard(*now);
+        // A counterfeit card is found before anything of the image is on it.
+        if (job->disk && !writer.CheckCapacity(*now, *job->disk)) job->disk.reset();
+        job->probe = writer.probe();
         if (writer.alreadyOnCard())
             job->failure = card::kSameImageOnCard;
         else if (!job->disk)
@@ -165,6 +184,7 @@ int RunWrite(const Args& args, Console& console) {
     runner.runAll(copies);
     if (console.showsProgress && !copies.empty()) console.err << '\n';
 
+    const std::string imageSha256 = log.isOpen() ? card::ImageSha256(image) : std::string();
     bool allDone = true;
     for (auto& job : jobs) {
         if (job->disk) {
@@ -178,6 +198,22 @@ int RunWrite(const Args& args, Console& console) {
         const bool done = job->failure == card::kSameImageOnCard || (job->failure.empty() && job->result.sectors);
         if (!done) allDone = false;
         console.out << platform::EscapeControlChars(job->path) << ": " << platform::OneLineMessage(outcome) << '\n';
+        if (log.isOpen()) {
+            card::WriteLogEntry entry;
+            entry.time = card::LogTimeNow();
+            if (job->card) entry.card = *job->card;
+            entry.card.path = job->path;
+            if (job->probe.ran) entry.probe = card::ProbeVerdict(job->probe);
+            entry.imageName = std::filesystem::path(image).filename().string();
+            entry.imageSha256 = imageSha256;
+            entry.result = done && job->failure.empty() ? (verify ? card::kWrittenAndVerified : "записано")
+                                                        : platform::OneLineMessage(outcome);
+            std::string reason;
+            if (!log.append(entry, &reason)) {
+                console.err << "Журнал записи: " << platform::EscapeControlChars(reason) << '\n';
+                allDone = false;
+            }
+        }
     }
     return allDone ? kExitDone : kExitFailed;
 }

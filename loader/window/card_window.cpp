@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTableView>
 
@@ -71,6 +72,16 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
             window_.syncControls();
         };
     }
+    // The card list's own menu: "Проверить карту" probes the chosen card.
+    DevSelectMenu = new QMenu(window_.DevSelect);
+    DevSelectMenu->setObjectName("DevSelectMenu");
+    CheckCardAction = DevSelectMenu->addAction(QString::fromUtf8("Проверить карту"));
+    connect(CheckCardAction, &QAction::triggered, this, [this] { CheckCard(); });
+    window_.DevSelect->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window_.DevSelect, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        CheckCardAction->setEnabled(!window_.core().BuildRunning() && commands_->SelectedCard().has_value());
+        DevSelectMenu->popup(window_.DevSelect->mapToGlobal(at));
+    });
     // A card chosen with the keys while the list is closed is read as well.
     connect(window_.DevSelect, &QComboBox::activated, this, [this] {
         if (window_.DevSelect->view()->isVisible() || window_.core().BuildRunning()) return;
@@ -158,6 +169,12 @@ void CardWindow::B_recClick() {
     if (changedWhileBusy_) devicesChanged();
 }
 
+void CardWindow::CheckCard() {
+    commands_->CheckSelectedCard();
+    window_.syncControls();
+    if (changedWhileBusy_) devicesChanged();
+}
+
 void CardWindow::B_binClick() {
     // The table is hidden while the user picks a ready image.
     window_.sgrid->hide();
@@ -201,8 +218,9 @@ void CardWindow::showProgress() {
     // The read-back is a run of its own, not the bar silently starting over.
     const int phase = this->phase();
     if (phase != std::exchange(shownPhase_, phase))
-        window_.StaticT2->setText(QString::fromUtf8(phase == int(card::WritePhase::Verify) ? "Проверка..."
-                                                                                          : "Заливка голосов..."));
+        window_.StaticT2->setText(QString::fromUtf8(phase == int(card::WritePhase::Verify)  ? "Проверка..."
+                                                    : phase == int(card::WritePhase::Probe) ? "Проверка карты..."
+                                                                                            : "Заливка голосов..."));
     BusyFigures->setText(qs(card::ProgressFigures(position, max, phaseSeconds())));
 }
 

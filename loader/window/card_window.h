@@ -11,7 +11,9 @@
 #include "loader/card/card_writer.h"
 #include "platform/ui/window_job_runner.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 
 namespace platform {
 class BlockDevices;
@@ -38,6 +40,8 @@ public:
 
     void B_recClick();
     void B_binClick();
+    // "Проверить карту" from the card list's menu.
+    void CheckCard();
     // A card image opened from outside: the window's ready image.
     void OfferReadyImage(const std::string& path);
     // DevSelect shows the loader's lists and selection.
@@ -48,6 +52,9 @@ public:
     QLabel* DevInfo = nullptr;
     // Under "Заливка голосов..." / "Проверка...": percent, speed, time left.
     QLabel* BusyFigures = nullptr;
+    // The card list's context menu and its "Проверить карту".
+    QMenu* DevSelectMenu = nullptr;
+    QAction* CheckCardAction = nullptr;
 
     // WriteObserver, called during a write.
     void showBusyPanel(bool visible) override;

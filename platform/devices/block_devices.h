@@ -87,6 +87,18 @@ public:
     virtual bool sync(int* error) = 0;
     // Reads from the device itself, not from the system's cache of it.
     virtual bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) = 0;
+    // Writes all of data at offset and returns once it has reached the
+    // device; the position sequential writes go on from stays where it was.
+    // False with *error set otherwise.
+    virtual bool writeAt(uint64_t offset, const void* data, std::size_t size, int* error) = 0;
+    // Drops what the system caches of the device (synced first), so that
+    // the reads that follow come from the card.
+    virtual void dropCache() = 0;
+    // The smallest unit the device writes (BLKSSZGET); 512 elsewhere.
+    virtual std::size_t logicalBlockSize() = 0;
+    // A block device, whose reported size may be a lie; a file standing in
+    // for a card holds what it holds.
+    virtual bool isBlockDevice() = 0;
     // Lets the system read the partition table afresh (the card now holds
     // an image, not a filesystem). Its outcome is not reported.
     virtual void rereadPartitions() = 0;

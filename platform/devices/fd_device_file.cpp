@@ -146,9 +146,10 @@ bool FdDeviceFile::readDirect(uint64_t offset, void* data, std::size_t size, int
                 offset += have;
                 size -= have;
             }
+            // Direct reads go on working for the rest of the device.
             ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT);
-            directWorks_ = false;
-            return readAfterDroppingCache(offset, out, size, error);
+            ::posix_fadvise(fd_, off_t(offset), off_t(size), POSIX_FADV_DONTNEED);
+            return preadAll(fd_, offset, out, size, error);
         }
         if (!inPlace) std::memcpy(out, static_cast<uint8_t*>(raw) + skip, want);
         out += want;
@@ -167,6 +168,71 @@ bool FdDeviceFile::readAfterDroppingCache(uint64_t offset, void* data, std::size
         cacheDropped_ = true;
     }
     return preadAll(fd_, offset, static_cast<uint8_t*>(data), size, error);
+}
+
+bool FdDeviceFile::writeAt(uint64_t offset, const void* data, std::size_t size, int* error) {
+    // Past the cache where the device takes it: the write is on the device
+    // once it returns, without flushing everything else.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (writeDirectWorks_ && offset % 512 == 0 && size % 512 == 0 && flags >= 0 &&
+        ((flags & O_DIRECT) || ::fcntl(fd_, F_SETFL, flags | O_DIRECT) == 0)) {
+        void* raw = nullptr;
+        if (::posix_memalign(&raw, kAlign, size) != 0) {
+            *error = ENOMEM;
+            return false;
+        }
+        std::unique_ptr<void, FreeDeleter> buffer(raw);
+        std::memcpy(raw, data, size);
+        ssize_t put;
+        do {
+            put = ::pwrite(fd_, raw, size, static_cast<off_t>(offset));
+        } while (put < 0 && errno == EINTR);
+        ::fcntl(fd_, F_SETFL, flags);
+        if (put == ssize_t(size)) return true;
+        if (put >= 0 || errno != EINVAL) {
+            *error = put < 0 ? errno : EIO;
+            return false;
+        }
+        writeDirectWorks_ = false;  // the device or filesystem wants other shapes
+    }
+    const auto* p = static_cast<const uint8_t*>(data);
+    const std::size_t whole = size;
+    while (size > 0) {
+        const ssize_t put = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            *error = errno;
+            return false;
+        }
+        if (put == 0) {
+            *error = ENOSPC;
+            return false;
+        }
+        p += put;
+        offset += uint64_t(put);
+        size -= std::size_t(put);
+    }
+    return whole == 0 || sync(error);
+}
+
+void FdDeviceFile::dropCache() {
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode)) ::ioctl(fd_, BLKFLSBUF, 0);
+}
+
+std::size_t FdDeviceFile::logicalBlockSize() {
+    struct stat st {};
+    int size = 0;
+    if (::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode) && ::ioctl(fd_, BLKSSZGET, &size) == 0 && size >= 512 &&
+        size <= 65536 && (size & (size - 1)) == 0)
+        return std::size_t(size);
+    return 512;
+}
+
+bool FdDeviceFile::isBlockDevice() {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode);
 }
 
 void FdDeviceFile::rereadPartitions() {

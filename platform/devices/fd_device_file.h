@@ -19,6 +19,11 @@ public:
     bool write(const void* data, std::size_t size, int* error) override;
     bool sync(int* error) override;
     bool readUncached(uint64_t offset, void* data, std::size_t size, int* error) override;
+    bool writeAt(uint64_t offset, const void* data, std::size_t size, int* error) override;
+    // BLKFLSBUF on a block device, and the pages of a file given up.
+    void dropCache() override;
+    std::size_t logicalBlockSize() override;
+    bool isBlockDevice() override;
     void rereadPartitions() override;
     // BLKROGET on a block device; false for anything else.
     bool readOnly() override;
@@ -37,6 +42,7 @@ private:
     // Reads past the cache with O_DIRECT until the device or file refuses it.
     bool directWorks_ = true;
     bool cacheDropped_ = false;
+    bool writeDirectWorks_ = true;
 };
 
 // BLKRRPART on a whole device; quietly nothing on anything else.

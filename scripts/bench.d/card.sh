@@ -2,10 +2,12 @@
 # `sndload write` of a card image onto a loop device presented as a card
 # (a prepared sysfs tree, --sysroot), with and without the read-back, against
 # `dd bs=16K conv=fsync` onto the same device; best of 3 runs each, the image
-# in the page cache for all. Needs root (losetup); skipped otherwise.
+# in the page cache for all; and what `sndload check` (the capacity probe
+# every write runs first) takes on that card. Needs root (losetup); skipped
+# otherwise.
 set -euo pipefail
 build=$(realpath "${1:-build}")
-megabytes=${CARD_BENCH_MB:-256}
+megabytes=${CARD_BENCH_MB:-512}
 
 # The loader program itself, as a user runs it.
 sndload="$build/loader/sndload"
@@ -67,6 +69,7 @@ runs = {
     "sndload write --no-verify": [sndload, "write", "--sysroot", root, "--device", "/dev/sdz", image, "--yes",
                                   "--no-verify"],
     "sndload write": [sndload, "write", "--sysroot", root, "--device", "/dev/sdz", image, "--yes"],
+    "sndload check": [sndload, "check", "--sysroot", root, "--device", "/dev/sdz"],
 }
 best = {name: float("inf") for name in runs}
 for _ in range(3):
@@ -84,6 +87,7 @@ for _ in range(3):
 for name, t in best.items():
     print(f"{name:28s} {t:6.2f} s  {mb / t:7.1f} MiB/s")
 dd, plain, verified = best["dd bs=16K conv=fsync"], best["sndload write --no-verify"], best["sndload write"]
-print(f"throughput without verify / dd: {dd / plain:.2f} (target at least 0.9)")
-print(f"time with verify / dd:          {verified / dd:.2f} (target at most 2.2)")
+print(f"time without verify / dd:       {plain / dd:.2f} (target at most 1.12)")
+print(f"time with verify / dd:          {verified / dd:.2f} (target at most 2.0)")
+print(f"capacity probe (sndload check): {best['sndload check']:.2f} s (target at most 2)")
 PY

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <tuple>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "loader/card/card_writer.h"
 #include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
+#include "loader/card/tests/fuse_card.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/scripted_message_box.h"
 
@@ -459,6 +463,69 @@ TEST_F(WriterTest, DataIsFlushedAtLeastEvery8MiB) {
     EXPECT_EQ(count("sync"), 3);  // after 8 MiB, after 16 MiB, at the end
 }
 
+// The bar counts bytes the card has acknowledged: never more than the last
+// flush that ended covered.
+TEST_F(WriterTest, BarShowsOnlyWhatWasFlushed) {
+    struct Checking : RecordingObserver {
+        std::atomic<uint64_t>* flushed = nullptr;
+        std::vector<std::pair<uint64_t, uint64_t>> ahead;  // position, flushed bytes
+        bool copying = true;
+        void startPhase(int phase) override {
+            copying = phase == int(WritePhase::Copy);
+            RecordingObserver::startPhase(phase);
+        }
+        void setProgress(uint64_t p) override {
+            if (copying && p * kChunkBytes > flushed->load()) ahead.emplace_back(p, flushed->load());
+            RecordingObserver::setProgress(p);
+        }
+    };
+    std::atomic<uint64_t> flushed{0};
+    Checking checking;
+    checking.flushed = &flushed;
+    devices.beforeWrite = nullptr;
+    // A flush that ended covered at most what the file held by then.
+    devices.afterSync = [&] { flushed = std::filesystem::file_size(cardFile()); };
+    const auto path = image(20 << 20);
+    CardWriter writer(devices, box, &checking);
+    writer.verify = false;
+    EXPECT_TRUE(writer.WriteImageToCard(path, card));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
+    EXPECT_TRUE(checking.ahead.empty()) << checking.ahead.front().first << " chunks shown, "
+                                        << checking.ahead.front().second << " bytes flushed";
+    EXPECT_GT(checking.positions.size(), 2u);  // it moved on the way, not only at the end
+}
+
+// On a slow card the bar does not run ahead of the card: it is nearly full
+// at most 2 s before "Готово".
+TEST_F(WriterTest, SlowCardShowsFullOnlyShortlyBeforeDone) {
+    constexpr uint64_t kBytes = 20ull << 20;
+    std::string why;
+    // Each write the card takes lasts 30 ms: about 4 MiB/s.
+    auto slow = testing::FuseCard::Start(dir / "slow", kBytes, 0, "slow", &why, 0.03);
+    if (!slow) GTEST_SKIP() << why;
+    card.sectors = kBytes / 512;
+    devices.devices[0].sectors = card.sectors;
+    devices.backingFiles["sdb"] = slow->loop->path;
+    struct Timing : RecordingObserver {
+        std::optional<std::chrono::steady_clock::time_point> nearlyFull;
+        void setProgress(uint64_t p) override {
+            if (!nearlyFull && max && p * 20 >= max * 19) nearlyFull = std::chrono::steady_clock::now();
+            RecordingObserver::setProgress(p);
+        }
+    } timing;
+    std::optional<std::chrono::steady_clock::time_point> done;
+    box.onShow = [&](const platform::testing::ShownBox& shown) {
+        if (shown.text == "Готово") done = std::chrono::steady_clock::now();
+    };
+    CardWriter writer(devices, box, &timing);
+    writer.verify = false;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(writer.WriteImageToCard(image(16 << 20), card));
+    ASSERT_TRUE(done && timing.nearlyFull) << ::testing::PrintToString(texts());
+    EXPECT_LE(std::chrono::duration<double>(*done - *timing.nearlyFull).count(), 2.0)
+        << "the whole write took " << std::chrono::duration<double>(*done - start).count() << " s";
+}
+
 TEST_F(WriterTest, ReadBackThatDiffersInOneByteIsAVerifyError) {
     const auto path = image(40000);
     devices.afterSync = [this] {
@@ -468,8 +535,50 @@ TEST_F(WriterTest, ReadBackThatDiffersInOneByteIsAVerifyError) {
         ::close(fd);
     };
     EXPECT_TRUE(write(path));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Ошибка проверки: данные на карте отличаются от образа\n"
-                                                "первое отличие в байте 20001"});
+    EXPECT_EQ(texts(), std::vector<std::string>{"Проверка не прошла: каталог на карте отличается, смещение 0 Мбайт"});
+}
+
+// A failed read-back names what of the image the first difference lies in,
+// from the image's own directory.
+TEST_F(WriterTest, ImagePartsAreNamedFromTheDirectory) {
+    // Records from block 274: voice 1 at 274, 2 at 276, 3 at 282, 4 at 287,
+    // the alarm and timer sounds at 289 and 290.
+    const auto path = file("voices.bix", testing::CardImageBytes(image::DeviceModel::TarvelB, {1000, 3000, 2500, 800}));
+    const std::vector<std::string> names = {"ёж", "лиса", "сова", "волк"};
+    const std::pair<uint64_t, const char*> cases[] = {
+        {5, "заголовок каталога"},
+        {2 * 16 + 3, "запись каталога: голос 2 («лиса»)"},
+        {6 * 16, "запись функции 2"},
+        {10 * 16 + 1, "запись каталога: звук будильника"},
+        {16384 + 5, "каталог"},
+        {100 * 512, "картинки устройства"},
+        {256 * 512 + 7, "картинка имени: голос 1 («ёж»)"},
+        {266 * 512, "картинка имени функции 2"},
+        {282 * 512 + 100, "голос 3 («сова»)"},
+        {287 * 512 + 4 + 800 + 10, "заполнение"},
+        {289 * 512 + 50, "звук будильника"},
+        {290 * 512 + 50, "звук таймера"},
+    };
+    for (const auto& [offset, part] : cases) EXPECT_EQ(ImagePartAt(path, offset, names), part) << offset;
+    // Without the table's names, the number alone.
+    EXPECT_EQ(ImagePartAt(path, 282 * 512 + 100, {}), "голос 3");
+}
+
+TEST_F(WriterTest, FailedReadBackNamesTheVoice) {
+    const auto path = file("voices.bix", testing::CardImageBytes(image::DeviceModel::TarvelB, {1000, 3000, 2500, 800},
+                                                                 3 << 20));
+    devices.afterSync = [this] {
+        const int fd = ::open(cardFile().c_str(), O_WRONLY);
+        const char bad = 0x55;
+        // Inside voice 3's record.
+        ASSERT_EQ(::pwrite(fd, &bad, 1, 282 * 512 + 100), 1);
+        ::close(fd);
+    };
+    CardWriter writer(devices, box, &observer);
+    writer.voiceNames = {"ёж", "лиса", "сова", "волк"};
+    EXPECT_TRUE(writer.WriteImageToCard(path, card));
+    EXPECT_EQ(texts(), std::vector<std::string>{"Проверка не прошла: голос 3 («сова») на карте отличается, "
+                                                "смещение 0 Мбайт"});
 }
 
 TEST_F(WriterTest, EscStopsTheWrite) {

@@ -14,6 +14,7 @@
 
 #include "loader/card/tests/card_images.h"
 #include "loader/card/tests/fake_sysroot.h"
+#include "loader/card/tests/fuse_card.h"
 #include "loader/card/tests/loop_device.h"
 
 namespace loader::card::testing {
@@ -29,6 +30,7 @@ protected:
     }
     ~LoopCardsTest() override {
         loops.clear();
+        fuses.clear();
         tree.reset();
         std::filesystem::remove_all(dir);
     }
@@ -41,6 +43,18 @@ protected:
         tree->deviceNode(name, loop->path);
         loops.push_back(std::move(loop));
         return loops.back().get();
+    }
+    // A card served by FUSE (a counterfeit one of `mode`, holding `real` of
+    // the `bytes` it reports, or a slow one) shown as card `name`; nullptr
+    // (the test skipped, `why` saying why) where FUSE cannot be had.
+    FuseCard* fuseCard(const std::string& name, uint64_t bytes, uint64_t real, const std::string& mode,
+                       double delay = 0) {
+        auto fuse = FuseCard::Start(dir / ("fuse_" + name), bytes, real, mode, &why, delay);
+        if (!fuse) return nullptr;
+        tree->addDisk({.name = name, .sectors = bytes / 512, .devNumber = fuse->loop->devNumber, .serial = name});
+        tree->deviceNode(name, fuse->loop->path);
+        fuses.push_back(std::move(fuse));
+        return fuses.back().get();
     }
     // A whole card image of at least `bytes` bytes, its samples random.
     std::string image(std::size_t bytes) {
@@ -59,10 +73,16 @@ protected:
     std::filesystem::path dir;
     std::unique_ptr<FakeSysroot> tree;
     std::vector<std::unique_ptr<LoopDevice>> loops;
+    std::vector<std::unique_ptr<FuseCard>> fuses;
     std::string why;
 };
 
 // Declares `<name>Loop`, the loop device of card `name`, or skips the test.
+// Declares `<name>Fuse`, a card served by FUSE, or skips the test.
+#define NEED_FUSE(name, ...)                                 \
+    auto* name##Fuse = fuseCard(#name, __VA_ARGS__);         \
+    if (!name##Fuse) GTEST_SKIP() << "no FUSE card: " << why
+
 #define NEED_LOOP(name, ...)                                          \
     LoopDevice* name##Loop = card(#name __VA_OPT__(, ) __VA_ARGS__); \
     if (!name##Loop) GTEST_SKIP() << "no loop device: " << why

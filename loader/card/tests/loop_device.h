@@ -32,6 +32,12 @@ public:
             }
             std::fclose(f);
         }
+        return AttachFile(backing, why, readOnly);
+    }
+    // Attaches a loop device over a file that exists already (one a FUSE
+    // file system serves).
+    static std::unique_ptr<LoopDevice> AttachFile(const std::filesystem::path& backing, std::string* why,
+                                                  bool readOnly = false) {
         const std::string command =
             std::string("losetup --find --show ") + (readOnly ? "--read-only " : "") + "'" + backing.string() + "' 2>&1";
         std::FILE* p = ::popen(command.c_str(), "r");

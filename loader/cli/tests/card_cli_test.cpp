@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "loader/card/tests/card_images.h"
@@ -159,6 +160,96 @@ TEST_F(LoopCliTest, WritesTwoCardsAtOnce) {
     const std::string expected = padded(path);
     EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
     EXPECT_EQ(ReadDevice(sdzLoop->path, expected.size()), expected);
+}
+
+// `check` on every card named: a genuine one, a counterfeit one that wraps
+// around past 16 MiB of the 48 it reports, and what is no card.
+TEST_F(LoopCliTest, CheckTellsGenuineFromCounterfeitCards) {
+    NEED_LOOP(sdy, 40ull << 20);
+    NEED_FUSE(sdx, 48ull << 20, 16ull << 20, "wrap");
+    const CliRun r = sndload({"check", "--sysroot", tree->root(), "--device", "sdy", "--device", "/dev/sdx"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "sdy: настоящая, 40 Мбайт\nsdx: поддельная: хранит не больше 16 Мбайт из 48\n");
+    const CliRun genuine = sndload({"check", "--sysroot", tree->root(), "--device", "sdy"});
+    EXPECT_EQ(genuine.status, 0) << genuine.err;
+    EXPECT_EQ(genuine.out, "sdy: настоящая, 40 Мбайт\n");
+    const CliRun none = sndload({"check", "--sysroot", tree->root(), "--device", "/dev/sdq"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "/dev/sdq: не карта памяти (sndload devices показывает карты)\n");
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"check"}, {"check", "--device", "sdy", "extra"}, {"check", "--bogus"}})
+        EXPECT_EQ(sndload(bad).status, 2) << ::testing::PrintToString(bad);
+}
+
+// An image larger than what a counterfeit card holds is not written, and the
+// card's start stays as it was; one that fits is asked about, no first.
+TEST_F(LoopCliTest, CounterfeitCardIsFoundBeforeTheWrite) {
+    NEED_FUSE(sdx, 48ull << 20, 16ull << 20, "zeros");
+    const std::string before = ReadDevice(sdxFuse->loop->path, 1 << 20);
+    const CliRun tooLarge = sndload({"write", "--sysroot", tree->root(), "--device", "sdx", image(20 << 20), "--yes"});
+    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_NE(tooLarge.err.find("Карта поддельная: она хранит не больше 16 Мбайт из 48"), std::string::npos)
+        << tooLarge.err;
+    EXPECT_EQ(tooLarge.out, "/dev/sdx: не записано: Карта поддельная: она хранит не больше 16 Мбайт из 48\n");
+    EXPECT_TRUE(ReadDevice(sdxFuse->loop->path, 1 << 20) == before);
+
+    const auto small = image(1 << 20);
+    // Yes to the unusual size, then the default to the counterfeit card.
+    const CliRun declined = sndload({"write", "--sysroot", tree->root(), "--device", "sdx", small}, "y\n\n");
+    EXPECT_EQ(declined.status, 1);
+    EXPECT_NE(declined.err.find("Карта поддельная: она хранит не больше 16 Мбайт из 48 Продолжить?; "
+                                "Карта: Generic SD Reader, 48 Мбайт; Всё, что есть на карте, будет стёрто. [y/N]"),
+              std::string::npos)
+        << declined.err;
+    EXPECT_TRUE(ReadDevice(sdxFuse->loop->path, 1 << 20) == before);
+    const CliRun yes = sndload({"write", "--sysroot", tree->root(), "--device", "sdx", small, "--yes"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_EQ(yes.out, "/dev/sdx: Готово\n");
+}
+
+// --log: a whole line for every card, written or not; a log that is a link
+// or a FIFO is refused before any card is touched.
+TEST_F(LoopCliTest, LogHasALineForEveryCard) {
+    NEED_LOOP(sdy);
+    NEED_LOOP(sdz, kCardBytes, true);
+    const auto path = image(1 << 20);
+    const std::string log = (dir / "cards.csv").string();
+    const CliRun r = sndload({"write", "--sysroot", tree->root(), "--device", "sdy", "--device", "sdz", path, "--yes",
+                              "--log", log});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("время,устройство,", 0), 0u);
+    std::string sha(64, '\0');
+    {
+        std::FILE* p = ::popen(("sha256sum '" + path + "'").c_str(), "r");
+        ASSERT_TRUE(p);
+        ASSERT_EQ(std::fread(sha.data(), 1, 64, p), 64u);
+        ::pclose(p);
+    }
+    const std::regex time("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d),");
+    EXPECT_TRUE(std::regex_search(lines[1], time)) << lines[1];
+    EXPECT_EQ(lines[1].substr(lines[1].find(',')),
+              ",/dev/sdy,Generic,SD Reader,sdy,134217728,\"настоящая, 128 Мбайт\",card.bix," + sha +
+                  ",записано и проверено");
+    EXPECT_EQ(lines[2].substr(lines[2].find(',')),
+              ",/dev/sdz,Generic,SD Reader,sdz,134217728,,card.bix," + sha + ",не записано: Карта защищена от записи");
+
+    // A link to the log, and a FIFO: refused, and the card not written.
+    const std::string link = (dir / "link.csv").string(), fifo = (dir / "fifo.csv").string();
+    std::filesystem::create_symlink(log, link);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& bad : {link, fifo}) {
+        const CliRun refused =
+            sndload({"write", "--sysroot", tree->root(), "--device", "sdz", path, "--yes", "--log", bad});
+        EXPECT_EQ(refused.status, 1) << bad;
+        EXPECT_EQ(refused.err.rfind("Журнал записи: ", 0), 0u) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+    std::ifstream again(log);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>(), '\n'), 3);
 }
 
 TEST_F(LoopCliTest, QuestionsAreAskedOnTheTerminalAndNoneIsTheDefault) {

@@ -60,6 +60,8 @@ protected:
             {"write", "device", "sdb", {"--sysroot", root, imageA, "--yes"}, 1,
              "/dev/sdb: не записано: Устройство недоступно",
              {"--sysroot", root, "--device", bad, imageA, "--yes"}, shown + ": не карта памяти"},
+            {"check", "device", "sdx", {"--sysroot", root}, 1, "sdx: не карта памяти",
+             {"--sysroot", root, "--device", bad}, shown + ": не карта памяти"},
             {"read", "device", "sdx", {"--sysroot", root, dir + "/r.bix"}, 1, "sdx: не карта памяти",
              {"--sysroot", root, "--device", bad, dir + "/r.bix"}, shown + ": не карта памяти"},
             {"extract", "to", dir + "/voices", {imageA}, 0, ": 1 voices, Тарвел-А\n",

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "loader/card/tests/card_images.h"
+#include "loader/card/tests/loop_device.h"
 #include "loader/window/card_window.h"
 #include "loader/window/loader_window.h"
 #include "platform/testing/fake_block_devices.h"
@@ -135,11 +137,40 @@ private slots:
         QCOMPARE(w.L_max2->text(), QString::number((1000000ull - 10) * 512));
     }
 
+    // "Проверить карту" in the card list's menu probes the chosen card and
+    // says what it found; the card keeps every byte.
+    void checkCardFromTheListsMenu() {
+        Fixture f;
+        std::string why;
+        auto loop = loader::card::testing::LoopDevice::Attach((f.dir.path() + "/loop.img").toStdString(), 16 << 20, &why);
+        if (!loop) QSKIP(why.c_str());
+        f.devices.devices[1].sectors = (16 << 20) / 512;
+        f.devices.backingFiles["sdb"] = loop->path;
+        f.choose(0);
+        auto* menu = f.window.findChild<QMenu*>("DevSelectMenu");
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QString::fromUtf8("Проверить карту"));
+        f.messages.shown.clear();
+        menu->actions()[0]->trigger();
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("sdb: настоящая, 16 Мбайт"));
+        QCOMPARE(loader::card::testing::ReadDevice(loop->path, 4096), std::string(4096, '\0'));
+        // A mounted card is not touched.
+        f.devices.devices[1].mounts = {{"sdb1", "/media/user/CARD"}};
+        f.choose(0);
+        f.messages.shown.clear();
+        menu->actions()[0]->trigger();
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QVERIFY(f.messages.shown[0].text.rfind("Карта смонтирована (/media/user/CARD)", 0) == 0);
+    }
+
     void readyImageIsWrittenOffTheWindowsThread() {
         Fixture f;
         auto& w = f.window;
         f.choose(0);
-        const auto path = f.image(2 << 20);
+        // Past the first flush (8 MiB), where the bar first moves.
+        const auto path = f.image(10 << 20);
         f.dialogs.openAnswers.push_back(std::vector<std::string>{path});
         // Each chunk takes a while, as on a slow card.
         const auto windowThread = std::this_thread::get_id();
