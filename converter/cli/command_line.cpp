@@ -10,6 +10,7 @@
 #include "converter/core/wav_converter.h"
 #include "platform/files/text.h"
 #include "platform/ui/console_message_box.h"
+#include "platform/ui/console_output.h"
 #include "platform/ui/message_box.h"
 
 namespace converter {
@@ -213,7 +214,7 @@ int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std
     try {
         options = ParseArgs(args);
     } catch (const platform::Error& e) {
-        err << "sndconv: " << e.what() << '\n';
+        err << "sndconv: " << platform::EscapeControlChars(e.what()) << '\n';
         PrintCliUsage(err);
         return kCliBadUsage;
     }

@@ -160,6 +160,12 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
         {{"--gate", "127", "a.wav"}, "sndconv: --gate wants THRESHOLD:DELAY, got '127'"},
         {{"--jobs", "100", "a.wav"}, "sndconv: --jobs wants a number from 1 to 64, got '100'"},
         {{}, "sndconv: no files given"},
+        // What the user typed is shown, never obeyed by the terminal.
+        {{"--encoding", "X\x1b]0;pwned\a\nFAKE LINE", "a.wav"},
+         "sndconv: unknown encoding 'X\\x1b]0;pwned\\x07\\nFAKE LINE' (adpcm4, pcm8 or pcm16)"},
+        {{"--jobs", "\x9b" "2J\u009b" "2J", "a.wav"},
+         "sndconv: --jobs wants a number from 1 to 64, got '\\x9b2J\\u{9b}2J'"},
+        {{"-\x1b[2J", "a.wav"}, "sndconv: unknown option -\\x1b[2J"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), 2);

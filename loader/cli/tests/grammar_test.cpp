@@ -49,7 +49,8 @@ protected:
         const std::string bad = "x\n\x1b[2Jy";
         const std::string shown = "x\\n\\x1b[2Jy";
         return {
-            {"build", "output", dir + "/out.bix", {"--model", "A", voice}, 0, "out.bix: 1 voices, Тарвел-А\n",
+            // A value with '=' in it is whole in every form: "--output=x=y.bix".
+            {"build", "output", dir + "/x=y.bix", {"--model", "A", voice}, 0, "/x=y.bix: 1 voices, Тарвел-А\n",
              {"--model", "A", dir + "/" + bad + ".trv", "--output", dir + "/o.bix"}, shown + ".trv"},
             {"inspect", "png", dir + "/png", {imageB}, 0, "pictures written to",
              {dir + "/" + bad + ".bix"}, shown + ".bix"},
@@ -120,10 +121,12 @@ TEST_F(GrammarTest, NamesThatAreNoUtf8AreCarriedAsBytes) {
     const std::string bird = dir + "/\xCF\xF2\xE8\xF6\xE0.bix";  // "Птица"
     const std::string cat = dir + "/\xCA\xEE\xF8\xEA\xE0.bix";   // "Кошка"
     std::filesystem::copy_file(voice, owl);
-    for (const std::string& image : {bird, cat}) {
+    // Printed, they are shown byte by byte: no terminal takes them apart.
+    for (const auto& [image, shown] : {std::pair{bird, dir + "/\\xcf\\xf2\\xe8\\xf6\\xe0.bix"},
+                                       std::pair{cat, dir + "/\\xca\\xee\\xf8\\xea\\xe0.bix"}}) {
         const CliRun r = sndload({"build", "--model", "A", owl, "--output=" + image});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, image + ": 1 voices, Тарвел-А\n");
+        EXPECT_EQ(r.out, shown + ": 1 voices, Тарвел-А\n");
     }
     EXPECT_TRUE(Exists(bird));
     EXPECT_TRUE(Exists(cat));
