@@ -122,7 +122,10 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndConvertsNothing) {
 TEST_F(CliTest, HelpPrintsUsageAndSucceeds) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out.str().find("usage: sndconv [--encoding adpcm4|pcm8|pcm16]"), std::string::npos);
-    EXPECT_EQ(run({"-h", "--encoding", "bogus"}), 2);
+    // Help is given once the words parse, as for each of sndload's verbs.
+    EXPECT_EQ(run({"-h", "--frobnicate"}), 2);
+    EXPECT_EQ(run({"-h", "--encoding", "bogus"}), 0);
+    EXPECT_NE(out.str().find("usage: sndconv"), std::string::npos);
     // Negative and hex gate values are integers too.
     const std::string a = write("a.wav", SimpleWav({0, 1}));
     EXPECT_EQ(run({"--gate", "-1:$10", a}), 0);
@@ -150,9 +153,9 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
         std::vector<std::string> args;
         const char* firstLine;
     } cases[] = {
-        {{"--frobnicate=1", "--encoding", "mp3", "a.wav"}, "sndconv: unknown option --frobnicate=1"},
+        {{"--frobnicate=1", "--encoding", "mp3", "a.wav"}, "sndconv: unknown option --frobnicate"},
         {{"-x", "a.wav"}, "sndconv: unknown option -x"},
-        {{"--stop-on-error=yes", "a.wav"}, "sndconv: unknown option --stop-on-error=yes"},
+        {{"--stop-on-error=yes", "a.wav"}, "sndconv: option --stop-on-error takes no value"},
         {{"a.wav", "--gate"}, "sndconv: option --gate needs a value"},
         {{"--gate", "1:x", "--encoding", "mp3", "a.wav"}, "sndconv: 'x' is not a valid integer value"},
         {{"--encoding", "mp3", "--gate", "1:x", "a.wav"},
@@ -280,6 +283,11 @@ TEST(CliWindow, OnlyNoArgumentsOrQtsOwnOptionsOpenTheWindow) {
         {{"-style", "fusion"}, true},
         {{"-style=fusion", "-reverse"}, true},
         {{"--platform", "offscreen", "-stylesheet", "a.qss"}, true},
+        // The X11 options of Qt's, as sndload takes them.
+        {{"-bg", "red"}, true},
+        {{"-fg=white", "--font", "Sans"}, true},
+        {{"a.wav", "--window"}, true},
+        {{"--", "--window"}, false},
         {{"-style"}, false},
         {{"-style", "fusion", "a.wav"}, false},
         {{"a.wav"}, false},

@@ -85,13 +85,11 @@ int RunWrite(const Args& args, Console& console) {
          {{"yes"}, "Answers every question with yes."},
          {{"no-verify"}, "Does not read the cards back."},
          {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        "IMAGE.bix", "The image file.");
+        {{"IMAGE.bix", "The image file.", "image"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto paths = parser.values("device");
     const auto positional = parser.positional();
     if (paths.empty()) return BadUsage(console, "write", "no --device given");
-    if (positional.empty()) return BadUsage(console, "write", "no image given");
-    if (positional.size() > 1) return BadUsage(console, "write", "more than one image given");
     const std::string& image = positional.front();
 
     platform::ConsoleMessageBox box(console.err, console.in, parser.isSet("yes"));

@@ -114,6 +114,38 @@ TEST_F(GrammarTest, EveryVerbTakesEveryFormAndEscapesWhatItPrints) {
     }
 }
 
+// Every verb declares the arguments that are no options, and the parser
+// counts them: one missing or one too many is one line naming it, then the
+// verb's usage, exit 2, nothing done.
+TEST_F(GrammarTest, EveryVerbChecksHowManyArgumentsItGets) {
+    const std::string root = tree.root();
+    const std::string out = dir + "/none";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"inspect"}, "no image given"},
+        {{"inspect", imageA, imageB}, "unexpected argument " + imageB},
+        {{"play", "--seconds", "1"}, "no voice file given"},
+        {{"play", voice, "x\x1b[2J"}, "unexpected argument x\\x1b[2J"},
+        {{"devices", "--sysroot", root, "sdb"}, "unexpected argument sdb"},
+        {{"write", "--sysroot", root, "--device", "sdb", "--yes"}, "no image given"},
+        {{"write", "--sysroot", root, "--device", "sdb", imageA, imageB, "--yes"}, "unexpected argument " + imageB},
+        {{"read", "--sysroot", root, "--device", "sdb"}, "no image file given"},
+        {{"read", "--sysroot", root, "--device", "sdb", out, out + "2"}, "unexpected argument " + out + "2"},
+        {{"extract", imageA, imageB, "--to", out}, "unexpected argument " + imageB},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = sndload(c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " -> " + r.err);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("sndload: " + c.message + "\nusage: sndload " + c.args.front() + " ", 0), 0u);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + "2"));
+}
+
 // Old names in Windows-1251 are no UTF-8: each reaches the file system as
 // it is, so two of them never land on one file.
 TEST_F(GrammarTest, NamesThatAreNoUtf8AreCarriedAsBytes) {
