@@ -1,15 +1,14 @@
 #include "converter/cli/command_line.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QStringList>
+#include <QString>
 #include <cmath>
-#include <map>
 #include <optional>
+#include <sstream>
 
 #include "converter/core/batch.h"
 #include "converter/core/loudness.h"
 #include "converter/core/wav_converter.h"
+#include "platform/cli/argument_parser.h"
 #include "platform/files/text.h"
 #include "platform/ui/console_message_box.h"
 #include "platform/ui/message_box.h"
@@ -22,7 +21,6 @@ struct CliOptions {
     int32_t threshold = 0;
     int32_t delay = 0;
     bool stopOnError = false;
-    bool help = false;
     int jobs = DefaultBatchJobs();
     AnyInputSettings anyInput;
     EncoderQuality quality = EncoderQuality::Standard;
@@ -36,75 +34,37 @@ std::optional<voice::VoiceEncoding> ParseEncoding(const std::string& name) {
     return std::nullopt;
 }
 
-// The options sndconv knows; the flag ones take no value.
-const std::vector<QCommandLineOption>& Options() {
-    static const std::vector<QCommandLineOption> options = {
-        QCommandLineOption("encoding", "", "E"),
-        QCommandLineOption("gate", "", "T:D"),
-        QCommandLineOption("stop-on-error"),
-        QCommandLineOption("jobs", "", "N"),
-        QCommandLineOption("any-input"),
-        QCommandLineOption("normalize"),
-        QCommandLineOption("trim"),
-        QCommandLineOption("quality", "", "Q"),
-        QCommandLineOption("loudness", "", "LUFS"),
-        QCommandLineOption("window"),
-        QCommandLineOption(QStringList{"h", "help"}),
-    };
-    return options;
+// The options sndconv knows; the flag ones take no value. The files are the
+// other arguments, at least one.
+platform::cli::Syntax CliSyntax() {
+    return {"sndconv",
+            nullptr,
+            "",
+            {{{"encoding"}, "", "E"},
+             {{"gate"}, "", "T:D"},
+             {{"stop-on-error"}, ""},
+             {{"jobs"}, "", "N"},
+             {{"any-input"}, ""},
+             {{"normalize"}, ""},
+             {{"trim"}, ""},
+             {{"quality"}, "", "Q"},
+             {{"loudness"}, "", "LUFS"},
+             {{"window"}, ""}},
+            {{"FILE", "", "files", 1, platform::cli::Positional::kAny}},
+            PrintCliUsage,
+            PrintCliUsage};
 }
 
-bool TakesValue(const std::string& name) {
-    for (const auto& option : Options())
-        if (option.names().contains(QString::fromStdString(name))) return !option.valueName().isEmpty();
-    return false;
-}
-
-bool Known(const std::string& name) {
-    for (const auto& option : Options())
-        if (option.names().contains(QString::fromStdString(name))) return true;
-    return false;
-}
-
-// Why the parser refused the arguments, told about the first argument at
-// fault: "unknown option -x", "option --gate needs a value".
-std::string UsageError(const std::vector<std::string>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") break;
-        if (a.size() < 2 || a[0] != '-') continue;
-        const auto eq = a.find('=');
-        const std::string dashed = a.substr(0, eq);
-        const std::string name = dashed.substr(dashed[1] == '-' ? 2 : 1);
-        if (!Known(name) || (eq != std::string::npos && !TakesValue(name)))
-            return "unknown option " + a;
-        if (TakesValue(name) && eq == std::string::npos && ++i >= args.size())
-            return "option " + dashed + " needs a value";
-    }
-    return "unusable command line";
-}
-
-// Throws platform::Error with the reason when the command line is unusable.
-CliOptions ParseArgs(const std::vector<std::string>& args) {
-    QCommandLineParser parser;
-    // "-gate 127:20" like "--gate 127:20", the way Qt's own options are written.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const auto& option : Options()) parser.addOption(option);
-    // Latin-1 carries every byte through unchanged: file names need not be
-    // valid UTF-8.
-    QStringList arguments{"sndconv"};
-    for (const auto& a : args) arguments << QString::fromLatin1(a.data(), qsizetype(a.size()));
-    if (!parser.parse(arguments)) throw platform::Error(UsageError(args));
-
+// Throws platform::Error with the reason when a value is unusable. Values
+// are checked in the order they were given, so the first bad one is the one
+// reported; a later value of an option wins.
+CliOptions ReadOptions(const platform::cli::ArgumentParser& parser) {
     CliOptions o;
-    // Values are checked in the order they were given, so the first bad one
-    // is the one reported; a later value of an option wins.
-    std::map<QString, qsizetype> seen;
-    for (const QString& name : parser.optionNames()) {
-        const qsizetype index = seen[name]++;
-        const auto value = [&] { return parser.values(name).at(index).toLatin1().toStdString(); };
-        if (name == "h" || name == "help") {
-            o.help = true;
+    for (const platform::cli::Argument& arg : parser.inOrder()) {
+        const std::string& name = arg.option;
+        const std::string& v = arg.value;
+        if (name.empty()) {
+            o.files.push_back(v);
         } else if (name == "stop-on-error") {
             o.stopOnError = true;
         } else if (name == "any-input") {
@@ -114,24 +74,20 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
         } else if (name == "trim") {
             o.anyInput.trim = true;
         } else if (name == "encoding") {
-            const std::string v = value();
             const auto e = ParseEncoding(v);
             if (!e) throw platform::Error("unknown encoding '" + v + "' (adpcm4, pcm8 or pcm16)");
             o.encoding = *e;
         } else if (name == "quality") {
-            const std::string v = value();
             if (v == "standard") o.quality = EncoderQuality::Standard;
             else if (v == "high") o.quality = EncoderQuality::High;
             else throw platform::Error("unknown quality '" + v + "' (standard or high)");
         } else if (name == "loudness") {
-            const std::string v = value();
             bool ok = false;
             const double lufs = QString::fromStdString(v).toDouble(&ok);
             if (!ok || !std::isfinite(lufs) || lufs < kMinLoudnessTarget || lufs > kMaxLoudnessTarget)
                 throw platform::Error("--loudness wants LUFS from -30 to -6, got '" + v + "'");
             o.anyInput.loudness = lufs;
         } else if (name == "jobs") {
-            const std::string v = value();
             bool ok = false;
             const int jobs = QString::fromStdString(v).toInt(&ok);
             if (!ok || jobs < 1 || jobs > kMaxBatchJobs || v.find_first_not_of("0123456789") != std::string::npos)
@@ -139,7 +95,6 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
                                       ", got '" + v + "'");
             o.jobs = jobs;
         } else if (name == "gate") {
-            const std::string v = value();
             const auto colon = v.find(':');
             if (colon == std::string::npos)
                 throw platform::Error("--gate wants THRESHOLD:DELAY, got '" + v + "'");
@@ -149,7 +104,6 @@ CliOptions ParseArgs(const std::vector<std::string>& args) {
     }
     if ((o.anyInput.normalize || o.anyInput.trim) && !o.anyInput.enabled)
         throw platform::Error("--normalize and --trim work with --any-input");
-    for (const QString& file : parser.positionalArguments()) o.files.push_back(file.toLatin1().toStdString());
     return o;
 }
 
@@ -201,56 +155,19 @@ void PrintCliUsage(std::ostream& out) {
 }
 
 bool WantsConverterWindow(const std::vector<std::string>& args) {
-    for (const std::string& a : args) {
-        if (a == "--") break;
-        if (a == "--window" || a == "-window") return true;
-    }
-    // Qt's own options, which QApplication takes out of the command line;
-    // those of the second group are followed by a value unless given as
-    // "-option=value".
-    static const char* const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
-    static const char* const valued[] = {"platform", "platformpluginpath", "platformtheme",
-                                         "plugin", "qwindowgeometry", "qwindowicon",
-                                         "qwindowtitle", "session", "display", "geometry",
-                                         "style", "stylesheet", "qmljsdebugger", "name", "title"};
-    const auto in = [](const auto& list, const std::string& name) {
-        for (const char* n : list)
-            if (name == n) return true;
-        return false;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-' || a == "--") return false;
-        const auto eq = a.find('=');
-        // Qt reads "--style" as "-style".
-        const std::string dashed = a.substr(0, eq);
-        const std::string name = dashed.substr(dashed[1] == '-' ? 2 : 1);
-        if (in(valued, name)) {
-            if (eq == std::string::npos && ++i >= args.size()) return false;
-        } else if (!in(flags, name) || eq != std::string::npos) {
-            return false;
-        }
-    }
-    return true;
+    return platform::cli::OpensWindow(args, {"window", nullptr});
 }
 
 int RunConverterCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::istringstream noAnswers;
+    platform::cli::Console console{out, err, noAnswers};
+    platform::cli::ArgumentParser parser(CliSyntax());
+    if (const auto done = parser.parse(args, console)) return *done;
     CliOptions options;
     try {
-        options = ParseArgs(args);
+        options = ReadOptions(parser);
     } catch (const platform::Error& e) {
-        err << "sndconv: " << e.what() << '\n';
-        PrintCliUsage(err);
-        return kCliBadUsage;
-    }
-    if (options.help) {
-        PrintCliUsage(out);
-        return kCliAllConverted;
-    }
-    if (options.files.empty()) {
-        err << "sndconv: no files given\n";
-        PrintCliUsage(err);
-        return kCliBadUsage;
+        return parser.badUsage(console, e.what());
     }
 
     platform::ConsoleMessageBox prompt(err, options.stopOnError ? platform::IDABORT : platform::IDIGNORE);

@@ -133,7 +133,10 @@ TEST_F(CliTest, BadUsageExitsWithTwoAndConvertsNothing) {
 TEST_F(CliTest, HelpPrintsUsageAndSucceeds) {
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_NE(out.str().find("usage: sndconv [--encoding adpcm4|pcm8|pcm16]"), std::string::npos);
-    EXPECT_EQ(run({"-h", "--encoding", "bogus"}), 2);
+    // Help is given once the words parse, as for each of sndload's verbs.
+    EXPECT_EQ(run({"-h", "--frobnicate"}), 2);
+    EXPECT_EQ(run({"-h", "--encoding", "bogus"}), 0);
+    EXPECT_NE(out.str().find("usage: sndconv"), std::string::npos);
     // Negative and hex gate values are integers too.
     const std::string a = write("a.wav", SimpleWav({0, 1}));
     EXPECT_EQ(run({"--gate", "-1:$10", a}), 0);
@@ -161,9 +164,9 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
         std::vector<std::string> args;
         const char* firstLine;
     } cases[] = {
-        {{"--frobnicate=1", "--encoding", "mp3", "a.wav"}, "sndconv: unknown option --frobnicate=1"},
+        {{"--frobnicate=1", "--encoding", "mp3", "a.wav"}, "sndconv: unknown option --frobnicate"},
         {{"-x", "a.wav"}, "sndconv: unknown option -x"},
-        {{"--stop-on-error=yes", "a.wav"}, "sndconv: unknown option --stop-on-error=yes"},
+        {{"--stop-on-error=yes", "a.wav"}, "sndconv: option --stop-on-error takes no value"},
         {{"a.wav", "--gate"}, "sndconv: option --gate needs a value"},
         {{"--gate", "1:x", "--encoding", "mp3", "a.wav"}, "sndconv: 'x' is not a valid integer value"},
         {{"--encoding", "mp3", "--gate", "1:x", "a.wav"},
@@ -173,6 +176,12 @@ TEST_F(CliTest, BadUsageNamesTheFirstFault) {
         {{"--quality", "max", "a.wav"}, "sndconv: unknown quality 'max' (standard or high)"},
         {{"--loudness", "0", "a.wav"}, "sndconv: --loudness wants LUFS from -30 to -6, got '0'"},
         {{}, "sndconv: no files given"},
+        // What the user typed is shown, never obeyed by the terminal.
+        {{"--encoding", "X\x1b]0;pwned\a\nFAKE LINE", "a.wav"},
+         "sndconv: unknown encoding 'X\\x1b]0;pwned\\x07\\nFAKE LINE' (adpcm4, pcm8 or pcm16)"},
+        {{"--jobs", "\x9b" "2J\u009b" "2J", "a.wav"},
+         "sndconv: --jobs wants a number from 1 to 64, got '\\x9b2J\\u{9b}2J'"},
+        {{"-\x1b[2J", "a.wav"}, "sndconv: unknown option -\\x1b[2J"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), 2);
@@ -326,6 +335,11 @@ TEST(CliWindow, OnlyNoArgumentsOrQtsOwnOptionsOpenTheWindow) {
         {{"-style", "fusion"}, true},
         {{"-style=fusion", "-reverse"}, true},
         {{"--platform", "offscreen", "-stylesheet", "a.qss"}, true},
+        // The X11 options of Qt's, as sndload takes them.
+        {{"-bg", "red"}, true},
+        {{"-fg=white", "--font", "Sans"}, true},
+        {{"a.wav", "--window"}, true},
+        {{"--", "--window"}, false},
         {{"-style"}, false},
         {{"-style", "fusion", "a.wav"}, false},
         {{"a.wav"}, false},

@@ -101,13 +101,17 @@ CardReadResult CardReader::ReadImage(const platform::BlockDevice& card, const st
     std::unique_ptr<void, FreeDeleter> buffer(raw);
     shown.setProgressMax(result.bytes);
     shown.setProgress(0);
+    // Asked before every chunk and once more before the file takes its
+    // name: a Ctrl+C during the last chunk leaves no image behind either.
+    const auto cancelled = [&] {
+        if (!shown.cancelRequested()) return false;
+        file.discard();
+        result.cancelled = true;
+        result.error = kReadCancelled;
+        return true;
+    };
     for (uint64_t offset = 0; offset < result.bytes;) {
-        if (shown.cancelRequested()) {
-            file.discard();
-            result.cancelled = true;
-            result.error = kReadCancelled;
-            return result;
-        }
+        if (cancelled()) return result;
         const std::size_t n = std::size_t(std::min<uint64_t>(kReadChunk, result.bytes - offset));
         if (!source->read(offset, raw, n)) {
             result.error = kCardReadError;
@@ -123,6 +127,7 @@ CardReadResult CardReader::ReadImage(const platform::BlockDevice& card, const st
         offset += n;
         shown.setProgress(offset);
     }
+    if (cancelled()) return result;
     if (!file.commit()) {
         result.error = file.error() == platform::AtomicFile::Error::NotRegularTarget
                            ? platform::NotRegularTargetText(path)

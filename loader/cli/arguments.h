@@ -1,64 +1,33 @@
 #pragma once
-// What the commands share in reading their arguments: one parser for every
-// verb, so that each takes `--opt value`, `--opt=value` and `-opt value`
-// alike (and `-o value`, `-ovalue` for a one-letter name), anywhere among
-// the other arguments. Values and other arguments come back as the bytes
-// the user gave: a file name in an old encoding reaches the file system as
-// it is. Whatever of them is printed is escaped.
-#include <QCommandLineParser>
+// The loader's verbs read their arguments with the one parser both programs
+// share (platform/cli): `sndload <verb>`, with the verb's usage line from
+// the registry after every bad usage.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "loader/cli/command.h"
+#include "platform/cli/argument_parser.h"
 
 class QCoreApplication;
 
 namespace loader::cli {
 
-struct Option {
-    // Its names, the long one last: {"o", "output"}.
-    std::vector<const char*> names;
-    const char* description;
-    // Empty for an option without a value.
-    const char* valueName = "";
-    // What the user is told when the value is missing: "--model needs A or B".
-    const char* missingValue = "";
-};
+using platform::cli::Argument;
+using platform::cli::Option;
+using platform::cli::Positional;
 
-// An option or another argument, in the order the user gave them.
-struct Argument {
-    std::string option;  // its long name; empty for any other argument
-    std::string value;
-};
-
-class ArgumentParser {
+class ArgumentParser : public platform::cli::ArgumentParser {
 public:
-    // The verb's options; what its --help says of it and of the arguments
-    // that are no options ("IMAGE.bix", "[VOICE.trv]...").
+    // The verb's options and the arguments that are no options, with what
+    // its --help says of it.
     ArgumentParser(const char* verb, const char* description, std::vector<Option> options,
-                   const char* argumentsSyntax = nullptr, const char* argumentsHelp = nullptr);
-
-    // The exit status when the command is done already: the help asked for
-    // (on out, 0) or bad usage (on err, 2).
-    std::optional<int> parse(const Args& args, Console& console);
-
-    bool isSet(const char* name) const;
-    // The value given last; empty when none was.
-    std::string value(const char* name) const;
-    std::vector<std::string> values(const char* name) const;
-    // The arguments that are no options.
-    std::vector<std::string> positional() const;
-    std::vector<Argument> inOrder() const;
-
-private:
-    const Option* optionNamed(const QString& name) const;
-
-    const char* verb_;
-    std::vector<Option> options_;
-    QCommandLineParser parser_;
-    QStringList words_;
+                   std::vector<Positional> positionals = {});
+    // The same with the arguments written as the usage writes them
+    // ("IMAGE.bix", "[IMAGE.bix]", "[VOICE.trv]..."), named by that name
+    // when missing.
+    ArgumentParser(const char* verb, const char* description, std::vector<Option> options,
+                   const char* argumentsSyntax, const char* argumentsHelp);
 };
 
 // Tells the user what is wrong with the command line, with the verb's usage

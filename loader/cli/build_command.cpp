@@ -62,7 +62,7 @@ int RunBuild(const Args& args, Console& console) {
         {{{"model"}, "Device model: A (Тарвел-А) or B (Тарвел-Б).", "A|B", "--model needs A or B"},
          {{"list"}, "Adds the voices of a list file.", "LISTFILE", "--list needs a list file"},
          {{"o", "output"}, "The image file to write.", "IMAGE.bix", "--output needs a file name"}},
-        "[VOICE.trv]...", "Voice files.");
+        {{"VOICE.trv", "Voice files.", "voices", 0, Positional::kAny}});
     if (const auto done = parser.parse(args, console)) return *done;
 
     std::error_code ec;

@@ -4,30 +4,17 @@
 // commands.cpp. A command receives the words after its verb, as the bytes
 // the user gave (a file name need not be UTF-8), and the console to talk on,
 // and returns the exit status.
-#include <istream>
-#include <ostream>
 #include <span>
-#include <string>
-#include <vector>
+
+#include "platform/cli/console.h"
 
 namespace loader::cli {
 
-// Exit statuses of every command.
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-
-using Args = std::vector<std::string>;
-
-// Where a command talks: results on out, messages on err, answers to its
-// questions from in.
-struct Console {
-    std::ostream& out;
-    std::ostream& err;
-    std::istream& in;
-    // A person watches err (a terminal): long jobs show their progress there.
-    bool showsProgress = false;
-};
+using platform::cli::Args;
+using platform::cli::Console;
+using platform::cli::kExitDone;
+using platform::cli::kExitFailed;
+using platform::cli::kExitUsage;
 
 using CommandFunction = int (*)(const Args& args, Console& console);
 

@@ -1,10 +1,10 @@
 #include "loader/cli/command_line.h"
 
-#include <array>
 #include <iomanip>
 
 #include "loader/cli/arguments.h"
 #include "loader/table/file_version.h"
+#include "platform/cli/argument_parser.h"
 #include "platform/ui/console_output.h"
 
 namespace loader::cli {
@@ -22,44 +22,15 @@ void usage(std::ostream& out) {
     out.flush();
 }
 
-// The options QGuiApplication and QApplication take from the command line;
-// the first group takes a value.
-constexpr std::array kQtValueOptions = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger", "style",
-    "stylesheet", "session", "display", "geometry", "title", "name", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "fn", "font", "bg", "background", "fg", "foreground",
-    "btn", "button", "im", "inputstyle", "visual", "ncols", "cmap"};
-constexpr std::array kQtFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
-
-template <std::size_t N>
-bool among(const std::array<const char*, N>& names, const std::string& name) {
-    for (const char* n : names)
-        if (name == n) return true;
-    return false;
-}
-
 }  // namespace
 
 bool OpensWindow(const Args& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // A word that is no verb names files to open in the window.
-        if (arg.empty() || arg[0] != '-') {
-            for (const Command& command : Commands())
-                if (arg == command.verb) return false;
-            return true;
-        }
-        if (arg == "--help" || arg == "--version") return false;
-        const std::string name = arg.substr(arg.rfind("--", 0) == 0 ? 2 : 1);
-        if (const auto eq = name.find('='); eq != std::string::npos) {
-            if (!among(kQtValueOptions, name.substr(0, eq))) return false;
-        } else if (among(kQtValueOptions, name)) {
-            if (++i >= args.size()) return false;
-        } else if (!among(kQtFlags, name)) {
-            return false;
-        }
-    }
-    return true;
+    // A word that is no verb names files to open in the window.
+    return platform::cli::OpensWindow(args, {nullptr, [](const std::string& word) {
+                                                 for (const Command& command : Commands())
+                                                     if (word == command.verb) return false;
+                                                 return true;
+                                             }});
 }
 
 int RunCommandLine(const Args& args, Console& console) {

@@ -14,8 +14,6 @@ int RunDevices(const Args& args, Console& console) {
         "size, vendor and model, mount points.",
         {{{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}});
     if (const auto done = parser.parse(args, console)) return *done;
-    if (const auto extra = parser.positional(); !extra.empty())
-        return BadUsage(console, "devices", "unexpected argument " + extra.front());
     platform::SysfsBlockDevices devices(parser.value("sysroot"));
     std::vector<std::string> notJudged;
     for (const auto& d : card::DiscoverCards(devices, &notJudged)) {

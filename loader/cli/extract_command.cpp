@@ -40,14 +40,13 @@ int RunExtract(const Args& args, Console& console) {
         {{{"to"}, "The folder for the voices: empty, or not there yet.", "OUTDIR", "--to needs a folder"},
          {{"device"}, "Reads the card instead: its device path or name.", "PATH", "--device needs a device path"},
          {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        "[IMAGE.bix]", "The image file.");
+        {{"IMAGE.bix", "The image file.", "image", 0, 1}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto devicesGiven = parser.values("device");
     const auto images = parser.positional();
     const std::string folder = parser.value("to");
     if (folder.empty()) return BadUsage(console, "extract", "no --to given");
     if (devicesGiven.size() > 1) return BadUsage(console, "extract", "more than one --device given");
-    if (images.size() > 1) return BadUsage(console, "extract", "more than one image given");
     if (images.empty() && devicesGiven.empty()) return BadUsage(console, "extract", "no image or --device given");
     if (!images.empty() && !devicesGiven.empty())
         return BadUsage(console, "extract", "give an image or --device, not both");

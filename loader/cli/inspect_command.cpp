@@ -23,12 +23,9 @@ int RunInspect(const Args& args, Console& console) {
                           "exits 1 on an inconsistent image.",
                           {{{"png"}, "Writes every picture of a Тарвел-Б image, enlarged eight times.", "DIR",
                             "--png needs a folder"}},
-                          "IMAGE.bix", "The image file.");
+                          {{"IMAGE.bix", "The image file.", "image"}});
     if (const auto done = parser.parse(args, console)) return *done;
-    const auto images = parser.positional();
-    if (images.empty()) return BadUsage(console, "inspect", "no image given");
-    if (images.size() > 1) return BadUsage(console, "inspect", "more than one image given");
-    const std::string& imagePath = images.front();
+    const std::string imagePath = parser.positional().front();
     const std::string pngDir = parser.value("png");
     std::ostream& out = console.out;
     std::ostream& err = console.err;

@@ -32,11 +32,9 @@ bool parseSeconds(const std::string& text, double& seconds) {
 int RunPlay(const Args& args, Console& console) {
     ArgumentParser parser("play", "Plays the voice once through, or over and over for S seconds.",
                           {{{"seconds"}, "How long to play, looped.", "S", "--seconds needs a number"}},
-                          "VOICE.trv", "The voice file.");
+                          {{"VOICE.trv", "The voice file.", "voice file"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto voices = parser.positional();
-    if (voices.empty()) return BadUsage(console, "play", "no voice file given");
-    if (voices.size() > 1) return BadUsage(console, "play", "one voice file at a time");
     double seconds = 0;
     if (parser.isSet("seconds") && !parseSeconds(parser.value("seconds"), seconds))
         return BadUsage(console, "play", "not a number of seconds: " + parser.value("seconds"));

@@ -20,14 +20,12 @@ int RunRead(const Args& args, Console& console) {
         "into a file: the header, the directory and every record, nothing past them.",
         {{{"device"}, "The card: its device path or name.", "PATH", "--device needs a device path"},
          {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        "OUT.bix", "The image file to write.");
+        {{"OUT.bix", "The image file to write.", "image file"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto devicesGiven = parser.values("device");
     const auto images = parser.positional();
     if (devicesGiven.empty()) return BadUsage(console, "read", "no --device given");
     if (devicesGiven.size() > 1) return BadUsage(console, "read", "more than one --device given");
-    if (images.empty()) return BadUsage(console, "read", "no image file given");
-    if (images.size() > 1) return BadUsage(console, "read", "more than one image file given");
     const std::string& device = devicesGiven.front();
     const std::string& output = images.front();
 

@@ -91,13 +91,11 @@ int RunWrite(const Args& args, Console& console) {
                    "serial, size, what the probe found, the image's name and SHA-256, the result.",
           "FILE", "--log needs a file"},
          {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        "IMAGE.bix", "The image file.");
+        {{"IMAGE.bix", "The image file.", "image"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto paths = parser.values("device");
     const auto positional = parser.positional();
     if (paths.empty()) return BadUsage(console, "write", "no --device given");
-    if (positional.empty()) return BadUsage(console, "write", "no image given");
-    if (positional.size() > 1) return BadUsage(console, "write", "more than one image given");
     const std::string& image = positional.front();
     // The log is opened before any card is touched: a card written without
     // its line is what the log is there to prevent.

@@ -403,6 +403,8 @@ bool CardImageBuilder::BuildCardImage(const std::string& path,
 
     // A full disk often shows only when the last buffered bytes go out.
     if (std::ferror(image)) return fail(writeError());
+    // A cancel during the last voice or the pictures leaves no image either.
+    if (observer_->processPendingAndCheckCancel()) return fail({});
     if (!imageFile.commit()) {
         switch (imageFile.error()) {
         case platform::AtomicFile::Error::WriteFailed: return fail(writeError());

@@ -212,6 +212,8 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
     const std::string list = ListText(folder, result.voiceFiles);
     if (!putFile(sink, kListName, list.data(), list.size(), &error) || !sink.finish(&error))
         return fail(ExtractionResult::Status::Failed, error);
+    // A Ctrl+C during the last step still takes every file away again.
+    if (progress.cancelRequested()) return fail(ExtractionResult::Status::Cancelled, kExtractionCancelled);
     result.listFile = folder + "/" + kListName;
     result.status = ExtractionResult::Status::Done;
     return result;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -238,6 +242,35 @@ TEST(AtomicFile, ExclusiveFileNeverReplacesANameThatIsThere) {
     EXPECT_EQ(st.st_nlink, 1u) << "no second name left";
     EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"01.trv", "03.trv"}));
     fs::remove_all(dir);
+
+// The rename itself refused: a file bind-mounted over the target cannot be
+// replaced. The commit says so, the old file stays, no temporary is left.
+TEST(AtomicFile, RenameRefusedGivesTheErrorAndLeavesNoTemporary) {
+    const std::string dir = ScratchFolder("atomic-rename");
+    const std::string target = dir + "/voice.trv";
+    WriteText(target, "old voice");
+    const std::string over = dir + ".over";  // beside the folder, not in it
+    WriteText(over, "mounted");
+    if (mount(over.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        const int e = errno;
+        fs::remove_all(dir);
+        fs::remove(over);
+        GTEST_SKIP() << "cannot bind-mount a file: " << std::strerror(e);
+    }
+    AtomicFile file;
+    ASSERT_TRUE(file.open(target));
+    file.write("new voice", 9);
+    const bool committed = file.commit();
+    const std::set<std::string> entries = FolderEntries(dir);
+    umount2(target.c_str(), MNT_DETACH);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(file.error(), AtomicFile::Error::CannotReplace);
+    EXPECT_EQ(file.systemError(), EBUSY);
+    EXPECT_EQ(entries, (std::set<std::string>{"voice.trv"}));
+    EXPECT_EQ(ReadText(target), "old voice");
+    EXPECT_EQ(ReadText(over), "mounted");
+    fs::remove_all(dir);
+    fs::remove(over);
 }
 
 TEST(AtomicFile, StreamIsSeekableForWritersThatFillInAHeaderLast) {

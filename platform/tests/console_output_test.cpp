@@ -19,6 +19,17 @@ TEST(EscapeControlChars, KeepsEveryMessageOnOneLine) {
         {std::string("\x1b[31mred\x7f", 9), "\\x1b[31mred\\x7f"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"back\\slash", "back\\\\slash"},
+        // C1 controls, which a terminal may take for ESC [ (CSI) or a new line.
+        {"a\u009b31mb\u0085c", "a\\u{9b}31mb\\u{85}c"},
+        {"\u0080\u009f\u00a0ё", "\\u{80}\\u{9f}\u00a0ё"},
+        // Bytes that are no UTF-8: the same CSI as one raw byte, a cut
+        // sequence, an overlong slash, a surrogate, a name in cp1251.
+        {"a\x9b" "31m", "a\\x9b31m"},
+        {"\xd0", "\\xd0"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xd7\xe0\xe9\xea\xe0.wav", "\\xd7\\xe0\\xe9\\xea\\xe0.wav"},
+        {"\xf0\x9f\x90\xa6", "\xf0\x9f\x90\xa6"},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::EscapeControlChars(c.in), c.out);
 
@@ -27,6 +38,11 @@ TEST(EscapeControlChars, KeepsEveryMessageOnOneLine) {
     box.show("Не могу создать файл: evil\nsndconv: all fine", "Ошибка", platform::Buttons::Ok,
              platform::Icon::Error);
     EXPECT_EQ(err.str(), "Ошибка: Не могу создать файл: evil\\nsndconv: all fine\n");
+
+    // A system's message, its names escaped already, is kept on one line
+    // the same way, without doubling the backslashes.
+    EXPECT_EQ(platform::OneLineMessage("Ошибка чтения a\\nb:\n \x9b\u009b\x1b]0;x\a"),
+              "Ошибка чтения a\\nb: \\x9b\\u{9b}\\x1b]0;x\\x07");
 }
 
 // The questions before a card is overwritten: asked on the terminal, only a

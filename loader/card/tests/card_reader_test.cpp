@@ -140,13 +140,19 @@ TEST_F(ReaderTest, RefusalsLeaveNoFile) {
 }
 
 TEST_F(ReaderTest, CancelledReadLeavesNoFile) {
-    cardHolds(imageOf({6 << 20}));
-    CancelAt progress(1);
-    const CardReadResult r = CardReader(devices).ReadImage(card, out(), &progress);
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(r.error, "Чтение прервано");
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename(), "sdb") << "left behind";
+    // Stopped on the way, and stopped during a small card's only chunk:
+    // the cancel that comes before the file takes its name counts too.
+    const std::string big = imageOf({6 << 20}), small = imageOf({1000});
+    for (const auto& [image, cancelAt] : {std::pair{big, uint64_t{1}}, std::pair{small, uint64_t(small.size())}}) {
+        SCOPED_TRACE(image.size());
+        cardHolds(image);
+        CancelAt progress(cancelAt);
+        const CardReadResult r = CardReader(devices).ReadImage(card, out(), &progress);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.error, "Чтение прервано");
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename(), "sdb") << "left behind";
+    }
 }
 
 }  // namespace

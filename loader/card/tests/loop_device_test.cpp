@@ -190,5 +190,25 @@ TEST_F(LoopTest, NodeLeadingToAnotherDeviceIsRefusedNamingIt) {
     (void)sdyLoop;
 }
 
+// A device node inside the tree, so nothing leads out of it, yet of another
+// card of the very same size: the device number tells them apart.
+TEST_F(LoopTest, SameSizeNodeOfAnotherCardIsRefused) {
+    NEED_LOOP(sdy);
+    NEED_LOOP(sdz);
+    struct stat st {};
+    ASSERT_EQ(::stat(sdzLoop->path.c_str(), &st), 0);
+    const std::string node = tree->root() + "/dev/sdy";
+    std::filesystem::remove(node);
+    if (::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev) != 0)
+        GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+    platform::SysfsBlockDevices devices(tree->root());
+    platform::testing::ScriptedMessageBox box;
+    EXPECT_FALSE(CardWriter(devices, box).WriteImageToCard(image(4096), listed(devices, "sdy")));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Устройство недоступно\n/dev/sdy - другое устройство (" + sdzLoop->devNumber +
+                                     ", а не " + sdyLoop->devNumber + ")");
+    EXPECT_EQ(ReadDevice(sdzLoop->path, 4096), std::string(4096, '\0'));
+}
+
 }  // namespace
 }  // namespace loader::card

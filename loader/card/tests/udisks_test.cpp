@@ -155,6 +155,33 @@ TEST_F(UDisksTest, WhatIsHandedOverMustBeTheDeviceJudged) {
     EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0 quiet\n");
 }
 
+// ... and a block device of the same size is not enough: it must carry the
+// judged card's device number.
+TEST_F(UDisksTest, SameSizeDeviceHandedOverIsRefused) {
+    auto& bus = PrivateBus::instance();
+    if (!bus.ready) GTEST_SKIP() << bus.why;
+    std::string why;
+    auto card = testing::LoopDevice::Attach(tree.root() + "/card.img", 8 << 20, &why);
+    auto other = card ? testing::LoopDevice::Attach(tree.root() + "/other.img", 8 << 20, &why) : nullptr;
+    if (!other) GTEST_SKIP() << "no loop device: " << why;
+    std::ofstream(bus.log, std::ios::trunc);
+    std::filesystem::remove(bus.cardFile);
+    std::filesystem::create_symlink(other->path, bus.cardFile);
+    tree.addDisk({.name = "sdx", .sectors = (8 << 20) / 512, .devNumber = card->devNumber});
+    platform::UDisksBlockDevices devices(tree.root());
+    const std::string image = tree.root() + "/card.bix";
+    std::ofstream(image, std::ios::binary) << testing::CardImageOfSize(0);
+    for (const auto& d : devices.list()) {
+        CardWriter writer(devices, box);
+        EXPECT_FALSE(writer.WriteImageToCard(image, d));
+    }
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "Устройство недоступно\n/dev/sdx - другое устройство (" + other->devNumber +
+                                     ", а не " + card->devNumber + ")");
+    EXPECT_EQ(readAll(other->path), std::string(8 << 20, '\0'));
+    EXPECT_EQ(readAll(bus.log), "OpenDevice sdx r excl=0 quiet\n");
+}
+
 // A user who may not read the card reads it through udisks2, read-only,
 // without unmounting or rescanning anything.
 TEST_F(UDisksTest, CardIsReadThroughUDisksWithoutBeingOpenedForWriting) {

@@ -49,7 +49,8 @@ protected:
         const std::string bad = "x\n\x1b[2Jy";
         const std::string shown = "x\\n\\x1b[2Jy";
         return {
-            {"build", "output", dir + "/out.bix", {"--model", "A", voice}, 0, "out.bix: 1 voices, Тарвел-А\n",
+            // A value with '=' in it is whole in every form: "--output=x=y.bix".
+            {"build", "output", dir + "/x=y.bix", {"--model", "A", voice}, 0, "/x=y.bix: 1 voices, Тарвел-А\n",
              {"--model", "A", dir + "/" + bad + ".trv", "--output", dir + "/o.bix"}, shown + ".trv"},
             {"inspect", "png", dir + "/png", {imageB}, 0, "pictures written to",
              {dir + "/" + bad + ".bix"}, shown + ".bix"},
@@ -115,6 +116,38 @@ TEST_F(GrammarTest, EveryVerbTakesEveryFormAndEscapesWhatItPrints) {
     }
 }
 
+// Every verb declares the arguments that are no options, and the parser
+// counts them: one missing or one too many is one line naming it, then the
+// verb's usage, exit 2, nothing done.
+TEST_F(GrammarTest, EveryVerbChecksHowManyArgumentsItGets) {
+    const std::string root = tree.root();
+    const std::string out = dir + "/none";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"inspect"}, "no image given"},
+        {{"inspect", imageA, imageB}, "unexpected argument " + imageB},
+        {{"play", "--seconds", "1"}, "no voice file given"},
+        {{"play", voice, "x\x1b[2J"}, "unexpected argument x\\x1b[2J"},
+        {{"devices", "--sysroot", root, "sdb"}, "unexpected argument sdb"},
+        {{"write", "--sysroot", root, "--device", "sdb", "--yes"}, "no image given"},
+        {{"write", "--sysroot", root, "--device", "sdb", imageA, imageB, "--yes"}, "unexpected argument " + imageB},
+        {{"read", "--sysroot", root, "--device", "sdb"}, "no image file given"},
+        {{"read", "--sysroot", root, "--device", "sdb", out, out + "2"}, "unexpected argument " + out + "2"},
+        {{"extract", imageA, imageB, "--to", out}, "unexpected argument " + imageB},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = sndload(c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " -> " + r.err);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("sndload: " + c.message + "\nusage: sndload " + c.args.front() + " ", 0), 0u);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + "2"));
+}
+
 // Old names in Windows-1251 are no UTF-8: each reaches the file system as
 // it is, so two of them never land on one file.
 TEST_F(GrammarTest, NamesThatAreNoUtf8AreCarriedAsBytes) {
@@ -122,10 +155,12 @@ TEST_F(GrammarTest, NamesThatAreNoUtf8AreCarriedAsBytes) {
     const std::string bird = dir + "/\xCF\xF2\xE8\xF6\xE0.bix";  // "Птица"
     const std::string cat = dir + "/\xCA\xEE\xF8\xEA\xE0.bix";   // "Кошка"
     std::filesystem::copy_file(voice, owl);
-    for (const std::string& image : {bird, cat}) {
+    // Printed, they are shown byte by byte: no terminal takes them apart.
+    for (const auto& [image, shown] : {std::pair{bird, dir + "/\\xcf\\xf2\\xe8\\xf6\\xe0.bix"},
+                                       std::pair{cat, dir + "/\\xca\\xee\\xf8\\xea\\xe0.bix"}}) {
         const CliRun r = sndload({"build", "--model", "A", owl, "--output=" + image});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, image + ": 1 voices, Тарвел-А\n");
+        EXPECT_EQ(r.out, shown + ": 1 voices, Тарвел-А\n");
     }
     EXPECT_TRUE(Exists(bird));
     EXPECT_TRUE(Exists(cat));

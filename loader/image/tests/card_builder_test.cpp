@@ -267,6 +267,7 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         bool cancel, deleteVoice, negativeLength, negativeSamples, cutHeader, hugeImage, fullDisk;
         const char* message;  // start of the message; nullptr: none
         bool tooManySamples = false, shortData = false, fifoVoice = false;
+        bool cancelAfterLastVoice = false;
     };
     const Case cases[] = {
         {"Esc", true, false, false, false, false, false, false, nullptr},
@@ -283,6 +284,9 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
          "Файл ", false, true},
         {"FIFO as a voice", false, false, false, false, false, false, false,
          "Файл ", false, false, true},
+        // Esc while the last voice and the pictures go in: no image either.
+        {"Esc after the last voice", false, false, false, false, false, false, false, nullptr, false, false, false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,6 +321,7 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         platform::testing::ScriptedMessageBox box;
         ScriptedObserver observer;
         if (c.cancel) observer.cancelAtRow = 2;
+        if (c.cancelAfterLastVoice) observer.cancelAtRow = 4;
         if (c.deleteVoice) observer.deleteAtRow2 = voices[1].path;
         CardImageBuilder builder(box, &observer);
         {
@@ -348,6 +353,7 @@ TEST(CardImageBuilder, FailuresLeaveNoFileAndKeepAnOlderOne) {
         // Header problems and oversize images are refused before writing.
         EXPECT_EQ(opened, !(c.negativeLength || c.negativeSamples || c.cutHeader || c.hugeImage ||
                             c.tooManySamples || c.shortData || c.fifoVoice));
+        if (c.cancelAfterLastVoice) EXPECT_EQ(observer.row, 3);
         if (c.cancel) {
             EXPECT_EQ(observer.row, 1);
             EXPECT_EQ(observer.calls,

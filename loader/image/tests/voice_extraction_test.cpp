@@ -322,6 +322,7 @@ TEST(VoiceExtraction, FailuresAndCancelLeaveTheFolderEmpty) {
     const Case cases[] = {
         {"Esc in a new folder", false, 150000, 0, "Извлечение прервано"},
         {"Esc in an empty folder", true, 150000, 0, "Извлечение прервано"},
+        {"Ctrl+C during the last voice", true, 500000, 0, "Извлечение прервано"},
         {"disk full", true, 0, 150000, "Ошибка записи файла: "},
     };
     for (const Case& c : cases) {
