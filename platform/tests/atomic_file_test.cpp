@@ -242,6 +242,7 @@ TEST(AtomicFile, ExclusiveFileNeverReplacesANameThatIsThere) {
     EXPECT_EQ(st.st_nlink, 1u) << "no second name left";
     EXPECT_EQ(FolderEntries(dir), (std::set<std::string>{"01.trv", "03.trv"}));
     fs::remove_all(dir);
+}
 
 // The rename itself refused: a file bind-mounted over the target cannot be
 // replaced. The commit says so, the old file stays, no temporary is left.
