@@ -2,6 +2,9 @@
 // `sndload extract` takes them out into a folder. Whatever the bytes, either
 // nothing is kept, or every voice file rebuilds exactly the record it came
 // from, spanning the same blocks, and the list names the files in order.
+// `inspect` and `extract` judge the bytes alike: the report says
+// "consistent" exactly when the voices come out, and otherwise extract
+// refuses with the fault the report names.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/image/card_contents.h"
+#include "loader/image/card_directory.h"
+#include "loader/image/card_image_report.h"
 #include "loader/image/memory_image_reader.h"
 #include "loader/image/voice_extraction.h"
 #include "voice/voice_file.h"
@@ -53,21 +57,26 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const image::MemoryImageReader reader(data, size);
-    const auto read = image::ReadCardContents(reader, image::ImageMedium::File);
-    if (read.status != image::CardContentsRead::Status::Ok) {
-        if (read.status == image::CardContentsRead::Status::Damaged && read.reason.empty()) std::abort();
-        return 0;
-    }
+    const auto read = image::DecodeCardDirectory(reader, image::ImageMedium::File);
+    const std::string report = image::FormatInspection(read);
+    const bool consistent = report.size() >= 11 && report.compare(report.size() - 11, 11, "consistent\n") == 0;
+    if (consistent != read.whole()) std::abort();
+    if (!read.whole() && read.magicOk && image::DirectoryFaultText(read.fault, image::ImageMedium::File).empty())
+        std::abort();
     // Every voice is taken out alike; a few hundred menu pictures per input
     // would only slow the search down.
-    if (read.contents.voiceCount > 8) return 0;
+    if (read.voiceCount > 8) return 0;
     MemorySink sink;
     const ExtractionResult result = ExtractVoices({reader, image::ImageMedium::File, "fuzz.bix"}, sink);
-    if (result.status != ExtractionResult::Status::Done) {
-        if (!sink.files.empty() || result.error.empty()) std::abort();
+    if (!consistent) {
+        // Refused before anything is written, with the fault inspect found.
+        if (result.status == ExtractionResult::Status::Done || !sink.files.empty() ||
+            result.error != image::ImageProblemText(read, image::ImageMedium::File, "fuzz.bix"))
+            std::abort();
         return 0;
     }
-    const auto names = ExtractedVoiceNames(read.contents.voices.size());
+    if (result.status != ExtractionResult::Status::Done) std::abort();
+    const auto names = ExtractedVoiceNames(read.voices.size());
     std::string list;
     std::size_t skipped = 0;
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -86,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (file.size() < voice::kVoiceHeaderSize) std::abort();
         const auto header = voice::VoiceFileHeader::fromBytes(
             {reinterpret_cast<const uint8_t*>(file.data()), voice::kVoiceHeaderSize});
-        const auto& record = read.contents.voices[k];
+        const auto& record = read.voices[k];
         if (!header.magicOk || header.dataLength < 0 ||
             uint64_t(header.dataLength) != file.size() - voice::kVoiceHeaderSize ||
             uint32_t(header.sampleCount) != record.sampleCount || header.encoding != record.encoding ||
@@ -102,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (std::memcmp(rebuilt.data(), data + uint64_t{record.startBlock} * BlockSize, rebuilt.size()) != 0)
             std::abort();
         const bool picture = sink.files.count(names[k].substr(0, names[k].size() - 4) + ".png") > 0;
-        if (picture != (read.contents.model == image::DeviceModel::TarvelB)) std::abort();
+        if (picture != (read.model == image::DeviceModel::TarvelB)) std::abort();
     }
     if (sink.files.at("voices.txt") != list) std::abort();
     if (result.skipped.size() != skipped) std::abort();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "loader/image/card_directory.h"
 #include "loader/image/card_image_report.h"
 #include "loader/image/file_image_reader.h"
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::abort();
     const auto reader = loader::image::FileImageReader::Open(path);
     if (!reader || reader->size() != size) std::abort();
-    const auto image = loader::image::InspectCardImage(*reader);
+    const auto image = loader::image::DecodeCardDirectory(*reader, loader::image::ImageMedium::File);
     if (image.sizeBytes != size) std::abort();
     loader::image::FormatInspection(image);
     return 0;

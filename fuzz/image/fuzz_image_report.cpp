@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const loader::image::MemoryImageReader reader(data, size);
-    const auto image = loader::image::InspectCardImage(reader);
+    const auto image = loader::image::DecodeCardDirectory(reader, loader::image::ImageMedium::File);
     const std::string report = loader::image::FormatInspection(image);
     return report.empty() ? 1 : 0;
 }

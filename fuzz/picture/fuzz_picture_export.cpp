@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 #include "loader/image/memory_image_reader.h"
 #include "loader/image/picture_export.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace loader::image;
     const MemoryImageReader reader(data, size);
-    InspectedImage image = InspectCardImage(reader);
+    const CardDirectory image = DecodeCardDirectory(reader, ImageMedium::File);
     // Pictures are drawn for every image that claims the screen model, even
     // an inconsistent one, so the picture code sees the worst.
     if (image.model != DeviceModel::TarvelB) return 0;

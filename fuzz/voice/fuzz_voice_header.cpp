@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "loader/image/card_builder.h"
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 #include "loader/image/card_layout.h"
 #include "loader/image/memory_image_reader.h"
 #include "voice/voice_file.h"
@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::memcpy(record + 4, data + voice::kVoiceHeaderSize, have);
     std::memset(record + 4 + have, 0xFF, std::size_t(d) - have);
 
-    const InspectedImage inspected = InspectCardImage(MemoryImageReader(image));
-    if (!inspected.problems.empty()) std::abort();
+    if (!DecodeCardDirectory(MemoryImageReader(image), ImageMedium::File).whole()) std::abort();
     return 0;
 }

@@ -78,13 +78,12 @@ CardReadResult CardReader::ReadImage(const platform::BlockDevice& card, const st
     CardReadResult result;
     auto source = OpenCard(card, &result.error);
     if (!source) return result;
-    const image::CardContentsRead read = image::ReadCardContents(*source, image::ImageMedium::Card);
-    if (read.status != image::CardContentsRead::Status::Ok) {
-        result.error = ImageProblemText(read, image::ImageMedium::Card, card.path);
+    result.contents = image::DecodeCardDirectory(*source, image::ImageMedium::Card);
+    if (!result.contents.whole()) {
+        result.error = image::ImageProblemText(result.contents, image::ImageMedium::Card, card.path);
         return result;
     }
-    result.contents = read.contents;
-    result.bytes = read.contents.endBlock * image::BlockSize;
+    result.bytes = result.contents.endBlock * image::BlockSize;
 
     platform::AtomicFile file;
     if (!file.open(path)) {

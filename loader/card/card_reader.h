@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "loader/image/card_contents.h"
+#include "loader/image/card_directory.h"
 #include "platform/devices/block_devices.h"
 #include "platform/jobs/job_runner.h"
 
@@ -38,7 +38,7 @@ struct CardReadResult {
     bool ok = false;
     bool cancelled = false;
     std::string error;  // the user's message when not ok
-    image::CardContents contents;
+    image::CardDirectory contents;
     uint64_t bytes = 0;  // the image's length
 };
 

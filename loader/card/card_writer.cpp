@@ -13,8 +13,7 @@
 #include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_reader.h"
-#include "loader/image/card_contents.h"
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 #include "loader/image/card_layout.h"
 #include "loader/image/file_image_reader.h"
 #include "platform/ui/console_output.h"
@@ -58,9 +57,10 @@ std::string ImageFileRefusal(const std::string& path) {
     // device.
     const auto reader = image::FileImageReader::Open(path);
     if (!reader) return kBadImageFile;
-    const image::InspectedImage inspected = image::InspectCardImage(*reader);
-    if (!inspected.magicOk) return kBadImageFile;
-    if (!inspected.problems.empty()) return std::string(kNotCardImage) + ": " + inspected.problems.front();
+    const image::CardDirectory directory = image::DecodeCardDirectory(*reader, image::ImageMedium::File);
+    if (!directory.magicOk) return kBadImageFile;
+    if (!directory.whole())
+        return std::string(kNotCardImage) + ": " + image::DirectoryFaultText(directory.fault, image::ImageMedium::File);
     return {};
 }
 
@@ -207,14 +207,15 @@ bool CardWriter::askAboutContent(const platform::BlockDevice& card, platform::De
             return false;
         }
         const CardImageSource source(file, card.sectors * kSector);
-        const image::CardContentsRead read = image::ReadCardContents(source, image::ImageMedium::Card);
+        const image::CardDirectory read = image::DecodeCardDirectory(source, image::ImageMedium::Card);
         // An image without voices holds nothing of the user's.
-        if (read.status == image::CardContentsRead::Status::Ok && read.contents.voiceCount == 0) return true;
-        if (read.status == image::CardContentsRead::Status::Ok)
-            return confirm(device + "голоса: " + std::to_string(read.contents.voiceCount) + ", " +
-                               image::ModelName(read.contents.model) + "\n Продолжить?",
+        if (read.whole() && read.voiceCount == 0) return true;
+        if (read.whole())
+            return confirm(device + "голоса: " + std::to_string(read.voiceCount) + ", " +
+                               image::ModelName(*read.model) + "\n Продолжить?",
                            card, platform::Buttons::YesNo);
-        return confirm(device + "повреждённый образ карты (" + platform::EscapeControlChars(read.reason) +
+        return confirm(device + "повреждённый образ карты (" +
+                           platform::EscapeControlChars(image::DirectoryFaultText(read.fault, image::ImageMedium::Card)) +
                            ")\n Продолжить?",
                        card, platform::Buttons::YesNo);
     }

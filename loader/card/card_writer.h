@@ -48,7 +48,7 @@ uint64_t CheckImageFile(const std::string& path);
 // without the mark gets kBadImageFile; one with the mark whose header,
 // directory or records do not hold together (a voice file, a cut or damaged
 // image) gets "Файл не является образом карты: " and the first fault found,
-// as `sndload inspect` names it.
+// in the user's words (the fault `sndload inspect` finds).
 std::string ImageFileRefusal(const std::string& path);
 
 // What of the image lies at offset, as a failed read-back names it: "голос 7

@@ -66,9 +66,9 @@ void VoiceImport::AddVoicesFromImage() {
     }
     // A file that holds no image, or a damaged one, is told before the user
     // is asked for a folder.
-    const auto read = image::ReadCardContents(*reader, image::ImageMedium::File);
-    if (read.status != image::CardContentsRead::Status::Ok) {
-        error(ImageProblemText(read, image::ImageMedium::File, path));
+    const auto read = image::DecodeCardDirectory(*reader, image::ImageMedium::File);
+    if (!read.whole()) {
+        error(image::ImageProblemText(read, image::ImageMedium::File, path));
         return;
     }
     const std::string folder = chooseFolder(std::filesystem::path(path).stem().string());
@@ -97,9 +97,9 @@ void VoiceImport::AddVoicesFromCard() {
             error(problem);
             return;
         }
-        const auto read = image::ReadCardContents(*source, image::ImageMedium::Card);
-        if (read.status != image::CardContentsRead::Status::Ok) {
-            error(ImageProblemText(read, image::ImageMedium::Card, card->path));
+        const auto read = image::DecodeCardDirectory(*source, image::ImageMedium::Card);
+        if (!read.whole()) {
+            error(image::ImageProblemText(read, image::ImageMedium::Card, card->path));
             return;
         }
     }

@@ -39,7 +39,7 @@ int RunInspect(const Args& args, Console& console) {
             << '\n';
         return kExitFailed;
     }
-    const image::InspectedImage inspected = image::InspectCardImage(*reader);
+    const image::CardDirectory inspected = image::DecodeCardDirectory(*reader, image::ImageMedium::File);
     // A device or file holding no card image at all gets no report of
     // nonsense figures: one line names it.
     if (!inspected.magicOk) {
@@ -49,7 +49,7 @@ int RunInspect(const Args& args, Console& console) {
     }
     out << image::FormatInspection(inspected);
     out.flush();
-    if (!inspected.problems.empty()) return kExitFailed;
+    if (!inspected.whole()) return kExitFailed;
     if (!pngDir.empty()) {
         const auto app = EnsureApplication(QtNeeds::Gui);
         std::vector<std::string> written;

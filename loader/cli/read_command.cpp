@@ -52,7 +52,7 @@ int RunRead(const Args& args, Console& console) {
         return kExitFailed;
     }
     console.out << platform::EscapeControlChars(output) << ": " << result.contents.voiceCount << " voices, "
-                << image::ModelName(result.contents.model) << ", " << result.bytes << " bytes\n";
+                << image::ModelName(*result.contents.model) << ", " << result.bytes << " bytes\n";
     console.out.flush();
     return kExitDone;
 }

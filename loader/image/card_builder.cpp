@@ -13,7 +13,7 @@
 #include <optional>
 #include <span>
 
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_layout.h"
 #include "loader/image/pictures/screen_bitmap.h"
 #include "loader/resources/voices/builtin_voices.h"
 #include "platform/files/atomic_file.h"

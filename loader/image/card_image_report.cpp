@@ -1,12 +1,14 @@
 #include "loader/image/card_image_report.h"
 
-#include <array>
-#include <cstring>
+#include <cstdio>
 #include <sstream>
 
 namespace loader::image {
 
 namespace {
+
+using Fault = DirectoryFault::Kind;
+using Note = DirectoryNote::Kind;
 
 const char* encodingName(uint8_t encoding) {
     switch (encoding) {
@@ -17,158 +19,94 @@ const char* encodingName(uint8_t encoding) {
     }
 }
 
-const char* kindName(InspectedEntry::Kind kind) {
-    switch (kind) {
-    case InspectedEntry::Kind::Voice: return "voice";
-    case InspectedEntry::Kind::Function: return "function";
-    case InspectedEntry::Kind::AlarmSound: return "alarm";
-    case InspectedEntry::Kind::TimerSound: return "timer";
+std::string entryText(uint32_t k) { return "entry " + std::to_string(k) + ": "; }
+
+std::string startText(const DirectoryFault& f) {
+    return entryText(f.entry) + "start block " + std::to_string(f.found) + ", expected " + std::to_string(f.expected);
+}
+
+std::string faultText(const CardDirectory& d) {
+    const DirectoryFault& f = d.fault;
+    switch (f.kind) {
+    case Fault::None: return {};
+    case Fault::Cut:
+        return f.expected == kEntrySize
+                   ? "the file is shorter than its header (16 bytes)"
+                   : "the file has " + std::to_string(f.found) + " blocks, the image needs " +
+                         std::to_string(f.expected) + " before its first record";
+    case Fault::PartialBlock: return "the size is not a whole number of blocks";
+    case Fault::NoModel: return "entry count " + std::to_string(f.found) + " fits neither model";
+    case Fault::BadFunctionEntry: return entryText(f.entry) + "unexpected function code";
+    case Fault::TooManyVoices:
+        return std::to_string(f.found) + " voices, more than " + ModelName(*d.model) + " holds (" +
+               std::to_string(f.expected) + ")";
+    case Fault::NameAreaStart: return "name area start is " + std::to_string(f.found) + ", not 256";
+    case Fault::BeforeVoiceArea:
+        return entryText(f.entry) + "start block " + std::to_string(f.found) + " lies before the records (block " +
+               std::to_string(f.expected) + ")";
+    case Fault::PastEnd: return entryText(f.entry) + "the record runs past the end of the file";
+    case Fault::SameStart:
+        return "entries " + std::to_string(f.entry) + " and " + std::to_string(f.other) + " start at the same block " +
+               std::to_string(f.found);
+    case Fault::Overlap:
+    case Fault::GapBeforeFirst: return startText(f);
+    case Fault::PrefixMismatch:
+        return entryText(f.entry) + "the record does not start with the entry's sample count and encoding";
+    case Fault::NamePicture: return entryText(f.entry) + "the menu item pictures have no valid size";
     }
-    return "?";
+    return {};
+}
+
+std::string noteText(const DirectoryNote& n) {
+    switch (n.kind) {
+    case Note::UnknownEncoding: return entryText(n.entry) + "unknown encoding " + std::to_string(n.encoding);
+    case Note::LongerRecord:
+        return entryText(n.entry) + "the record before is " + std::to_string(n.blocks) +
+               " blocks longer than its samples need";
+    case Note::LongerLastRecord:
+        return "the last record is " + std::to_string(n.blocks) + " blocks longer than its samples need";
+    case Note::PastImage: return "the file goes on " + std::to_string(n.blocks) + " blocks past the directory";
+    case Note::NameAreaStart: return "name area start is " + std::to_string(n.blocks) + ", not 256";
+    }
+    return {};
+}
+
+void recordLine(std::ostream& out, const CardRecord& r, const char* kind) {
+    char line[160];
+    const uint64_t ms = uint64_t{r.sampleCount} * 20 / 441;
+    std::snprintf(line, sizeof line, "%5u  %-8s  %6u  %7u  %-8s  %llu\n", r.entry, kind, r.startBlock, r.sampleCount,
+                  encodingName(r.encoding), static_cast<unsigned long long>(ms));
+    out << line;
 }
 
 }  // namespace
 
-std::optional<uint64_t> RecordDataLength(uint32_t sampleCount, uint8_t encoding) {
-    switch (encoding) {
-    case 0: return (uint64_t{sampleCount} + 1) / 2;
-    case 1: return uint64_t{sampleCount};
-    case 2: return uint64_t{sampleCount} * 2;
-    default: return std::nullopt;
-    }
-}
-
-InspectedImage InspectCardImage(const ImageReader& reader) {
-    InspectedImage result;
-    result.sizeBytes = reader.size();
-    auto problem = [&](std::string text) { result.problems.push_back(std::move(text)); };
-
-    std::array<uint8_t, kDirectoryEntryArea> dir{};
-    if (!reader.read(0, dir.data(), dir.size())) {
-        problem("the file is shorter than the directory (16384 bytes)");
-        // Still show what the header says, if there is one.
-        if (!reader.read(0, dir.data(), 16)) return result;
-    }
-    result.magicOk = HasImageMagic(dir);
-    if (!result.magicOk) problem("no TRVL magic at offset 0");
-    result.voiceCount = GetUint16(dir.data() + 4);
-    result.entryCount = GetUint16(dir.data() + 6);
-    result.nameAreaStart = GetUint24(dir.data() + 8);
-    if (result.sizeBytes % BlockSize != 0) problem("the size is not a whole number of blocks");
-    if (!result.problems.empty() && result.sizeBytes < kDirectoryEntryArea) return result;
-
-    const uint32_t v = result.voiceCount;
-    if (result.entryCount == v) {
-        result.model = DeviceModel::TarvelA;
-    } else if (result.entryCount == v + kFunctionEntries) {
-        result.model = DeviceModel::TarvelB;
-    } else {
-        problem("entry count " + std::to_string(result.entryCount) + " fits neither model");
-        return result;
-    }
-    const bool screen = *result.model == DeviceModel::TarvelB;
-    const uint32_t slots = screen ? result.entryCount + 2 : v;
-    if ((1 + uint64_t{slots}) * kEntrySize > kDirectoryEntryArea) {
-        problem("the directory does not fit in 16384 bytes");
-        return result;
-    }
-    if (result.nameAreaStart != kNameAreaStart)
-        problem("name area start is " + std::to_string(result.nameAreaStart) + ", not 256");
-
-    uint64_t expected = FirstDataBlock(*result.model, v);
-    bool chainKnown = true;
-    const uint64_t fileBlocks = result.sizeBytes / BlockSize;
-    for (uint32_t k = 1; k <= slots; ++k) {
-        const uint8_t* raw = dir.data() + kEntrySize * k;
-        InspectedEntry entry;
-        entry.index = k;
-        const std::string where = "entry " + std::to_string(k) + ": ";
-        if (k > v && k <= v + kFunctionEntries && screen) {
-            entry.kind = InspectedEntry::Kind::Function;
-            entry.functionCode = raw[0];
-            if (raw[0] != 16 + 2 * (k - v)) problem(where + "unexpected function code");
-            result.entries.push_back(entry);
-            continue;
-        }
-        if (k > v) {
-            entry.kind = k == result.entryCount + 1 ? InspectedEntry::Kind::AlarmSound
-                                                    : InspectedEntry::Kind::TimerSound;
-        }
-        entry.startBlock = GetUint24(raw);
-        entry.sampleCount = (0x1000000u - GetUint24(raw + 3)) & 0xFFFFFFu;
-        entry.encoding = raw[6];
-        result.entries.push_back(entry);
-
-        // The first record starts right after the directory. A later one may
-        // start further on: the voice before it carried more data than its
-        // samples need (the builder copies a voice file's data whole), or its
-        // encoding is unknown and so is its length.
-        const bool firstRecord = expected == FirstDataBlock(*result.model, v);
-        if (entry.startBlock < expected || (firstRecord && entry.startBlock != expected)) {
-            problem(where + "start block " + std::to_string(entry.startBlock) + ", expected " +
-                    std::to_string(expected));
-        } else if (entry.startBlock > expected && chainKnown) {
-            result.notes.push_back(where + "the record before is " +
-                                   std::to_string(entry.startBlock - expected) +
-                                   " blocks longer than its samples need");
-        }
-        const auto length = RecordDataLength(entry.sampleCount, entry.encoding);
-        chainKnown = length.has_value();
-        if (!length) {
-            // The builder copies such a voice's data as its file gives it; its
-            // record reaches up to the next record or the end of the image.
-            result.notes.push_back(where + "unknown encoding " + std::to_string(entry.encoding));
-        }
-        const uint64_t blocks = RecordBlocks(length ? *length : 0);
-        if (uint64_t{entry.startBlock} + blocks > fileBlocks) {
-            problem(where + "the record runs past the end of the file");
-            return result;
-        }
-        std::array<uint8_t, 4> prefix{};
-        if (!reader.read(uint64_t{entry.startBlock} * BlockSize, prefix.data(), prefix.size()) ||
-            std::memcmp(prefix.data(), raw + 3, 4) != 0)
-            problem(where + "the record does not start with the entry's sample count and encoding");
-        expected = uint64_t{entry.startBlock} + blocks;
-    }
-    if (expected > fileBlocks) {
-        problem("the last record ends at block " + std::to_string(expected) +
-                " but the file has " + std::to_string(fileBlocks) + " blocks");
-    } else if (expected < fileBlocks && chainKnown) {
-        result.notes.push_back("the last record is " + std::to_string(fileBlocks - expected) +
-                               " blocks longer than its samples need");
-    }
-    return result;
-}
-
-std::string FormatInspection(const InspectedImage& image) {
+std::string FormatInspection(const CardDirectory& d) {
     std::ostringstream out;
-    out << "magic          " << (image.magicOk ? "TRVL" : "missing") << "\n";
-    out << "model          " << (image.model ? ModelName(*image.model) : "unknown") << "\n";
-    out << "voices         " << image.voiceCount << "\n";
-    out << "entries        " << image.entryCount << "\n";
-    out << "name area      " << image.nameAreaStart << "\n";
-    out << "size           " << image.sizeBytes << " bytes, " << image.sizeBytes / BlockSize
-        << " blocks\n";
-    if (!image.entries.empty()) out << "\nentry  kind      start  samples  encoding  ms\n";
-    for (const InspectedEntry& e : image.entries) {
-        char line[160];
-        if (e.kind == InspectedEntry::Kind::Function) {
-            std::snprintf(line, sizeof line, "%5u  %-8s  code %u\n", e.index, kindName(e.kind),
-                          unsigned{e.functionCode});
-        } else {
-            const uint64_t ms = uint64_t{e.sampleCount} * 20 / 441;
-            std::snprintf(line, sizeof line, "%5u  %-8s  %6u  %7u  %-8s  %llu\n", e.index,
-                          kindName(e.kind), e.startBlock, e.sampleCount,
-                          encodingName(e.encoding), static_cast<unsigned long long>(ms));
-        }
+    out << "magic          " << (d.magicOk ? "TRVL" : "missing") << "\n";
+    out << "model          " << (d.model ? ModelName(*d.model) : "unknown") << "\n";
+    out << "voices         " << d.voiceCount << "\n";
+    out << "entries        " << d.entryCount << "\n";
+    out << "name area      " << d.nameAreaStart << "\n";
+    out << "size           " << d.sizeBytes << " bytes, " << d.sizeBytes / BlockSize << " blocks\n";
+    if (!d.voices.empty() || !d.functionCodes.empty() || !d.sounds.empty())
+        out << "\nentry  kind      start  samples  encoding  ms\n";
+    for (const CardRecord& r : d.voices) recordLine(out, r, "voice");
+    for (std::size_t j = 0; j < d.functionCodes.size(); ++j) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%5u  %-8s  code %u\n", unsigned(d.voiceCount + j + 1), "function",
+                      unsigned{d.functionCodes[j]});
         out << line;
     }
+    for (std::size_t i = 0; i < d.sounds.size(); ++i) recordLine(out, d.sounds[i], i == 0 ? "alarm" : "timer");
     out << "\n";
-    for (const std::string& n : image.notes) out << "note: " << n << "\n";
-    if (image.problems.empty()) {
+    for (const DirectoryNote& n : d.notes) out << "note: " << noteText(n) << "\n";
+    if (!d.magicOk) {
+        out << "problem: no TRVL magic at offset 0\n";
+    } else if (d.whole()) {
         out << "consistent\n";
     } else {
-        for (const std::string& p : image.problems) out << "problem: " << p << "\n";
+        out << "problem: " << faultText(d) << "\n";
     }
     return out.str();
 }

@@ -8,6 +8,15 @@ std::string ModelName(DeviceModel model) {
     return model == DeviceModel::TarvelB ? "Тарвел-Б" : "Тарвел-А";
 }
 
+std::optional<uint64_t> RecordDataLength(uint32_t sampleCount, uint8_t encoding) {
+    switch (encoding) {
+    case 0: return (uint64_t{sampleCount} + 1) / 2;
+    case 1: return uint64_t{sampleCount};
+    case 2: return uint64_t{sampleCount} * 2;
+    default: return std::nullopt;
+    }
+}
+
 void PutUint16(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -46,6 +47,9 @@ inline uint32_t FirstDataBlock(DeviceModel model, uint32_t voices) {
 inline uint64_t RecordBlocks(uint64_t dataLength) {
     return (dataLength + 4 + BlockSize - 1) / BlockSize;
 }
+// Data bytes a record of n samples in this encoding holds; nullopt for an
+// encoding the device does not know.
+std::optional<uint64_t> RecordDataLength(uint32_t sampleCount, uint8_t encoding);
 inline uint32_t MaxVoicesFor(DeviceModel model) {
     return model == DeviceModel::TarvelB ? 250 : 99;
 }

@@ -4,7 +4,7 @@
 #include <utility>
 #include <string>
 
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 #include "platform/files/input_file.h"
 
 namespace loader::image {

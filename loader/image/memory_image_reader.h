@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 
 namespace loader::image {
 

@@ -21,7 +21,7 @@ struct PictureAt {
     std::string name;
 };
 
-std::vector<PictureAt> picturesOf(const InspectedImage& image) {
+std::vector<PictureAt> picturesOf(const CardDirectory& image) {
     std::vector<PictureAt> list;
     const char* digitNames[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "colon", "dot"};
     for (uint32_t i = 0; i < 12; ++i) {
@@ -125,7 +125,7 @@ bool WritePng(const QImage& picture, const std::string& path, std::string* error
     return true;
 }
 
-bool RenderPictures(const ImageReader& reader, const InspectedImage& image, int scale,
+bool RenderPictures(const ImageReader& reader, const CardDirectory& image, int scale,
                     std::vector<RenderedPicture>* pictures, std::string* error) {
     if (image.model != DeviceModel::TarvelB) {
         *error = "only a Тарвел-Б image carries pictures";
@@ -139,7 +139,7 @@ bool RenderPictures(const ImageReader& reader, const InspectedImage& image, int 
     return true;
 }
 
-bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
+bool ExportPictures(const ImageReader& reader, const CardDirectory& image,
                     const std::string& dir, int scale, std::vector<std::string>* written,
                     std::string* error) {
     std::vector<RenderedPicture> pictures;

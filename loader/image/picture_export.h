@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 
 namespace loader::image {
 
@@ -29,13 +29,13 @@ bool WritePng(const QImage& picture, const std::string& path, std::string* error
 
 // Every picture of the image, read and checked, in memory; false with
 // *error when a picture lies outside the file or has no valid size.
-bool RenderPictures(const ImageReader& reader, const InspectedImage& image, int scale,
+bool RenderPictures(const ImageReader& reader, const CardDirectory& image, int scale,
                     std::vector<RenderedPicture>* pictures, std::string* error);
 
 // Writes every picture of the image into dir (created if missing); returns
 // the names of the files written, or nullopt-like empty list plus false on
 // a write error.
-bool ExportPictures(const ImageReader& reader, const InspectedImage& image,
+bool ExportPictures(const ImageReader& reader, const CardDirectory& image,
                     const std::string& dir, int scale, std::vector<std::string>* written,
                     std::string* error);
 

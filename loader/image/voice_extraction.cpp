@@ -90,13 +90,12 @@ std::optional<std::string> dataLengthOf(const ExtractionSource& source, const Ca
 }
 
 std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
-    const image::CardContentsRead read = image::ReadCardContents(source.reader, source.medium);
-    if (read.status != image::CardContentsRead::Status::Ok)
-        return ImageProblemText(read, source.medium, source.name);
-    out->model = read.contents.model;
-    const std::vector<std::string> names = ExtractedVoiceNames(read.contents.voices.size());
-    for (std::size_t i = 0; i < read.contents.voices.size(); ++i) {
-        const CardRecord& r = read.contents.voices[i];
+    const image::CardDirectory read = image::DecodeCardDirectory(source.reader, source.medium);
+    if (!read.whole()) return image::ImageProblemText(read, source.medium, source.name);
+    out->model = *read.model;
+    const std::vector<std::string> names = ExtractedVoiceNames(read.voices.size());
+    for (std::size_t i = 0; i < read.voices.size(); ++i) {
+        const CardRecord& r = read.voices[i];
         PlannedVoice v{r, {}};
         v.header.sampleCount = static_cast<int32_t>(r.sampleCount);
         v.header.durationMs = voice::DurationMsFor(v.header.sampleCount);
@@ -112,13 +111,6 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
         if (auto problem = image::VoiceHeaderProblem(v.header, names[i])) {
             out->skipped.push_back(skipped + *problem);
             continue;
-        }
-        if (out->model == image::DeviceModel::TarvelB) {
-            // Checked before anything is written; drawn when it is.
-            QImage picture;
-            std::string error;
-            if (!image::RenderPictureAt(source.reader, nameBlockOf(i), "name", 1, &picture, &error))
-                return damaged("картинка голоса " + std::to_string(i + 1) + " повреждена");
         }
         out->voices.push_back(v);
         out->numbers.push_back(i);
@@ -370,18 +362,6 @@ std::optional<std::string> folderProblem(const std::string& folder, bool* exists
 }
 
 }  // namespace
-
-std::string ImageProblemText(const image::CardContentsRead& read, image::ImageMedium medium,
-                             const std::string& name) {
-    switch (read.status) {
-    case image::CardContentsRead::Status::Ok: return {};
-    case image::CardContentsRead::Status::NoImage:
-        return medium == image::ImageMedium::Card ? std::string("На карте нет образа")
-                                                  : "Файл " + name + " - не образ карты";
-    case image::CardContentsRead::Status::Damaged: return damaged(read.reason);
-    }
-    return {};
-}
 
 std::vector<std::string> ExtractedVoiceNames(std::size_t count) {
     const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/image/card_contents.h"
+#include "loader/image/card_directory.h"
 #include "platform/jobs/job_runner.h"
 
 namespace loader {
@@ -67,12 +67,6 @@ struct ExtractionResult {
 };
 
 extern const char* const kExtractionCancelled;  // "Извлечение прервано"
-
-// The user's message for an image that is missing or damaged ("На карте
-// нет образа", "Файл <name> - не образ карты", "Образ повреждён: <reason>");
-// empty when it was read.
-std::string ImageProblemText(const image::CardContentsRead& read, image::ImageMedium medium,
-                             const std::string& name);
 
 // The voice file names for count voices: two digits at least, as many as
 // count has.

@@ -1,5 +1,5 @@
 #include "loader/image/card_builder.h"
-#include "loader/image/card_image_report.h"
+#include "loader/image/card_directory.h"
 #include "loader/image/card_layout.h"
 
 namespace loader::image {

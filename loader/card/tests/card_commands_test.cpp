@@ -114,7 +114,7 @@ TEST_F(CommandsTest, ReadyImageIsCheckedBeforeItIsWritten) {
     EXPECT_EQ(box.shown.back().caption, "Ошибка");
     // A voice file carries the same mark.
     EXPECT_EQ(write("voice.bix", "TRVL" + std::string(5000, 'v')),
-              "Файл не является образом карты: the file is shorter than the directory (16384 bytes)");
+              "Файл не является образом карты: образ обрезан");
     EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
     const std::string good = testing::CardImageOfSize(5000);
     EXPECT_EQ(write("good.bie", good), "Готово");

@@ -1,8 +1,9 @@
 #pragma once
 // Card images for the card tests, laid out as the builder lays them out:
 // header, directory, and the voice records one after another from the first
-// data block. The screen model's pictures are left 0xFF; nothing that reads
-// an image back looks at them.
+// data block. Of the screen model's pictures only the voices' menu items
+// are drawn, one dark pixel each (what reads an image back checks their
+// size); the rest are left 0xFF.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -30,6 +31,8 @@ inline std::string CardImageBytes(image::DeviceModel model, const std::vector<in
     auto* dir = reinterpret_cast<uint8_t*>(bytes.data());
     image::WriteCardImageHeader(dir, v, entries);
     for (uint32_t j = 1; screen && j <= image::kFunctionEntries; ++j) dir[16 * (v + j)] = uint8_t(16 + 2 * j);
+    for (uint32_t picture = 0; screen && picture < 2 * v; ++picture)
+        bytes.replace(std::size_t(image::kNameAreaStart + picture) * BlockSize, 3, std::string("\x01\x01\x00", 3));
     std::mt19937 random(seed);
     uint32_t next = image::FirstDataBlock(model, v);
     std::string data;

@@ -688,9 +688,9 @@ TEST_F(WriterTest, OnlyWholeImagesReachTheCard) {
     std::string cut = testing::CardImageBytes(image::DeviceModel::TarvelA, {5000});
     cut.resize(cut.size() - 1024);
     const std::pair<std::string, std::string> cases[] = {
-        {overlapping, "Файл не является образом карты: entry 2: start block 65, expected 66"},
-        {voice, "Файл не является образом карты: the size is not a whole number of blocks"},
-        {cut, "Файл не является образом карты: entry 1: the record runs past the end of the file"},
+        {overlapping, "Файл не является образом карты: данные записи 1 длиннее её места"},
+        {voice, "Файл не является образом карты: образ обрезан"},
+        {cut, "Файл не является образом карты: запись 1 выходит за конец образа"},
         {"TRV", "Файл неправильный"},
     };
     for (const auto& [bytes, message] : cases) {

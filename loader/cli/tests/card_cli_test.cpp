@@ -104,8 +104,8 @@ TEST_F(CardCliTest, WhatIsNoWholeImageIsRefusedBeforeAnyQuestion) {
     const auto prefix = image::RecordPrefix(600, 1);
     std::copy(prefix.begin(), prefix.end(), overlapping.begin() + 65 * 512);
     const std::pair<std::string, std::string> cases[] = {
-        {voice, "Ошибка: Файл не является образом карты: the size is not a whole number of blocks\n"},
-        {overlapping, "Ошибка: Файл не является образом карты: entry 2: start block 65, expected 66\n"},
+        {voice, "Ошибка: Файл не является образом карты: образ обрезан\n"},
+        {overlapping, "Ошибка: Файл не является образом карты: данные записи 1 длиннее её места\n"},
     };
     for (const auto& [bytes, message] : cases) {
         const std::string bad = tree.root() + "/bad.bix";

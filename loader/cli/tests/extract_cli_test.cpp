@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "loader/image/card_layout.h"
 #include "loader/image/tests/test_voices.h"
 #include "platform/testing/hostile_files.h"
+#include "voice/voice_file.h"
 
 namespace loader::cli {
 namespace {
@@ -115,6 +117,33 @@ TEST(ExtractCli, SkippedRecordsAreNamedAndFailTheRun) {
     EXPECT_EQ(r.err, "Запись 2 пропущена: неизвестная кодировка 7\n");
     EXPECT_EQ(r.out, out + ": 2 voices, Тарвел-А\n");
     EXPECT_EQ(platform::testing::FolderEntries(out), (std::set<std::string>{"01.trv", "03.trv", "voices.txt"}));
+}
+
+// An image whose directory names its records in another order than they
+// lie is whole: inspect passes it and extract takes its voices out, in
+// directory order.
+TEST(ExtractCli, EntriesOutOfRecordOrderAreInspectedAndExtractedAlike) {
+    const std::string dir = FreshFolder("cli_extract_out_of_order");
+    for (const char* model : {"A", "B"}) {
+        SCOPED_TRACE(model);
+        auto bytes = ReadAll(builtImage(dir, model));  // Утка (5001 samples) first, Гусь (700) after it
+        std::swap_ranges(bytes.begin() + 16, bytes.begin() + 32, bytes.begin() + 32);
+        const std::string swapped = dir + "/swapped" + model + ".bix";
+        writeBytes(swapped, bytes);
+        const CliRun inspected = sndload({"inspect", swapped});
+        EXPECT_EQ(inspected.status, 0) << inspected.out;
+        EXPECT_NE(inspected.out.find("\nconsistent\n"), std::string::npos) << inspected.out;
+        const std::string out = dir + "/voices" + model;
+        const CliRun extracted = sndload({"extract", swapped, "--to", out});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        const int32_t samples[] = {700, 5001};
+        for (int k = 0; k < 2; ++k) {
+            const auto file = ReadAll(out + "/0" + std::to_string(k + 1) + ".trv");
+            ASSERT_GE(file.size(), voice::kVoiceHeaderSize);
+            EXPECT_EQ(voice::VoiceFileHeader::fromBytes({file.data(), voice::kVoiceHeaderSize}).sampleCount,
+                      samples[k]);
+        }
+    }
 }
 
 TEST(ExtractCli, DamagedImagesGiveOneLineAndLeaveTheFolderEmpty) {

@@ -412,23 +412,24 @@ TEST(CardImageBuilder, EveryImageItWritesPassesInspection) {
         SCOPED_TRACE(ModelName(model));
         const Built b = build(dir, voices, model);
         ASSERT_TRUE(b.ok);
-        const InspectedImage image = InspectCardImage(MemoryImageReader(b.image));
-        EXPECT_TRUE(image.problems.empty()) << FormatInspection(image);
-        ASSERT_EQ(image.notes.size(), 2u) << FormatInspection(image);
-        EXPECT_EQ(image.notes[0], "entry 2: unknown encoding 7");
-        EXPECT_EQ(image.notes[1], model == DeviceModel::TarvelA
-                                      ? "the last record is 5 blocks longer than its samples need"
-                                      : "entry 11: the record before is 5 blocks longer than its "
-                                        "samples need");
-        EXPECT_EQ(image.entries[2].sampleCount, 0xFFFFFFu);
-        EXPECT_NE(FormatInspection(image).find("note: entry 2: unknown encoding 7\n"), std::string::npos);
+        const CardDirectory image = DecodeCardDirectory(MemoryImageReader(b.image), ImageMedium::File);
+        const std::string report = FormatInspection(image);
+        EXPECT_TRUE(image.whole()) << report;
+        ASSERT_EQ(image.notes.size(), 2u) << report;
+        const std::string notes = report.substr(report.find("note: "));
+        EXPECT_EQ(notes, std::string("note: entry 2: unknown encoding 7\nnote: ") +
+                             (model == DeviceModel::TarvelA
+                                  ? "the last record is 5 blocks longer than its samples need"
+                                  : "entry 11: the record before is 5 blocks longer than its samples need") +
+                             "\nconsistent\n");
+        EXPECT_EQ(image.voices[2].sampleCount, 0xFFFFFFu);
     }
     // An image whose unknown-encoding record is followed by a start block
     // that goes backwards is still caught.
     Built b = build(dir, {voices[1], voices[0]}, DeviceModel::TarvelA);
     ASSERT_TRUE(b.ok);
     PutUint24(&b.image[16 * 2], 64);
-    EXPECT_FALSE(InspectCardImage(MemoryImageReader(b.image)).problems.empty());
+    EXPECT_FALSE(DecodeCardDirectory(MemoryImageReader(b.image), ImageMedium::File).whole());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "loader/image/card_builder.h"
-#include "loader/image/card_contents.h"
+#include "loader/image/card_directory.h"
 #include "loader/image/card_image_report.h"
 #include "loader/image/memory_image_reader.h"
 #include "loader/image/tests/test_voices.h"
@@ -178,7 +178,8 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         EXPECT_FALSE(sameBytes(rebuilt, original, names + 2 * BlockSize, names + 4 * BlockSize));
 
         // inspect still tells the model and the voices of the image.
-        const image::InspectedImage inspected = image::InspectCardImage(image::MemoryImageReader(original));
+        const image::CardDirectory inspected =
+            image::DecodeCardDirectory(image::MemoryImageReader(original), image::ImageMedium::File);
         EXPECT_EQ(inspected.model, model);
         EXPECT_EQ(inspected.voiceCount, sources.size());
     }
@@ -234,12 +235,68 @@ TEST(VoiceExtraction, CardImageEndsWithItsLastRecord) {
         auto image = buildImage(dir + "/card.bix", {{"a.trv", a}, {"b.trv", a}}, model);
         const uint64_t imageBytes = image.size();
         image.resize(imageBytes + 100 * BlockSize, 0x5A);  // old data on the card
-        const auto card = image::ReadCardContents(image::MemoryImageReader(image), image::ImageMedium::Card);
-        ASSERT_EQ(card.status, image::CardContentsRead::Status::Ok) << card.reason;
-        EXPECT_EQ(card.contents.endBlock * BlockSize, imageBytes);
-        const auto file = image::ReadCardContents(image::MemoryImageReader(image), image::ImageMedium::File);
-        ASSERT_EQ(file.status, image::CardContentsRead::Status::Ok);
-        EXPECT_EQ(file.contents.endBlock * BlockSize, image.size());
+        const auto card = image::DecodeCardDirectory(image::MemoryImageReader(image), image::ImageMedium::Card);
+        ASSERT_TRUE(card.whole()) << image::DirectoryFaultText(card.fault, image::ImageMedium::Card);
+        EXPECT_EQ(card.endBlock * BlockSize, imageBytes);
+        const auto file = image::DecodeCardDirectory(image::MemoryImageReader(image), image::ImageMedium::File);
+        ASSERT_TRUE(file.whole());
+        EXPECT_EQ(file.endBlock * BlockSize, image.size());
+    }
+}
+
+// The directory may name its records in another order than they lie on the
+// card: records are walked by start block, so the image is whole, the report
+// says so, and the voices come out in directory order, each with its data.
+TEST(VoiceExtraction, EntriesOutOfRecordOrderAreInspectedAndExtractedAlike) {
+    const std::string dir = FreshFolder("extract_out_of_order");
+    const std::vector<uint8_t> data[] = {pattern(1501, 1), pattern(600, 2), pattern(501, 3)};
+    const std::string a = writeVoice(dir + "/a.trv", 3001, 0, data[0]);  // 3 blocks, first on the card
+    const std::string b = writeVoice(dir + "/b.trv", 600, 1, data[1]);   // 2 blocks
+    const std::string c = writeVoice(dir + "/c.trv", 1001, 0, data[2]);  // 1 block, last
+    for (const DeviceModel model : {DeviceModel::TarvelA, DeviceModel::TarvelB}) {
+        SCOPED_TRACE(image::ModelName(model));
+        auto bytes = buildImage(dir + "/card.bix", {{"a.trv", a}, {"b.trv", b}, {"c.trv", c}}, model);
+        // Entries 1..3 now name the records c, a, b.
+        std::rotate(bytes.begin() + 16, bytes.begin() + 48, bytes.begin() + 64);
+        const image::MemoryImageReader reader(bytes);
+        const image::CardDirectory directory = image::DecodeCardDirectory(reader, image::ImageMedium::File);
+        const std::string report = image::FormatInspection(directory);
+        EXPECT_TRUE(directory.whole()) << report;
+        EXPECT_EQ(report.substr(report.size() - 12), "\nconsistent\n");
+
+        const std::string out = dir + "/out";
+        std::filesystem::remove_all(out);
+        const ExtractionResult r = ExtractVoicesToFolder({reader, image::ImageMedium::File, "card.bix"}, out);
+        ASSERT_EQ(r.status, ExtractionResult::Status::Done) << r.error;
+        ASSERT_EQ(r.voiceFiles.size(), 3u);
+        const std::pair<int32_t, std::size_t> expected[] = {{1001, 2}, {3001, 0}, {600, 1}};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const auto file = ReadAll(r.voiceFiles[k]);
+            ASSERT_GE(file.size(), voice::kVoiceHeaderSize);
+            const auto header = voice::VoiceFileHeader::fromBytes({file.data(), voice::kVoiceHeaderSize});
+            EXPECT_EQ(header.sampleCount, expected[k].first) << k;
+            EXPECT_TRUE(std::equal(file.begin() + voice::kVoiceHeaderSize, file.end(),
+                                   data[expected[k].second].begin(), data[expected[k].second].end()))
+                << r.voiceFiles[k];
+        }
+    }
+}
+
+// `inspect` and `extract` judge every image the fuzzers start from alike.
+TEST(VoiceExtraction, InspectAndExtractAgreeOnTheFuzzSeeds) {
+    const std::string out = FreshFolder("extract_fuzz_seeds") + "/out";
+    std::vector<std::string> seeds;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(SNDLOAD_FUZZ_CORPUS))
+        if (e.path().extension() == ".bix") seeds.push_back(e.path().string());
+    ASSERT_FALSE(seeds.empty());
+    for (const std::string& seed : seeds) {
+        const auto bytes = ReadAll(seed);
+        const image::MemoryImageReader reader(bytes);
+        const std::string report = image::FormatInspection(image::DecodeCardDirectory(reader, image::ImageMedium::File));
+        const bool consistent = report.ends_with("\nconsistent\n");
+        std::filesystem::remove_all(out);
+        const ExtractionResult r = ExtractVoicesToFolder({reader, image::ImageMedium::File, seed}, out);
+        EXPECT_EQ(r.status == ExtractionResult::Status::Done, consistent) << seed << "\n" << report << r.error;
     }
 }
 
@@ -275,6 +332,11 @@ TEST(VoiceExtraction, DamagedImagesAreRefusedBeforeAnythingIsWritten) {
         {"каталог не подходит ни к одной модели", with(imageB, [](auto& i) { i[16 * 4] = 0; })},
         {"запись 9 выходит за конец образа",  // the timer sound of a screen image
          with(imageB, [](auto& i) { i.resize(i.size() - 20 * BlockSize); })},
+        {"размер файла не кратен 512 байтам", with(imageA, [](auto& i) { i.resize(i.size() + 100); })},
+        {"запись 1 начинается с блока 65 вместо 64", with(imageA, [](auto& i) { image::PutUint24(&i[16], 65); })},
+        {"начало области имён в заголовке 255 вместо 256", with(imageB, [](auto& i) { image::PutUint24(&i[8], 255); })},
+        {"картинка голоса 2 повреждена",  // the framed menu item of voice 2
+         with(imageB, [](auto& i) { i[(image::kNameAreaStart + 3) * BlockSize] = 0; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
