@@ -38,6 +38,11 @@ public:
 
     void B_recClick();
     void B_binClick();
+    // "Прочитать карту в файл…": the chosen card's image into a file the
+    // user names, as `sndload read` does.
+    void ReadCardClick();
+    // "Обновить список карт": the cards looked for afresh.
+    void RefreshCardsClick();
     // A card image opened from outside: the window's ready image.
     void OfferReadyImage(const std::string& path);
     // DevSelect shows the loader's lists and selection.
@@ -57,6 +62,7 @@ private:
     void makeCommands();
     void devicesChanged();
     void showProgress();
+    const char* busyText(int phase) const;
 
     TFmain& window_;
     platform::MessageBox& messages_;
@@ -67,6 +73,8 @@ private:
     std::unique_ptr<card::DeviceWatcher> watcher_;
     platform::WindowJobRunner runner_;
     int shownPhase_ = -1;
+    // The strip's words while a card is read rather than written.
+    bool reading_ = false;
     bool changedWhileBusy_ = false;
 };
 
