@@ -21,6 +21,7 @@ namespace loader {
 namespace {
 
 const char* const kDevSelectHint = "Выбор устройства (карты памяти) для заливки";
+const char* const kNoCards = "Карты не найдены — вставьте карту";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -116,9 +117,6 @@ void CardWindow::showDeviceLists() {
     for (const auto& text : c.DevSelect) items << QString::fromStdString(text);
     for (const auto& path : c.RealDevNames) paths << QString::fromStdString(path);
     QSignalBlocker blockSelect(window_.DevSelect), blockNames(window_.RealDevNames);
-    // An empty list says so, and what to do.
-    window_.DevSelect->setPlaceholderText(items.isEmpty() ? QString::fromUtf8("Карты не найдены — вставьте карту")
-                                                          : QString());
     QStringList shown;
     for (int i = 0; i < window_.DevSelect->count(); ++i) shown << window_.DevSelect->itemText(i);
     if (shown != items) {
@@ -143,7 +141,9 @@ void CardWindow::showChosenCard() {
     const QFontMetrics metrics(DevInfo->font());
     QStringList lines = details.split('\n');
     for (auto& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, DevInfo->width());
-    DevInfo->setText(chosen ? lines.join('\n') : QString());
+    // An empty list says so, and what to do, where the chosen card is told.
+    const bool none = window_.DevSelect->count() == 0;
+    DevInfo->setText(chosen ? lines.join('\n') : none ? QString::fromUtf8(kNoCards) : QString());
 }
 
 void CardWindow::devicesChanged() {

@@ -72,7 +72,6 @@ constexpr QRect kIdleBar(2, 662, 519, 12);
 constexpr QRect kCancelButton(452, 651, 76, 24);
 
 const char* const kEmptyTable = "Перетащите сюда голосовые файлы (.trv) или нажмите «Добавить»";
-const char* const kNoCards = "Карты не найдены — вставьте карту";
 
 // The voice table; while it has no rows its view says what to do.
 class VoiceGrid : public QTableView {
@@ -280,8 +279,6 @@ void TFmain::buildControls() {
     DevSelect->setMaxVisibleItems(20);
     DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
     DevSelect->setGeometry(560, 203, 177, 22);
-    // Shown while the list is empty.
-    DevSelect->setPlaceholderText(QString::fromUtf8(kNoCards));
     connect(DevSelect, &QComboBox::currentIndexChanged, this, [this](int index) {
         core_.controls.DevSelectIndex = index;
         core_.UpdateControls();

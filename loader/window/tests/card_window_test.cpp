@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -305,18 +306,23 @@ private slots:
     void emptyCardListSaysSo() {
         Fixture f;
         auto& w = f.window;
+        auto* info = w.findChild<QLabel*>("DevInfo");
+        const QString noCards = QString::fromUtf8("Карты не найдены — вставьте карту");
         QCOMPARE(w.DevSelect->count(), 2);
-        QVERIFY(w.DevSelect->placeholderText().isEmpty());
+        QVERIFY(info->text().isEmpty());
         f.devices.devices.clear();
         w.actions.refreshCards->trigger();
         QCOMPARE(w.DevSelect->count(), 0);
         QCOMPARE(w.DevSelect->currentIndex(), -1);
-        QCOMPARE(w.DevSelect->placeholderText(), QString::fromUtf8("Карты не найдены — вставьте карту"));
+        // Beside the list, whole.
+        QCOMPARE(info->text(), noCards);
+        QVERIFY(info->isVisible());
+        QVERIFY(QFontMetrics(info->font()).horizontalAdvance(noCards) <= info->contentsRect().width());
         QVERIFY(!w.actions.readCard->isEnabled() && !w.actions.addFromCard->isEnabled());
         f.devices.devices = {cardNamed("sdb", 1000000)};
         w.actions.refreshCards->trigger();
         QCOMPARE(w.DevSelect->count(), 1);
-        QVERIFY(w.DevSelect->placeholderText().isEmpty());
+        QVERIFY(info->text().isEmpty());
     }
 
     void recordWritesTheTable() {
