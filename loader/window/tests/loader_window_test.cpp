@@ -319,6 +319,8 @@ private slots:
         QCOMPARE(titles, QStringList({QString::fromUtf8("Файл"), QString::fromUtf8("Правка"),
                                       QString::fromUtf8("Карта"), QString::fromUtf8("Справка")}));
         QCOMPARE(listed.size(), qsizetype(std::size(items)));
+        // The new controls carry their text as their name for a screen reader.
+        QCOMPARE(w.B_cancel->accessibleName(), QString::fromUtf8("Отмена"));
         for (std::size_t i = 0; i < std::size(items); ++i) {
             QCOMPARE(listed[qsizetype(i)], items[i].action);
             QCOMPARE(items[i].action->text(), QString::fromUtf8(items[i].text));
