@@ -180,6 +180,11 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     // An empty bar until the first batch: "0 из 1" would mean nothing.
     ProgressBar1->setTextVisible(false);
     batchJobs = converter::DefaultBatchJobs();
+    CancelButton = place<QPushButton>(this, "CancelButton", 264, 197, 89, 24, "Отмена");
+    CancelButton->setToolTip(QString::fromUtf8("Прервать (Esc)"));
+    CancelButton->setAccessibleName(CancelButton->text());
+    CancelButton->setAutoDefault(false);
+    CancelButton->hide();
 
     setTabOrder(RadioButton1, RadioButton2);
     setTabOrder(RadioButton2, RadioButton3);
@@ -206,6 +211,7 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { errors_.run([this] { CheckBox1Click(); }); });
     connect(AnyFormatBox, &QCheckBox::toggled, this, [this] { errors_.run([this] { AnyFormatBoxClick(); }); });
     connect(ConvertButton, &QPushButton::clicked, this, [this] { errors_.run([this] { ConvertButtonClick(); }); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { runner_.cancel(); });
     // While recordings wait, Enter converts them wherever the focus is.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
@@ -324,6 +330,7 @@ void TForm1::runBatch(const std::vector<std::string>& files) {
     struct Restore {
         TForm1* form;
         ~Restore() {
+            form->CancelButton->hide();
             form->setBatchControlsEnabled(true);
             (form->waiting_.empty() ? form->Button1 : form->ConvertButton)->setFocus();
         }
@@ -332,6 +339,8 @@ void TForm1::runBatch(const std::vector<std::string>& files) {
     ProgressBar1->setRange(0, std::max<int>(1, int(files.size())));
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
+    CancelButton->show();
+    CancelButton->setFocus();
     StatusProgress progress(runner_, Label1, ProgressBar1);
     platform::JobProgress job;
     converter::BatchOptions options;

@@ -56,6 +56,8 @@ public:
     QSpinBox* LoudnessEdit;
     // Files done of the batch, beside the status line.
     QProgressBar* ProgressBar1;
+    // Under the bar while a batch runs: stops it as Esc does.
+    QPushButton* CancelButton;
     // Shown while recordings opened from outside wait: converts them.
     QPushButton* ConvertButton;
     // Workers a batch runs on; one per core unless set.

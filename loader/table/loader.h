@@ -206,6 +206,9 @@ public:
     void SwapRows(int r) { table.SwapRows(r); }
     bool MoveRowUp();
     bool MoveRowDown();
+    // Whether the selected row has a row above (below) it to change places with.
+    bool CanMoveRowUp() const { return table.RowCount() >= 3 && row_ >= 2; }
+    bool CanMoveRowDown() const { return table.RowCount() >= 3 && row_ >= 1 && row_ <= table.RowCount() - 2; }
 
     void B_addClick();
     // Adds voice files as the user chose them, in order, with the checks and

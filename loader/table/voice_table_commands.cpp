@@ -121,7 +121,7 @@ void Loader::B_delallClick() {
 
 bool Loader::MoveRowUp() {
     const int r = row_;
-    if (table.RowCount() < 3 || r < 2) return false;
+    if (!CanMoveRowUp()) return false;
     TableState before = tableState();
     SwapRows(r - 1);
     SelectRow(r - 1);
@@ -131,7 +131,7 @@ bool Loader::MoveRowUp() {
 
 bool Loader::MoveRowDown() {
     const int r = row_;
-    if (table.RowCount() < 3 || r < 1 || r > table.RowCount() - 2) return false;
+    if (!CanMoveRowDown()) return false;
     TableState before = tableState();
     SwapRows(r);
     SelectRow(r + 1);

@@ -10,16 +10,19 @@
 #include <QTableView>
 
 #include "loader/card/card_discovery.h"
+#include "loader/card/card_reader.h"
 #include "loader/card/device_watcher.h"
 #include "loader/window/device_list_box.h"
 #include "loader/window/loader_window.h"
 #include "platform/devices/udisks_block_devices.h"
+#include "platform/files/scope_guard.h"
 
 namespace loader {
 
 namespace {
 
 const char* const kDevSelectHint = "Выбор устройства (карты памяти) для заливки";
+const char* const kNoCards = "Карты не найдены — вставьте карту";
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -35,15 +38,16 @@ QString cardDetails(const platform::BlockDevice& card) {
 CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform::FileDialogs& dialogs)
     : window_(window), messages_(messages), dialogs_(dialogs), runner_(window) {
     // Beside the list, under it: which card the list's choice is.
-    DevInfo = new QLabel(&window_);
+    DevInfo = new QLabel(window_.Client);
     DevInfo->setObjectName("DevInfo");
     DevInfo->setTextFormat(Qt::PlainText);
     DevInfo->setGeometry(560, 227, 212, 32);
     DevInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    BusyFigures = new QLabel(&window_);
+    BusyFigures = new QLabel(window_.Client);
     BusyFigures->setObjectName("BusyFigures");
     BusyFigures->setTextFormat(Qt::PlainText);
-    BusyFigures->setGeometry(171, 131, 170, 16);
+    // In the strip under the table, between the bar and "Отмена".
+    BusyFigures->setGeometry(268, 655, 180, 16);
     BusyFigures->hide();
     runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
     // Esc reaches the loader's flag through the window.
@@ -148,7 +152,9 @@ void CardWindow::showChosenCard() {
     const QFontMetrics metrics(DevInfo->font());
     QStringList lines = details.split('\n');
     for (auto& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, DevInfo->width());
-    DevInfo->setText(chosen ? lines.join('\n') : QString());
+    // An empty list says so, and what to do, where the chosen card is told.
+    const bool none = window_.DevSelect->count() == 0;
+    DevInfo->setText(chosen ? lines.join('\n') : none ? QString::fromUtf8(kNoCards) : QString());
 }
 
 void CardWindow::devicesChanged() {
@@ -184,29 +190,74 @@ void CardWindow::B_binClick() {
     if (changedWhileBusy_) devicesChanged();
 }
 
+void CardWindow::RefreshCardsClick() {
+    if (window_.core().BuildRunning()) return;
+    devicesChanged();
+    window_.syncControls();
+}
+
+void CardWindow::ReadCardClick() {
+    auto& core = window_.core();
+    if (core.BuildRunning()) return;
+    const auto card = commands_->SelectedCard();
+    if (!card) {
+        messages_.show(card::kDeviceUnavailable, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        return;
+    }
+    platform::FileDialogOptions options;
+    options.title = "Прочитать карту в файл";
+    options.filter = "Образ карты (*.bix)|*.bix|Все файлы (*.*)|*";
+    options.defaultExt = "bix";
+    options.overwritePrompt = true;
+    options.fileName = card->name + ".bix";
+    const auto path = dialogs_.saveFile(options);
+    if (!path) return;
+    // Every command but Esc and "Отмена" is held off while the card is read.
+    core.CardWriteInProgress = true;
+    core.CancelRequested = false;
+    core.UpdateControls();
+    reading_ = true;
+    card::CardReadResult result;
+    {
+        platform::ScopeGuard done([&] {
+            reading_ = false;
+            showBusyPanel(false);
+            core.CardWriteInProgress = false;
+            core.UpdateControls();
+            window_.syncControls();
+        });
+        showBusyPanel(true);
+        reset();
+        shownPhase_ = -1;
+        runner_.run(*this, [&] { result = card::CardReader(*devices_).ReadImage(*card, *path, this); });
+    }
+    // Esc leaves no file behind and needs no message.
+    if (result.cancelled || core.CancelRequested) return;
+    if (!result.ok) {
+        messages_.show(result.error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
+        return;
+    }
+    messages_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+}
+
 void CardWindow::OfferReadyImage(const std::string& path) {
     commands_->OfferReadyImage(path);
     window_.syncControls();
 }
 
+const char* CardWindow::busyText(int phase) const {
+    if (reading_) return "Чтение карты...";
+    if (phase == int(card::WritePhase::Verify)) return "Проверка...";
+    if (phase == int(card::WritePhase::Probe)) return "Проверка карты...";
+    return "Заливка голосов...";
+}
+
 void CardWindow::showBusyPanel(bool visible) {
-    // The panel grows a line for the figures while a card is written.
-    static const QRect kPanel(156, 104, 189, 33), kTallPanel(156, 104, 189, 48);
-    if (visible) {
-        window_.syncCommands();
-        window_.StaticT2->setText(QString::fromUtf8("Заливка голосов..."));
-        BusyFigures->clear();
-        window_.StaticT1->setGeometry(kTallPanel);
-        window_.StaticT1->raise();
-        window_.StaticT2->raise();
-        BusyFigures->raise();
-    } else {
-        window_.StaticT1->setGeometry(kPanel);
-        window_.progressb1->setValue(0);
-    }
-    window_.StaticT1->setVisible(visible);
-    window_.StaticT2->setVisible(visible);
+    if (visible) window_.syncCommands();
+    window_.showBusyStrip(visible, QString::fromUtf8(busyText(-1)));
+    BusyFigures->clear();
     BusyFigures->setVisible(visible);
+    if (!visible) window_.progressb1->setValue(0);
 }
 
 void CardWindow::showProgress() {
@@ -217,10 +268,7 @@ void CardWindow::showProgress() {
     window_.progressb1->setValue(int(position / scale));
     // The read-back is a run of its own, not the bar silently starting over.
     const int phase = this->phase();
-    if (phase != std::exchange(shownPhase_, phase))
-        window_.StaticT2->setText(QString::fromUtf8(phase == int(card::WritePhase::Verify)  ? "Проверка..."
-                                                    : phase == int(card::WritePhase::Probe) ? "Проверка карты..."
-                                                                                            : "Заливка голосов..."));
+    if (phase != std::exchange(shownPhase_, phase)) window_.StaticT2->setText(QString::fromUtf8(busyText(phase)));
     BusyFigures->setText(qs(card::ProgressFigures(position, max, phaseSeconds())));
 }
 

@@ -42,6 +42,11 @@ public:
     void B_binClick();
     // "Проверить карту" from the card list's menu.
     void CheckCard();
+    // "Прочитать карту в файл…": the chosen card's image into a file the
+    // user names, as `sndload read` does.
+    void ReadCardClick();
+    // "Обновить список карт": the cards looked for afresh.
+    void RefreshCardsClick();
     // A card image opened from outside: the window's ready image.
     void OfferReadyImage(const std::string& path);
     // DevSelect shows the loader's lists and selection.
@@ -64,6 +69,7 @@ private:
     void makeCommands();
     void devicesChanged();
     void showProgress();
+    const char* busyText(int phase) const;
 
     TFmain& window_;
     platform::MessageBox& messages_;
@@ -74,6 +80,8 @@ private:
     std::unique_ptr<card::DeviceWatcher> watcher_;
     platform::WindowJobRunner runner_;
     int shownPhase_ = -1;
+    // The strip's words while a card is read rather than written.
+    bool reading_ = false;
     bool changedWhileBusy_ = false;
 };
 

@@ -55,10 +55,16 @@ bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
 
 ImportWindow::~ImportWindow() = default;
 
-void ImportWindow::updateMenu() {
+bool ImportWindow::canImportFromImage() const { return window_.core().controls.commandsFree; }
+
+bool ImportWindow::canImportFromCard() const {
     const auto& c = window_.core().controls;
-    fromImage_->setEnabled(c.commandsFree);
-    fromCard_->setEnabled(c.commandsFree && c.DevSelectIndex >= 0);
+    return c.commandsFree && c.DevSelectIndex >= 0;
+}
+
+void ImportWindow::updateMenu() {
+    fromImage_->setEnabled(canImportFromImage());
+    fromCard_->setEnabled(canImportFromCard());
 }
 
 void ImportWindow::AddVoicesFromImageClick() {
@@ -83,14 +89,8 @@ void ImportWindow::afterCommand() {
 }
 
 void ImportWindow::showBusyPanel(bool visible) {
-    if (visible) {
-        window_.syncCommands();
-        window_.StaticT2->setText(QString::fromUtf8("Извлечение голосов..."));
-        window_.StaticT1->raise();
-        window_.StaticT2->raise();
-    }
-    window_.StaticT1->setVisible(visible);
-    window_.StaticT2->setVisible(visible);
+    if (visible) window_.syncCommands();
+    window_.showBusyStrip(visible, QString::fromUtf8("Извлечение голосов..."));
     if (!visible) window_.progressb1->setValue(0);
 }
 

@@ -31,6 +31,11 @@ public:
     QAction* fromImage() const { return fromImage_; }
     QAction* fromCard() const { return fromCard_; }
 
+    // The commands are offered while nothing else runs; the card's while a
+    // card is chosen.
+    bool canImportFromImage() const;
+    bool canImportFromCard() const;
+
     void AddVoicesFromImageClick();
     void AddVoicesFromCardClick();
 
@@ -44,8 +49,6 @@ protected:
 
 private:
     void popupAt(const QPoint& inViewport);
-    // The commands are offered while nothing else runs; the card's while a
-    // card is chosen.
     void updateMenu();
     void showProgress();
     void afterCommand();

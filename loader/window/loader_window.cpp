@@ -10,16 +10,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <array>
 
 #include "loader/listening/listening.h"
+#include "loader/table/file_version.h"
 #include "loader/window/card_window.h"
 #include "loader/window/device_list_box.h"
 #include "loader/window/import_window.h"
@@ -28,6 +33,10 @@
 #include "loader/window/window_build_observer.h"
 #include "platform/ui/group_frame_style.h"
 #include "platform/ui/window_screen.h"
+
+// The guide lives in the library's own resources; a static library's
+// registration is made explicit.
+static void registerGuide() { Q_INIT_RESOURCE(loader_help); }
 
 namespace loader {
 
@@ -53,6 +62,32 @@ constexpr std::array<int, kColumnCount> kColumnWidths = {
     25, kHidden, 270, 75, 75, kHidden, 85, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden, kHidden};
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// The strip under the table while a long job runs: the frame, the job's
+// words, the bar (shorter then, beside them) and "Отмена" at its right end.
+constexpr QRect kBusyStrip(2, 649, 529, 28);
+constexpr QRect kBusyText(6, 653, 156, 20);
+constexpr QRect kBusyBar(166, 658, 96, 12);
+constexpr QRect kIdleBar(2, 662, 519, 12);
+constexpr QRect kCancelButton(452, 651, 76, 24);
+
+const char* const kEmptyTable = "Перетащите сюда голосовые файлы (.trv) или нажмите «Добавить»";
+
+// The voice table; while it has no rows its view says what to do.
+class VoiceGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTableView::paintEvent(event);
+        if (model() && model()->rowCount() > 0) return;
+        QPainter painter(viewport());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(viewport()->rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                         QString::fromUtf8(kEmptyTable));
+    }
+};
 
 // The keys of the icon-only tool buttons.
 const QKeySequence kAddKey(Qt::Key_Insert);
@@ -128,9 +163,9 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     core_.buildObserver = buildObserver_.get();
     // Whether the table holds changes not kept in a list.
     connect(&core_.document, &TableDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
-    buildKeys();
+    buildMenu();
     move(kPlace);
-    setFixedSize(kClientWidth, kClientHeight);
+    syncSize();
     // Esc cancels a build wherever the focus is: the window sees keys first.
     qApp->installEventFilter(this);
 }
@@ -150,7 +185,9 @@ TFmain::~TFmain() {
 }
 
 void TFmain::buildControls() {
-    ToolBar1 = new QToolBar(this);
+    Client = new QWidget(this);
+    Client->setObjectName("Client");
+    ToolBar1 = new QToolBar(Client);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setGeometry(60, 13, 195, 33);
     B_add = toolButton(ToolBar1, "add.png", "Добавить в таблицу", kAddKey);
@@ -163,11 +200,11 @@ void TFmain::buildControls() {
     ToolBar1->addWidget(wideSeparator);
     B_play = toolButton(ToolBar1, "play.png", "Прослушивание вкл/выкл", kListenKey);
 
-    GetListBtn = button(this, "Добавить с&писком", "Добавить файлы из списка", 264, 12, 113, 25);
-    SaveListBtn = button(this, "&Сохранить список", "Сохранить список файлов", 400, 12, 113, 25);
+    GetListBtn = button(Client, "Добавить с&писком", "Добавить файлы из списка", 264, 12, 113, 25);
+    SaveListBtn = button(Client, "&Сохранить список", "Сохранить список файлов", 400, 12, 113, 25);
 
     model_ = new VoiceTableModel(core_.table, this);
-    sgrid = new QTableView(this);
+    sgrid = new VoiceGrid(Client);
     sgrid->setObjectName("sgrid");
     sgrid->setModel(model_);
     sgrid->setItemDelegate(new VoiceCellDelegate(core_, sgrid));
@@ -217,25 +254,26 @@ void TFmain::buildControls() {
         if (core_.MoveVoices(std::move(rows), before)) syncControls();
     };
 
-    progressb1 = new QProgressBar(this);
+    progressb1 = new QProgressBar(Client);
     progressb1->setRange(0, 100);
     progressb1->setTextVisible(false);
-    progressb1->setGeometry(2, 662, 519, 12);
+    progressb1->setGeometry(kIdleBar);
+    progressb1->setAccessibleName(QString::fromUtf8("Ход работы"));
 
-    Image2 = new QLabel(this);
+    Image2 = new QLabel(Client);
     Image2->setTextFormat(Qt::PlainText);
     Image2->setGeometry(640, 8, 129, 161);
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setPixmap(platform::PixelPicture(QImage(":/ui/device.png"), Image2->size(), devicePixelRatioF()));
 
-    oledscreen = new QLabel(this);
+    oledscreen = new QLabel(Client);
     oledscreen->setTextFormat(Qt::PlainText);
     oledscreen->setObjectName("oledscreen");
     oledscreen->setGeometry(552, 16, 80, 144);
     oledscreen->hide();
 
-    Label2 = label(this, "Выбор &устройства", 568, 184);
-    DevSelect = new DeviceListBox(this);
+    Label2 = label(Client, "Выбор &устройства", 568, 184);
+    DevSelect = new DeviceListBox(Client);
     Label2->setBuddy(DevSelect);
     DevSelect->setObjectName("DevSelect");
     DevSelect->setMaxVisibleItems(20);
@@ -247,42 +285,42 @@ void TFmain::buildControls() {
         syncControls();
     });
 
-    RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), this);
+    RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), Client);
     RadioGroup1->setGeometry(560, 264, 129, 65);
     RadioGroup1->setStyleSheet(platform::kGroupFrameStyle);
-    RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-&А"), this);
-    RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-&Б"), this);
+    RadioButtonTA = new QRadioButton(QString::fromUtf8("Тарвел-&А"), Client);
+    RadioButtonTB = new QRadioButton(QString::fromUtf8("Тарвел-&Б"), Client);
     place(RadioButtonTA, 568, 280);
     place(RadioButtonTB, 568, 304);
     RadioButtonTA->setChecked(true);
     connect(RadioButtonTA, &QRadioButton::clicked, this, &TFmain::RadioGroup1Click);
     connect(RadioButtonTB, &QRadioButton::clicked, this, &TFmain::RadioGroup1Click);
 
-    Label1 = label(this, "Общий объем", 581, 333, true);
-    L_list2 = label(this, "0", 579, 349, true);
-    Label3 = label(this, "Макс. объем", 581, 374, true);
-    L_max2 = label(this, "0", 579, 390, true);
-    freelabel = label(this, "Свободно", 581, 414, true);
-    L_free = label(this, "0", 579, 430, true);
+    Label1 = label(Client, "Общий объем", 581, 333, true);
+    L_list2 = label(Client, "0", 579, 349, true);
+    Label3 = label(Client, "Макс. объем", 581, 374, true);
+    L_max2 = label(Client, "0", 579, 390, true);
+    freelabel = label(Client, "Свободно", 581, 414, true);
+    L_free = label(Client, "0", 579, 430, true);
     for (QLabel* figure : {L_list2, L_max2, L_free}) figure->setMinimumWidth(150);
 
-    B_rec = button(this, "&Записать", "Заливка по таблице", 569, 449, 96, 32);
+    B_rec = button(Client, "&Записать", "Заливка по таблице", 569, 449, 96, 32);
     B_rec->setIcon(QIcon(":/ui/ok.png"));
-    LoadBinBtn = button(this, "За&лить образ", "Залить готовый BIX файл", 568, 504, 97, 33);
-    SaveBinBtn = button(this, "Сохранить &образ", "Создать BIX-файл образа по таблице", 568, 544, 97, 33);
+    LoadBinBtn = button(Client, "За&лить образ", "Залить готовый BIX файл", 568, 504, 97, 33);
+    SaveBinBtn = button(Client, "Сохранить &образ", "Создать BIX-файл образа по таблице", 568, 544, 97, 33);
     // Below the image commands: the image that "Залить образ" will write.
-    L_image = new QLabel(this);
+    L_image = new QLabel(Client);
     L_image->setObjectName("L_image");
     L_image->setTextFormat(Qt::PlainText);
     L_image->setGeometry(552, 584, 217, 16);
     L_image->hide();
 
-    StaticT1 = new QFrame(this);
+    StaticT1 = new QFrame(Client);
     StaticT1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     StaticT1->setAutoFillBackground(true);
-    StaticT1->setGeometry(156, 104, 189, 33);
+    StaticT1->setGeometry(kBusyStrip);
     StaticT1->hide();
-    StaticT2 = new QLabel(QString::fromUtf8("Передача данных "), this);
+    StaticT2 = new QLabel(QString::fromUtf8("Передача данных "), Client);
     StaticT2->setTextFormat(Qt::PlainText);
     // The classic system font is not on Linux; its fallback would be wider
     // than the panel. One installed sans family stands in for it everywhere.
@@ -290,14 +328,21 @@ void TFmain::buildControls() {
     busy.setPixelSize(13);
     busy.setBold(true);
     StaticT2->setFont(busy);
-    StaticT2->setGeometry(171, 112, 139, 20);
+    StaticT2->setGeometry(kBusyText);
     StaticT2->hide();
+    B_cancel = button(Client, "Отмена", "Прервать (Esc)", kCancelButton.left(), kCancelButton.top(),
+                      kCancelButton.width(), kCancelButton.height());
+    B_cancel->setObjectName("B_cancel");
+    B_cancel->setAccessibleName(B_cancel->text());
+    B_cancel->setAutoDefault(false);
+    B_cancel->hide();
+    connect(B_cancel, &QPushButton::clicked, this, &TFmain::CancelClick);
 
-    RealDevNames = new QComboBox(this);
+    RealDevNames = new QComboBox(Client);
     RealDevNames->setGeometry(559, 235, 178, 22);
     RealDevNames->hide();
 
-    Image1 = new QLabel(this);
+    Image1 = new QLabel(Client);
     Image1->setTextFormat(Qt::PlainText);
     Image1->setGeometry(8, 688, 64, 32);
 
@@ -319,24 +364,120 @@ void TFmain::buildControls() {
     for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
-void TFmain::buildKeys() {
-    const auto key = [this](const QKeySequence& sequence, auto action) {
-        auto* shortcut = new QShortcut(sequence, this);
-        connect(shortcut, &QShortcut::activated, this, action);
+void TFmain::buildMenu() {
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName("MainMenu");
+    MainMenu->setNativeMenuBar(false);
+    const auto item = [this](QMenu* menu, const char* text, auto command, const QKeySequence& key = {}) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setShortcut(key);
+        // The window holds the keys as well: they act wherever its focus is.
+        addAction(action);
+        connect(action, &QAction::triggered, this, command);
+        return action;
     };
-    // The keys act only where the button they stand for would.
-    key(kAddKey, [this] {
-        if (B_add->isEnabled()) B_addClick();
-    });
-    key(kRemoveKey, [this] {
-        if (B_del->isEnabled()) B_delClick();
-    });
-    key(kClearKey, [this] {
-        if (B_delall->isEnabled()) B_delallClick();
-    });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Z), &TFmain::UndoClick);
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TFmain::RedoClick);
-    key(QKeySequence(Qt::CTRL | Qt::Key_Y), &TFmain::RedoClick);
+    auto& a = actions;
+    QMenu* file = MainMenu->addMenu(QString::fromUtf8("Файл"));
+    a.addVoices = item(file, "Добавить голоса…", &TFmain::B_addClick, kAddKey);
+    a.openList = item(file, "Открыть список…", &TFmain::GetListBtnClick);
+    a.saveList = item(file, "Сохранить список", &TFmain::SaveListBtnClick);
+    a.saveImage = item(file, "Сохранить образ…", &TFmain::SaveBinBtnClick);
+    a.addFromImage = item(file, "Добавить голоса из образа…", [this] { imports_->AddVoicesFromImageClick(); });
+    file->addSeparator();
+    a.quit = item(file, "Выход", &QWidget::close);
+    QMenu* edit = MainMenu->addMenu(QString::fromUtf8("Правка"));
+    a.undo = item(edit, "Отменить", &TFmain::UndoClick, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    a.redo = item(edit, "Повторить", &TFmain::RedoClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    // Ctrl+Y as well, the other habit; the menu shows the first key.
+    a.redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    edit->addSeparator();
+    a.moveUp = item(edit, "Вверх", &TFmain::MoveUpClick, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    a.moveDown = item(edit, "Вниз", &TFmain::MoveDownClick, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    edit->addSeparator();
+    a.remove = item(edit, "Удалить", &TFmain::B_delClick, kRemoveKey);
+    a.clear = item(edit, "Очистить таблицу", &TFmain::B_delallClick, kClearKey);
+    QMenu* card = MainMenu->addMenu(QString::fromUtf8("Карта"));
+    a.writeCard = item(card, "Записать", &TFmain::B_recClick);
+    a.writeImage = item(card, "Залить образ…", &TFmain::B_binClick);
+    a.readCard = item(card, "Прочитать карту в файл…", [this] { cards_->ReadCardClick(); });
+    a.addFromCard = item(card, "Добавить голоса с карты", [this] { imports_->AddVoicesFromCardClick(); });
+    card->addSeparator();
+    a.refreshCards = item(card, "Обновить список карт", [this] { cards_->RefreshCardsClick(); });
+    QMenu* help = MainMenu->addMenu(QString::fromUtf8("Справка"));
+    a.help = item(help, "Справка", &TFmain::HelpClick, QKeySequence(Qt::Key_F1));
+    a.about = item(help, "О программе", &TFmain::AboutClick);
+    for (QMenu* menu : {file, edit, card, help}) {
+        menu->menuAction()->setObjectName(menu->title());
+        // What a menu offers follows the state when it opens.
+        connect(menu, &QMenu::aboutToShow, this, &TFmain::syncCommands);
+    }
+    for (QAction* action : MainMenu->findChildren<QAction*>())
+        if (!action->text().isEmpty()) action->setObjectName(action->text());
+    syncCommands();
+}
+
+int TFmain::clientHeight() const { return core_.DebugMode != 0 ? kDebugClientHeight : kClientHeight; }
+
+void TFmain::syncSize() {
+    // The controls stand where they always did, below the menu bar.
+    const int bar = MainMenu->sizeHint().height();
+    MainMenu->setGeometry(0, 0, kClientWidth, bar);
+    Client->setGeometry(0, bar, kClientWidth, clientHeight());
+    setFixedSize(kClientWidth, bar + clientHeight());
+}
+
+void TFmain::MoveUpClick() {
+    core_.sgridKeyDown(Loader::Key::Up, true);
+    syncControls();
+}
+
+void TFmain::MoveDownClick() {
+    core_.sgridKeyDown(Loader::Key::Down, true);
+    syncControls();
+}
+
+void TFmain::HelpClick() {
+    if (!help_) {
+        registerGuide();
+        help_ = new QTextBrowser(this);
+        help_->setWindowFlags(Qt::Window);
+        help_->setObjectName("HelpWindow");
+        help_->setWindowTitle(QString::fromUtf8("Справка"));
+        help_->setAccessibleName(QString::fromUtf8("Справка"));
+        help_->setOpenExternalLinks(false);
+        help_->setSource(QUrl("qrc:/help/guide.html"));
+        help_->resize(560, 600);
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TFmain::AboutClick() {
+    const std::string text = std::string(kApplicationTitle) + " (" + kLoaderName + ")\n" +
+                             "Версия " + FileVersionText() + "\n" +
+                             "Лицензия: все права защищены, лицензия не опубликована.\n" +
+                             "Руководство: меню «Справка» → «Справка» (F1), оно встроено в программу.";
+    messages_.show(text, "О программе", platform::Buttons::Ok, platform::Icon::Information);
+}
+
+void TFmain::CancelClick() { FormKeyPress(27); }
+
+void TFmain::showBusyStrip(bool visible, const QString& text) {
+    if (visible) {
+        StaticT2->setText(text);
+        progressb1->setGeometry(kBusyBar);
+        StaticT1->lower();
+    } else {
+        progressb1->setGeometry(kIdleBar);
+    }
+    for (QWidget* part : std::initializer_list<QWidget*>{StaticT1, StaticT2, B_cancel}) part->setVisible(visible);
+    // A build holds the thread: what is not painted now shows only at its end.
+    if (visible) {
+        StaticT1->repaint();
+        StaticT2->repaint();
+        B_cancel->repaint();
+    }
 }
 
 void TFmain::setSoundOutput(platform::SoundOutput& sound) {
@@ -385,7 +526,7 @@ void TFmain::placeOnScreen() { platform::PlaceWindow(*this, kPlace); }
 void TFmain::syncControls() {
     const auto& c = core_.controls;
     setWindowTitle(qs(c.caption));
-    setFixedSize(kClientWidth, core_.DebugMode != 0 ? kDebugClientHeight : kClientHeight);
+    syncSize();
     Image1->setVisible(core_.DebugMode != 0);
 
     syncCommands();
@@ -433,6 +574,30 @@ void TFmain::syncCommands() {
                                                              RadioButtonTB})
         command->setEnabled(c.commandsFree);
     progressb1->setValue(c.progress);
+
+    // The menus offer what the buttons do, when the buttons would.
+    auto& a = actions;
+    if (!a.addVoices) return;
+    const std::initializer_list<std::pair<QAction*, bool>> states = {
+        {a.addVoices, c.commandsFree},
+        {a.openList, c.commandsFree},
+        {a.saveList, c.SaveListBtnEnabled},
+        {a.saveImage, c.SaveBinBtnEnabled},
+        {a.addFromImage, imports_->canImportFromImage()},
+        {a.quit, !core_.BuildRunning()},
+        {a.undo, c.commandsFree && core_.undoStack.canUndo()},
+        {a.redo, c.commandsFree && core_.undoStack.canRedo()},
+        {a.moveUp, c.commandsFree && core_.CanMoveRowUp()},
+        {a.moveDown, c.commandsFree && core_.CanMoveRowDown()},
+        {a.remove, c.B_delEnabled},
+        {a.clear, c.B_delallEnabled},
+        {a.writeCard, c.B_recEnabled},
+        {a.writeImage, c.LoadBinBtnEnabled},
+        {a.readCard, imports_->canImportFromCard()},
+        {a.addFromCard, imports_->canImportFromCard()},
+        {a.refreshCards, c.commandsFree},
+    };
+    for (const auto& [action, enabled] : states) action->setEnabled(enabled);
 }
 
 void TFmain::showScreenPreview() {
@@ -553,15 +718,20 @@ void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
     // While a build lets messages through, Esc is the only input that acts.
     if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        // "Отмена" alone takes the mouse and its keys.
+        const bool cancelButton = watched == B_cancel;
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) FormKeyPress(27);
-            return true;
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                FormKeyPress(27);
+                return true;
+            }
+            return !cancelButton;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
-            return true;
+            return !cancelButton;
         default:
             break;
         }

@@ -13,11 +13,15 @@
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QAction;
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QTextBrowser;
 class QToolBar;
 class QToolButton;
 
@@ -68,6 +72,39 @@ public:
     // tells): closing the window asks whether to save them first.
     bool tableModified() const { return tableModified_; }
 
+    // The menu bar above the controls, and the area that holds them below it.
+    QMenuBar* MainMenu;
+    QWidget* Client;
+    // Every command of the window, as the menus hold them.
+    struct Actions {
+        QAction* addVoices;
+        QAction* openList;
+        QAction* saveList;
+        QAction* saveImage;
+        QAction* addFromImage;
+        QAction* quit;
+        QAction* undo;
+        QAction* redo;
+        QAction* moveUp;
+        QAction* moveDown;
+        QAction* remove;
+        QAction* clear;
+        QAction* writeCard;
+        QAction* writeImage;
+        QAction* readCard;
+        QAction* addFromCard;
+        QAction* refreshCards;
+        QAction* help;
+        QAction* about;
+    } actions{};
+    // The guide, shown by "Справка" (made when first asked for).
+    QTextBrowser* helpWindow() const { return help_; }
+
+    // The strip under the table while a long job runs: what it does, its
+    // figures, the bar and "Отмена", which stops the job as Esc does.
+    void showBusyStrip(bool visible, const QString& text = {});
+    QPushButton* B_cancel;
+
     // Controls, named as the rest of the loader knows them.
     QToolBar* ToolBar1;
     QToolButton* B_add;
@@ -117,6 +154,13 @@ public slots:
     // Ctrl+Z and Ctrl+Shift+Z: the table's edits undone and done again.
     void UndoClick();
     void RedoClick();
+    // Ctrl+Up and Ctrl+Down: the selected voice one place up or down.
+    void MoveUpClick();
+    void MoveDownClick();
+    void HelpClick();
+    void AboutClick();
+    // "Отмена" under the table.
+    void CancelClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,7 +168,9 @@ protected:
 
 private:
     void buildControls();
-    void buildKeys();
+    void buildMenu();
+    int clientHeight() const;
+    void syncSize();
     bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The grid's selection, as the user changed it, becomes the loader's.
     void takeSelection();
@@ -140,6 +186,7 @@ private:
     std::unique_ptr<WindowBuildObserver> buildObserver_;
     std::unique_ptr<CardWindow> cards_;
     std::unique_ptr<ImportWindow> imports_;
+    QTextBrowser* help_ = nullptr;
     bool showingSelection_ = false;
     bool tableModified_ = false;
     // The selected row when the mouse went down on the grid.

@@ -12,18 +12,7 @@ namespace loader {
 WindowBuildObserver::WindowBuildObserver(TFmain& window) : BuildProgress(window.core()), window_(window) {}
 
 void WindowBuildObserver::showBusyPanel(bool visible) {
-    if (visible) {
-        window_.StaticT2->setText(QString::fromUtf8("Обработка файлов..."));
-        window_.StaticT1->raise();
-        window_.StaticT2->raise();
-    }
-    window_.StaticT1->setVisible(visible);
-    window_.StaticT2->setVisible(visible);
-    // The build holds the thread: what is not painted now shows only at its end.
-    if (visible) {
-        window_.StaticT1->repaint();
-        window_.StaticT2->repaint();
-    }
+    window_.showBusyStrip(visible, QString::fromUtf8("Обработка файлов..."));
 }
 
 void WindowBuildObserver::setBuildInProgress(bool inProgress) {

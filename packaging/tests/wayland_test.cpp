@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -140,8 +141,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&loader));
         QCOMPARE(converter.size(), QSize(361, 225));
         QCOMPARE(converter.windowHandle()->size(), QSize(361, 225));
-        QCOMPARE(loader.size(), QSize(775, 677));
-        QCOMPARE(loader.windowHandle()->size(), QSize(775, 677));
+        // The controls' area below the menu bar.
+        const QSize loaderSize(775, 677 + loader.MainMenu->height());
+        QCOMPARE(loader.Client->size(), QSize(775, 677));
+        QCOMPARE(loader.size(), loaderSize);
+        QCOMPARE(loader.windowHandle()->size(), loaderSize);
         QCOMPARE(loader.screen()->size(), QSize(1920, 1080));
         // The compositor's window carries the program's menu entry and icon.
         QCOMPARE(QGuiApplication::desktopFileName(), QString(loader::kLoaderDesktopId));

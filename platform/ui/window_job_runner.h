@@ -33,6 +33,10 @@ public:
     int ask(const std::function<int()>& question) override;
     void post(std::function<void()> task) override;
     bool running() const { return progress_ != nullptr; }
+    // The window's "Отмена": asks the running job to stop, as Esc does.
+    void cancel() {
+        if (progress_) progress_->cancel();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The loader with a card listed and chosen, and while it writes a card:
-# taken by the card window test from the real window, with files standing
-# in for the cards (docs/loader-card.png, docs/loader-card-writing.png).
+# The loader empty (no voice, no card), with a card listed and chosen, with
+# its menu "Карта" open, and while it writes a card (the strip under the
+# table with "Отмена"): taken by the card window test from the real window,
+# with files standing in for the cards (docs/loader-empty.png,
+# docs/loader-card.png, docs/loader-menu.png, docs/loader-card-writing.png),
+# at 1× and at 2× (the same names ending in -2x).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 self=$(realpath "$0")
@@ -10,4 +13,9 @@ out=$(realpath "${SCREENSHOT_DIR:-docs}")
 mkdir -p "$out"
 CARD_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
   "$build/loader/window/tests/loader_card_window_tests" screenshots
-ls "$out/loader-card.png" "$out/loader-card-writing.png"
+CARD_SCREENSHOT_DIR="$out" CARD_SCREENSHOT_SUFFIX=-2x QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen \
+  "$build/loader/window/tests/loader_card_window_tests" screenshots
+for suffix in "" -2x; do
+  ls "$out/loader-empty$suffix.png" "$out/loader-card$suffix.png" "$out/loader-menu$suffix.png" \
+    "$out/loader-card-writing$suffix.png"
+done

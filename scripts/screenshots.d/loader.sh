@@ -66,7 +66,7 @@ if [ "$scale" != 1 ]; then
   start "$work"
   expect_on_screen "$window"
   if [ "$scale" = 2 ]; then
-    expect_client_size "$window" 1550 1354
+    expect_client_size "$window" 1550 1390
     sleep 1
     import -window "$window" "$(screenshot_dir)/loader-2x.png"
   fi
@@ -78,7 +78,7 @@ fi
 mkdir -p "$work/debug"
 echo "DEBUG 1" >"$work/debug/sndload.inf"
 start "$work/debug"
-expect_client_size "$window" 775 833
+expect_client_size "$window" 775 851
 close
 
 # A file that is not there, named on the command line: its message box
@@ -95,15 +95,15 @@ expect_identity "$box" sndload
 close
 
 SNDLOAD_PRELOAD_LIST="$work/voices.txt" start "$work"
-expect_client_size "$window" 775 677
+expect_client_size "$window" 775 695
 # Let the window finish its first paint before the picture is taken.
 sleep 1
 import -window "$window" "$(screenshot_dir)/loader.png"
 close
 
 SNDLOAD_PRELOAD_LIST="$work/voices.txt" SNDLOAD_PRELOAD_MODEL=B start "$work"
-expect_client_size "$window" 775 677
+expect_client_size "$window" 775 695
 sleep 1
 import -window "$window" "$(screenshot_dir)/loader-tarvel-b.png"
 close
-echo "loader.sh: loader.png (775 x 677; 775 x 833 with DEBUG 1), loader-tarvel-b.png"
+echo "loader.sh: loader.png (775 x 695; 775 x 851 with DEBUG 1), loader-tarvel-b.png"

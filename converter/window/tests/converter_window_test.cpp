@@ -413,7 +413,16 @@ private slots:
     // Esc in the window during a batch acts as "Прервать": the files after
     // the one being reported are not put in place, the summary counts what
     // was done, and the window comes back.
+    void escStopsTheBatchLikeAbort_data() {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("Отмена") << true;
+    }
+
+    // "Отмена" under the bar, shown only while a batch runs, acts as Esc.
     void escStopsTheBatchLikeAbort() {
+        QFETCH(bool, button);
+        QVERIFY(!form_->CancelButton->isVisible());
         std::vector<std::string> chosen;
         for (int i = 0; i < 5; ++i)
             chosen.push_back(write(QString::fromUtf8("Утка%1.wav").arg(i),
@@ -422,8 +431,16 @@ private slots:
         form_->batchJobs = 2;
         box_.answers = {IDIGNORE};
         // Esc reaches the window as the third file's box is answered.
-        box_.onShow = [&](const platform::testing::ShownBox&) { QTest::keyClick(form_.get(), Qt::Key_Escape); };
+        bool cancelShown = false;
+        box_.onShow = [&](const platform::testing::ShownBox&) {
+            cancelShown = form_->CancelButton->isVisible() && form_->CancelButton->isEnabled() &&
+                          form_->rect().contains(form_->CancelButton->geometry());
+            if (button) QTest::mouseClick(form_->CancelButton, Qt::LeftButton);
+            else QTest::keyClick(form_.get(), Qt::Key_Escape);
+        };
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QVERIFY(cancelShown);
+        QVERIFY(!form_->CancelButton->isVisible());
         QCOMPARE(box_.shown.size(), std::size_t(1));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(converted(QString::fromUtf8("Утка%1").arg(i)), i < 2);

@@ -2,9 +2,14 @@
 // files standing in for the cards.
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
+#include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -240,17 +245,114 @@ private slots:
         QCOMPARE(f.dialogs.shown.size(), size_t(1));
     }
 
+    void escStopsTheWrite_data() {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("Отмена") << true;
+    }
+
+    // Esc, or "Отмена" beside the bar under the table, stops the write.
     void escStopsTheWrite() {
+        QFETCH(bool, button);
         Fixture f;
         auto& w = f.window;
         f.choose(0);
         f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(4 << 20)});
         f.devices.beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
-        QTimer::singleShot(150, [&] { QTest::keyClick(w.sgrid, Qt::Key_Escape); });
+        bool stripShown = false;
+        QTimer::singleShot(150, [&] {
+            // The strip under the table covers none of it.
+            stripShown = w.B_cancel->isVisible() && w.StaticT2->isVisible() &&
+                         !w.StaticT1->geometry().intersects(w.sgrid->geometry()) &&
+                         !w.findChild<QLabel*>("BusyFigures")->geometry().intersects(w.sgrid->geometry()) &&
+                         !w.B_cancel->geometry().intersects(w.progressb1->geometry());
+            if (button) QTest::mouseClick(w.B_cancel, Qt::LeftButton);
+            else QTest::keyClick(w.sgrid, Qt::Key_Escape);
+        });
         QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
+        QVERIFY(stripShown);
+        QVERIFY(!w.B_cancel->isVisible());
         QCOMPARE(f.messages.shown.size(), size_t(1));
         QCOMPARE(f.messages.shown[0].text, std::string("Запись прервана: карта записана не полностью"));
         QVERIFY(!w.core().BuildRunning());
+    }
+
+    void cardIsReadIntoAFile_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("read") << false;
+        QTest::newRow("Отмена") << true;
+    }
+
+    // "Прочитать карту в файл…" asks for a file and reads the chosen card's
+    // image into it off the window's thread; "Отмена" stops it and leaves
+    // no file.
+    void cardIsReadIntoAFile() {
+        QFETCH(bool, cancel);
+        Fixture f;
+        auto& w = f.window;
+        const std::string bytes = loader::card::testing::CardImageOfSize(cancel ? 4 << 20 : 256 << 10);
+        f.file("sdb", bytes);
+        QVERIFY(!w.actions.readCard->isEnabled());
+        f.choose(0);
+        QVERIFY(w.actions.readCard->isEnabled());
+        const std::string out = (f.dir.path() + "/read.bix").toStdString();
+        f.dialogs.saveAnswers.push_back(out);
+        if (cancel) f.devices.beforeRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+        bool busyShown = false, commandsHeld = true;
+        QTimer look;
+        look.setInterval(10);
+        connect(&look, &QTimer::timeout, [&] {
+            if (!w.core().BuildRunning()) return;
+            busyShown = busyShown || (w.StaticT2->isVisible() && w.B_cancel->isVisible() &&
+                                      w.StaticT2->text() == QString::fromUtf8("Чтение карты..."));
+            commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.actions.readCard->isEnabled();
+            if (cancel && busyShown) QTest::mouseClick(w.B_cancel, Qt::LeftButton);
+        });
+        look.start();
+        w.actions.readCard->trigger();
+        look.stop();
+        QCOMPARE(f.dialogs.shown.size(), std::size_t(1));
+        QCOMPARE(f.dialogs.shown[0].title, std::string("Прочитать карту в файл"));
+        QVERIFY(commandsHeld);
+        if (cancel) {
+            QVERIFY(busyShown);
+            QVERIFY(f.messages.shown.empty());
+            QVERIFY(!QFile::exists(QString::fromStdString(out)));
+        } else {
+            QCOMPARE(f.messages.shown.size(), std::size_t(1));
+            QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+            // The image as far as it reaches on the card.
+            const std::string got = f.contents(out);
+            QVERIFY2(!got.empty() && got.size() <= bytes.size() && bytes.compare(0, got.size(), got) == 0,
+                     qPrintable(QString("%1 of %2 bytes").arg(got.size()).arg(bytes.size())));
+        }
+        QVERIFY(!w.B_cancel->isVisible() && !w.StaticT2->isVisible());
+        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(w.B_add->isEnabled() && w.actions.readCard->isEnabled());
+    }
+
+    // An empty card list says so until a card comes; "Обновить список карт"
+    // looks for them afresh.
+    void emptyCardListSaysSo() {
+        Fixture f;
+        auto& w = f.window;
+        auto* info = w.findChild<QLabel*>("DevInfo");
+        const QString noCards = QString::fromUtf8("Карты не найдены — вставьте карту");
+        QCOMPARE(w.DevSelect->count(), 2);
+        QVERIFY(info->text().isEmpty());
+        f.devices.devices.clear();
+        w.actions.refreshCards->trigger();
+        QCOMPARE(w.DevSelect->count(), 0);
+        QCOMPARE(w.DevSelect->currentIndex(), -1);
+        // Beside the list, whole.
+        QCOMPARE(info->text(), noCards);
+        QVERIFY(info->isVisible());
+        QVERIFY(QFontMetrics(info->font()).horizontalAdvance(noCards) <= info->contentsRect().width());
+        QVERIFY(!w.actions.readCard->isEnabled() && !w.actions.addFromCard->isEnabled());
+        f.devices.devices = {cardNamed("sdb", 1000000)};
+        w.actions.refreshCards->trigger();
+        QCOMPARE(w.DevSelect->count(), 1);
+        QVERIFY(info->text().isEmpty());
     }
 
     void recordWritesTheTable() {
@@ -403,8 +505,16 @@ private slots:
     void screenshots() {
         const QString folder = qEnvironmentVariable("CARD_SCREENSHOT_DIR");
         if (folder.isEmpty()) QSKIP("CARD_SCREENSHOT_DIR not set");
+        // "-2x" and the like, for pictures at another scale.
+        const QString suffix = qEnvironmentVariable("CARD_SCREENSHOT_SUFFIX");
+        const auto picture = [&](const char* name) { return folder + "/" + name + suffix + ".png"; };
         Fixture f;
         auto& w = f.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The empty window: no voice, no card.
+        f.devices.devices.clear();
+        w.actions.refreshCards->trigger();
+        QVERIFY(w.grab().save(picture("loader-empty")));
         f.devices.devices = {cardNamed("sdb", 3997696), cardNamed("mmcblk0", 1984512)};
         f.devices.devices[0].mounts = {{"sdb1", "/media/user/CARD"}};
         std::vector<std::string> voices;
@@ -417,7 +527,20 @@ private slots:
         f.dialogs.openAnswers.push_back(voices);
         QTest::mouseClick(w.B_add, Qt::LeftButton);
         f.choose(1);
-        QVERIFY(w.grab().save(folder + "/loader-card.png"));
+        QVERIFY(w.grab().save(picture("loader-card")));
+
+        // The menu "Карта" open over the window, as the screen shows it.
+        QAction* cardTitle = w.MainMenu->actions().at(2);
+        w.MainMenu->setActiveAction(cardTitle);
+        QMenu* cardMenu = cardTitle->menu();
+        QTRY_VERIFY(cardMenu->isVisible());
+        QImage withMenu = w.grab().toImage();
+        {
+            QPainter painter(&withMenu);
+            painter.drawPixmap(w.mapFromGlobal(cardMenu->pos()), cardMenu->grab());
+        }
+        QVERIFY(withMenu.save(picture("loader-menu")));
+        cardMenu->hide();
 
         f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(8 << 20)});
         f.devices.beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
@@ -426,7 +549,7 @@ private slots:
         look.setInterval(20);
         connect(&look, &QTimer::timeout, [&] {
             if (saved || !w.core().BuildRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
-            saved = w.grab().save(folder + "/loader-card-writing.png");
+            saved = w.grab().save(picture("loader-card-writing"));
         });
         look.start();
         QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);

@@ -252,7 +252,15 @@ private slots:
         QCOMPARE(f.names(), QStringList());
     }
 
+    void escStopsTheExtractionAndLeavesNothing_data() {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("Отмена") << true;
+    }
+
+    // Esc, or "Отмена" beside the bar, stops the extraction.
     void escStopsTheExtractionAndLeavesNothing() {
+        QFETCH(bool, button);
         Fixture f;
         auto& w = f.window;
         f.cardHolds(f.image("big.bix", {9 << 20}, loader::DeviceModel::TarvelA));
@@ -266,9 +274,12 @@ private slots:
         look.setInterval(10);
         connect(&look, &QTimer::timeout, [&] {
             if (!w.core().BuildRunning()) return;
-            busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == q("Извлечение голосов..."));
+            busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == q("Извлечение голосов...") &&
+                                      w.B_cancel->isVisible());
             commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.GetListBtn->isEnabled();
-            if (busyShown) QTest::keyClick(w.sgrid, Qt::Key_Escape);
+            if (!busyShown) return;
+            if (button) QTest::mouseClick(w.B_cancel, Qt::LeftButton);
+            else QTest::keyClick(w.sgrid, Qt::Key_Escape);
         });
         look.start();
         f.choose(w.imports().fromCard());

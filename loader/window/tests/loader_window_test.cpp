@@ -10,7 +10,10 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/build_progress.h"
+#include "loader/table/file_version.h"
 #include "loader/window/loader_window.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "platform/files/text.h"
@@ -134,7 +138,12 @@ private slots:
         Fixture f;
         auto& w = f.window;
         QCOMPARE(w.windowTitle(), QString::fromUtf8("Заливка звукоимитатора. Версия 7.1.0.1"));
-        QCOMPARE(w.size(), QSize(775, 677));
+        // The controls' area keeps its size below the menu bar; the window
+        // grows by the bar.
+        QVERIFY(w.MainMenu->isVisible() && w.MainMenu->height() > 0);
+        QCOMPARE(w.MainMenu->geometry(), QRect(0, 0, 775, w.MainMenu->height()));
+        QCOMPARE(w.Client->geometry(), QRect(0, w.MainMenu->height(), 775, 677));
+        QCOMPARE(w.size(), QSize(775, 677 + w.MainMenu->height()));
         QVERIFY(!w.Image1->isVisible());
         QVERIFY(!w.oledscreen->isVisible());
         QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible() && !w.RealDevNames->isVisible());
@@ -194,7 +203,8 @@ private slots:
         w.core().settingsPath = settings.fileName().toStdString();
         w.FormCreate();
         w.show();
-        QCOMPARE(w.size(), QSize(775, 833));
+        QCOMPARE(w.Client->size(), QSize(775, 833));
+        QCOMPARE(w.size(), QSize(775, 833 + w.MainMenu->height()));
         QVERIFY(w.Image1->isVisible());
     }
 
@@ -265,6 +275,181 @@ private slots:
         QCOMPARE(w.sgrid->model()->rowCount(), 3);
     }
 
+    // The menus hold every command, in order, each with its key shown; an
+    // item is offered exactly when its button is (or, for the commands that
+    // have none, when the command can act), and runs the button's command.
+    void menusOfferEveryCommandAsItsButtonDoes() {
+        Fixture f;
+        auto& w = f.window;
+        const auto& a = w.actions;
+        struct Item {
+            QAction* action;
+            const char* text;
+            QKeySequence key;
+            QWidget* button;  // the button whose state and command it shares
+        };
+        const Item items[] = {
+            {a.addVoices, "Добавить голоса…", Qt::Key_Insert, w.B_add},
+            {a.openList, "Открыть список…", {}, w.GetListBtn},
+            {a.saveList, "Сохранить список", {}, w.SaveListBtn},
+            {a.saveImage, "Сохранить образ…", {}, w.SaveBinBtn},
+            {a.addFromImage, "Добавить голоса из образа…", {}, nullptr},
+            {a.quit, "Выход", {}, nullptr},
+            {a.undo, "Отменить", Qt::CTRL | Qt::Key_Z, nullptr},
+            {a.redo, "Повторить", Qt::CTRL | Qt::SHIFT | Qt::Key_Z, nullptr},
+            {a.moveUp, "Вверх", Qt::CTRL | Qt::Key_Up, nullptr},
+            {a.moveDown, "Вниз", Qt::CTRL | Qt::Key_Down, nullptr},
+            {a.remove, "Удалить", Qt::Key_Delete, w.B_del},
+            {a.clear, "Очистить таблицу", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, w.B_delall},
+            {a.writeCard, "Записать", {}, w.B_rec},
+            {a.writeImage, "Залить образ…", {}, w.LoadBinBtn},
+            {a.readCard, "Прочитать карту в файл…", {}, nullptr},
+            {a.addFromCard, "Добавить голоса с карты", {}, nullptr},
+            {a.refreshCards, "Обновить список карт", {}, nullptr},
+            {a.help, "Справка", Qt::Key_F1, nullptr},
+            {a.about, "О программе", {}, nullptr},
+        };
+        QStringList titles;
+        QList<QAction*> listed;
+        for (QAction* menu : w.MainMenu->actions()) {
+            titles << menu->text();
+            for (QAction* item : menu->menu()->actions())
+                if (!item->isSeparator()) listed << item;
+        }
+        QCOMPARE(titles, QStringList({QString::fromUtf8("Файл"), QString::fromUtf8("Правка"),
+                                      QString::fromUtf8("Карта"), QString::fromUtf8("Справка")}));
+        QCOMPARE(listed.size(), qsizetype(std::size(items)));
+        // The new controls carry their text as their name for a screen reader.
+        QCOMPARE(w.B_cancel->accessibleName(), QString::fromUtf8("Отмена"));
+        for (std::size_t i = 0; i < std::size(items); ++i) {
+            QCOMPARE(listed[qsizetype(i)], items[i].action);
+            QCOMPARE(items[i].action->text(), QString::fromUtf8(items[i].text));
+            QCOMPARE(items[i].action->shortcut(), items[i].key);
+        }
+
+        // Which items are offered, state by state; a button's item as its button.
+        const auto offered = [&](const QStringList& expected) {
+            QStringList on;
+            for (const Item& item : items) {
+                if (item.action->isEnabled()) on << item.action->text();
+                if (item.button)
+                    QVERIFY2(item.action->isEnabled() == item.button->isEnabled(), item.text);
+            }
+            QStringList want;
+            for (const Item& item : items)
+                if (expected.contains(QString::fromUtf8(item.text))) want << item.action->text();
+            QCOMPARE(on, want);
+        };
+        const QStringList always = {QString::fromUtf8("Добавить голоса…"), QString::fromUtf8("Открыть список…"),
+                                    QString::fromUtf8("Добавить голоса из образа…"), QString::fromUtf8("Выход"),
+                                    QString::fromUtf8("Обновить список карт"), QString::fromUtf8("Справка"),
+                                    QString::fromUtf8("О программе")};
+        const QStringList table = {QString::fromUtf8("Сохранить список"), QString::fromUtf8("Сохранить образ…"),
+                                   QString::fromUtf8("Удалить"), QString::fromUtf8("Очистить таблицу")};
+        offered(always);
+        f.add({"a.trv", "b.trv", "c.trv"});  // the last row selected
+        offered(always + table + QStringList{QString::fromUtf8("Отменить"), QString::fromUtf8("Вверх")});
+        f.clickRow(1);
+        offered(always + table + QStringList{QString::fromUtf8("Отменить"), QString::fromUtf8("Вниз")});
+
+        // Each item runs its command.
+        a.moveDown->trigger();
+        QCOMPARE(f.names(), (std::vector<std::string>{"b.trv", "a.trv", "c.trv"}));
+        QCOMPARE(w.core().Row(), 2);
+        a.moveUp->trigger();
+        QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
+        a.remove->trigger();
+        QCOMPARE(f.names(), (std::vector<std::string>{"b.trv", "c.trv"}));
+        a.undo->trigger();
+        QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
+        QVERIFY(a.redo->isEnabled());
+        a.redo->trigger();
+        QCOMPARE(f.names(), (std::vector<std::string>{"b.trv", "c.trv"}));
+        a.clear->trigger();
+        QVERIFY(f.names().empty());
+        a.undo->trigger();
+        QCOMPARE(f.names().size(), std::size_t(2));
+        // The commands that ask for a file ask as their buttons do.
+        for (const Item& item : items) {
+            const bool asks = item.action == a.addVoices || item.action == a.openList || item.action == a.saveList ||
+                              item.action == a.saveImage;
+            if (!asks) continue;
+            QVERIFY2(item.action->isEnabled(), item.text);
+            const auto before = f.dialogs.shown.size();
+            item.action->trigger();
+            QVERIFY2(f.dialogs.shown.size() == before + 1, item.text);
+            const auto asked = f.dialogs.shown.back();
+            QTest::mouseClick(item.button, Qt::LeftButton);
+            QVERIFY2(f.dialogs.shown.size() == before + 2, item.text);
+            QCOMPARE(f.dialogs.shown.back().title, asked.title);
+            QCOMPARE(f.dialogs.shown.back().filter, asked.filter);
+        }
+        QCOMPARE(f.names().size(), std::size_t(2));
+
+        // A build holds off every item but the guide and the about box.
+        f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
+        Probe probe;
+        bool ran = false;
+        probe.job = [&] {
+            ran = true;
+            offered({QString::fromUtf8("Справка"), QString::fromUtf8("О программе")});
+        };
+        probe.post();
+        a.saveImage->trigger();
+        QVERIFY(ran);
+        QVERIFY(QFile::exists(f.dir.path() + "/card.bix"));
+    }
+
+    // "Справка" opens the guide, F1 too; "О программе" names the program,
+    // its version and licence and where the guide is.
+    void helpAndAbout() {
+        Fixture f;
+        auto& w = f.window;
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(!w.helpWindow());
+        QTest::keyClick(&w, Qt::Key_F1);
+        QVERIFY(w.helpWindow() && w.helpWindow()->isVisible());
+        const QString guide = w.helpWindow()->toPlainText();
+        for (const char* part : {"Записать", "Добавить голоса", "Отмена", "Esc", "Сохранить список"})
+            QVERIFY2(guide.contains(QString::fromUtf8(part)), part);
+        w.helpWindow()->close();
+        w.actions.help->trigger();
+        QVERIFY(w.helpWindow()->isVisible());
+
+        w.actions.about->trigger();
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        const auto& box = f.messages.shown[0];
+        QCOMPARE(box.caption, std::string("О программе"));
+        QVERIFY(box.icon == platform::Icon::Information);
+        for (const std::string& part : {std::string(loader::kApplicationTitle), "Версия " + loader::FileVersionText(),
+                                        std::string("Лицензия"), std::string("«Справка»")})
+            QVERIFY2(box.text.find(part) != std::string::npos, part.c_str());
+        w.helpWindow()->close();
+        w.actions.quit->trigger();
+        QVERIFY(!w.isVisible());
+    }
+
+    // The empty table says how to fill it, in its view, until it has a row.
+    void emptyTableSaysWhatToDo() {
+        Fixture f;
+        auto& w = f.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Pixels of the view's middle band that are not its background.
+        const auto ink = [&] {
+            const QImage view = w.sgrid->viewport()->grab().toImage();
+            const QRgb background = view.pixel(view.width() - 3, view.height() - 3);
+            int count = 0;
+            for (int y = view.height() / 2 - 30; y < view.height() / 2 + 30; ++y)
+                for (int x = 0; x < view.width(); ++x) count += view.pixel(x, y) != background;
+            return count;
+        };
+        QVERIFY2(ink() > 100, "no text in the empty table");
+        f.add({"a.trv"});
+        QCOMPARE(ink(), 0);
+        QTest::mouseClick(w.B_delall, Qt::LeftButton);
+        QVERIFY(ink() > 100);
+    }
+
     // Labels show file names and figures as they are, never as markup, and
     // every text, the busy panel's too, fits its label whole.
     void labelsArePlainAndFitTheirText() {
@@ -281,6 +466,14 @@ private slots:
                      qPrintable(QString("%1: %2 > %3").arg(l->text()).arg(needed).arg(l->contentsRect().width())));
         }
         QCOMPARE(QFontInfo(w.StaticT2->font()).family(), QString("Liberation Sans"));
+        // Every job's words fit the strip under the table.
+        for (const char* text : {"Обработка файлов...", "Заливка голосов...", "Проверка...", "Чтение карты...",
+                                 "Извлечение голосов..."}) {
+            w.showBusyStrip(true, QString::fromUtf8(text));
+            QVERIFY2(QFontMetrics(w.StaticT2->font()).horizontalAdvance(w.StaticT2->text()) <=
+                         w.StaticT2->contentsRect().width(),
+                     text);
+        }
         w.core().buildObserver->showBusyPanel(false);
     }
 
@@ -373,16 +566,39 @@ private slots:
         QCOMPARE(shown(w.oledscreen), expectedPreview({}, 0));
     }
 
+    void escDuringBuildCancels_data() {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("Отмена") << true;
+    }
+
+    // Esc, or "Отмена" in the strip under the table, stops a build.
     void escDuringBuildCancels() {
+        QFETCH(bool, button);
         Fixture f;
         auto& w = f.window;
         f.add({"a.trv", "b.trv", "c.trv"});
         f.clickRow(3);
         const QString image = f.dir.path() + "/card.bix";
         f.dialogs.saveAnswers.push_back(image.toStdString());
-        // Esc waits in the queue until the build lets messages through.
-        QCoreApplication::postEvent(w.sgrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        Probe probe;
+        bool stripShown = false;
+        probe.job = [&] {
+            // The strip covers none of the table.
+            stripShown = w.B_cancel->isVisible() && w.B_cancel->isEnabled() && w.StaticT1->isVisible() &&
+                         !w.StaticT1->geometry().intersects(w.sgrid->geometry()) &&
+                         !w.B_cancel->geometry().intersects(w.sgrid->geometry()) &&
+                         !w.StaticT2->geometry().intersects(w.sgrid->geometry()) &&
+                         w.Client->rect().contains(w.B_cancel->geometry());
+            QTest::mouseClick(w.B_cancel, Qt::LeftButton);
+        };
+        if (button)
+            probe.post();
+        else  // Esc waits in the queue until the build lets messages through.
+            QCoreApplication::postEvent(w.sgrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         w.SaveBinBtn->click();
+        QVERIFY(stripShown || !button);
+        QVERIFY(!w.B_cancel->isVisible());
         QVERIFY(!QFile::exists(image));
         QVERIFY(!QFile::exists(image + ".part"));
         QVERIFY(f.messages.shown.empty());
