@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # takes. A build folder keeps the compiler it was first configured with.
 CLANG := CC=clang-14 CXX=clang++-14
 
-.PHONY: all deps build run test test-fast asan-build test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
+.PHONY: all deps build run test test-fast test-system asan-build test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
 
 # `make` alone builds the programs and their tests.
 all: build
@@ -23,13 +23,21 @@ run: build
 	bash scripts/run.sh $(BUILD)
 
 # `make test` compiles the tree twice: once with clang-14 under
-# AddressSanitizer and UndefinedBehaviorSanitizer, holding both the test suite
-# and the fuzz targets (build-asan/), and once plain (build/). Sanitizers and
-# fuzzing first, the plain suite last so its summary closes the output.
-test: test-sanitize fuzz test-fast
+# AddressSanitizer and UndefinedBehaviorSanitizer, holding the whole test
+# suite and the fuzz targets (build-asan/), and once plain (build/), where
+# only the programs as they ship are checked: real windows, the package,
+# real sound (test-system). Sanitizers and fuzzing first, the plain checks
+# last so their summary closes the output.
+test: test-sanitize fuzz test-system
 
+# The whole suite in the plain build, for a quick check while working.
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+test-system: deps
+	$(CLANG) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target system_checks
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L 'system|package'
 
 ASAN_BUILD := build-asan
 asan-build: deps

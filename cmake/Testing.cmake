@@ -1,10 +1,8 @@
-# Test code under the sanitizers compiles at -O0: the libraries it drives
-# are what is checked, and the tests' own code, the heaviest part of the
-# tree to compile, builds in half the time unoptimized.
-function(unoptimized_under_sanitizers target)
-  if(SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
-  endif()
+# Test code compiles at -O0 in every build: the libraries it drives are what
+# is checked, built as they ship, and the tests' own code, the heaviest part
+# of the tree to compile, builds in half the time unoptimized.
+function(unoptimized_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
 # add_gtest(NAME SOURCES... LIBS libs...): one GoogleTest executable per
@@ -12,7 +10,7 @@ endfunction()
 function(add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  unoptimized_under_sanitizers(${name})
+  unoptimized_test_code(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   # A suite that needs an application object links one of the mains of
   # platform/testing instead of gtest's.
@@ -28,7 +26,7 @@ endfunction()
 function(add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  unoptimized_under_sanitizers(${name})
+  unoptimized_test_code(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   # A window test that waits forever on a dialog fails instead of holding up
@@ -51,5 +49,6 @@ function(add_xvfb_window_test name script)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
     RESOURCE_LOCK xvfb
+    LABELS system
     TIMEOUT 240)
 endfunction()

@@ -68,9 +68,8 @@ std::string ImagePartAt(const std::string& imagePath, uint64_t offset, const std
     using namespace image;
     const auto reader = FileImageReader::Open(imagePath);
     if (!reader) return "образ";
-    const CardContentsRead read = ReadCardContents(*reader, ImageMedium::File);
-    if (read.status != CardContentsRead::Status::Ok) return "образ";
-    const CardContents& c = read.contents;
+    const CardDirectory c = DecodeCardDirectory(*reader, ImageMedium::File);
+    if (!c.whole()) return "образ";
     const bool screen = c.model == DeviceModel::TarvelB;
     const uint64_t block = offset / BlockSize;
     const auto voice = [&](uint32_t k) {
