@@ -70,13 +70,16 @@ ls pictures/*.png > /dev/null
 # The windows start and keep running until stopped, also with files to open
 # (as a file manager starts them).
 printf 'owl.TRV\r\n' > set.txt
-rm owl.TRV
+made=\$(stat -c %y owl.TRV)
 for command in sndconv "sndconv --window owl.wav" sndload "sndload owl.TRV set.txt b.bix"; do
   status=0
   timeout 5 \$command || status=\$?
   [ "\$status" -eq 124 ] || { echo "\$command: the window ended with \$status"; exit 1; }
-  # The converter's window converted the recording it was opened with.
-  if [ "\$command" = "sndconv --window owl.wav" ]; then [ "\$(head -c 4 owl.TRV)" = TRVL ]; fi
+  # The recording the converter's window was opened with waits there until
+  # the user converts it: its voice file is as it was.
+  if [ "\$command" = "sndconv --window owl.wav" ]; then
+    [ "\$(stat -c %y owl.TRV)" = "\$made" ] || { echo "the window converted owl.wav unasked"; exit 1; }
+  fi
 done
 INSIDE
 
