@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         // device knows; the others are named among the skipped and leave
         // neither a voice nor a picture.
         const bool written = sink.files.count(names[k]) > 0;
-        if (written != read.contents.voices[k].sampleBytes.has_value()) std::abort();
+        if (written != read.voices[k].sampleBytes.has_value()) std::abort();
         if (!written) {
             if (sink.files.count(names[k].substr(0, names[k].size() - 4) + ".png") > 0) std::abort();
             ++skipped;
