@@ -13,7 +13,9 @@
 #include "loader/card/card_access.h"
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_probe.h"
+#include "loader/card/write_log.h"
 #include "loader/image/pictures/screen_graphics.h"
+#include "loader/table/settings.h"
 #include "platform/files/text.h"
 #include "platform/ui/console_output.h"
 
@@ -169,6 +171,16 @@ std::string ReadyImageText(const std::string& name, uint64_t bytes) {
 }
 
 bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<std::string> voiceNames) {
+    // The log is opened before the card is touched; one that cannot be is
+    // told once, and the card is written all the same.
+    WriteLog log;
+    if (const WriteLogSetting setting = RememberedWriteLog(loader_.listModelsFile); setting.on) {
+        std::string reason;
+        if (!log.open(setting.path, &reason))
+            box_.show("Журнал записи: " + platform::EscapeControlChars(reason) + "\nКарта будет записана без строки в журнале.",
+                      "Предупреждение", platform::Buttons::Ok, platform::Icon::Warning);
+    }
+    const auto card = SelectedCard();
     CardWriter writer(devices_, box_, observer);
     writer.verify = verify;
     writer.voiceNames = std::move(voiceNames);
@@ -180,9 +192,23 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<st
     c.commandsFree = false;
     c.B_playEnabled = c.B_recEnabled = c.SaveBinBtnEnabled = c.SaveListBtnEnabled = false;
     c.B_delEnabled = c.B_delallEnabled = c.LoadBinBtnEnabled = false;
-    const bool attempted = writer.WriteImageToCard(imagePath, SelectedCard());
+    const bool attempted = writer.WriteImageToCard(imagePath, card);
     loader_.CardWriteInProgress = false;
     loader_.UpdateControls();
+    // Every card gets its line, the failed ones and those the user said no
+    // to included; the failure is what the user was told.
+    if (log.isOpen() && (attempted || !writer.failure().empty())) {
+        const bool written = attempted && writer.failure().empty();
+        const std::string failure = attempted || writer.alreadyOnCard() ? writer.failure()
+                                                                        : "не записано: " + writer.failure();
+        const auto entry = MakeWriteLogEntry(card ? &*card : nullptr, card ? card->path : std::string(),
+                                             writer.probe(), imagePath, ImageSha256(imagePath),
+                                             WriteLogResult(written, verify, failure));
+        std::string reason;
+        if (!log.append(entry, &reason))
+            box_.show("Журнал записи: " + platform::EscapeControlChars(reason), "Ошибка", platform::Buttons::Ok,
+                      platform::Icon::Error);
+    }
     return attempted;
 }
 

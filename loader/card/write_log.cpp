@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
 #include "platform/files/input_file.h"
+#include "platform/ui/console_output.h"
 
 namespace loader::card {
 
@@ -68,6 +70,25 @@ std::string ImageSha256(const std::string& path) {
 std::string LogTimeNow() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+WriteLogEntry MakeWriteLogEntry(const platform::BlockDevice* card, const std::string& path,
+                                const ProbeResult& probe, const std::string& imagePath,
+                                const std::string& imageSha256, const std::string& result) {
+    WriteLogEntry entry;
+    entry.time = LogTimeNow();
+    if (card) entry.card = *card;
+    entry.card.path = path;
+    if (probe.ran) entry.probe = ProbeVerdict(probe);
+    entry.imageName = std::filesystem::path(imagePath).filename().string();
+    entry.imageSha256 = imageSha256;
+    entry.result = result;
+    return entry;
+}
+
+std::string WriteLogResult(bool written, bool verified, const std::string& failure) {
+    if (written) return verified ? kWrittenAndVerified : "записано";
+    return platform::OneLineMessage(failure);
 }
 
 bool WriteLog::open(const std::string& path, std::string* reason) {

@@ -36,6 +36,17 @@ std::string ImageSha256(const std::string& path);
 // The current local time, ISO 8601 with the zone.
 std::string LogTimeNow();
 
+// The entry for one card, made now: the card as it was listed (null when
+// what was named is no card) under path, the probe's verdict where it ran,
+// the image's file name and SHA-256, and the result.
+WriteLogEntry MakeWriteLogEntry(const platform::BlockDevice* card, const std::string& path,
+                                const ProbeResult& probe, const std::string& imagePath,
+                                const std::string& imageSha256, const std::string& result);
+// The result column: kWrittenAndVerified for a card written and read back,
+// "записано" for one written without the read-back, otherwise what went
+// wrong, on one line.
+std::string WriteLogResult(bool written, bool verified, const std::string& failure);
+
 class WriteLog {
 public:
     // Opens path for appending: created when missing, refused when it is a

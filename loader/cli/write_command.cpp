@@ -4,7 +4,6 @@
 #include <sys/sysmacros.h>
 
 #include <QCoreApplication>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -197,15 +196,9 @@ int RunWrite(const Args& args, Console& console) {
         if (!done) allDone = false;
         console.out << platform::EscapeControlChars(job->path) << ": " << platform::OneLineMessage(outcome) << '\n';
         if (log.isOpen()) {
-            card::WriteLogEntry entry;
-            entry.time = card::LogTimeNow();
-            if (job->card) entry.card = *job->card;
-            entry.card.path = job->path;
-            if (job->probe.ran) entry.probe = card::ProbeVerdict(job->probe);
-            entry.imageName = std::filesystem::path(image).filename().string();
-            entry.imageSha256 = imageSha256;
-            entry.result = done && job->failure.empty() ? (verify ? card::kWrittenAndVerified : "записано")
-                                                        : platform::OneLineMessage(outcome);
+            const auto entry = card::MakeWriteLogEntry(
+                job->card, job->path, job->probe, image, imageSha256,
+                card::WriteLogResult(done && job->failure.empty(), verify, outcome));
             std::string reason;
             if (!log.append(entry, &reason)) {
                 console.err << "Журнал записи: " << platform::EscapeControlChars(reason) << '\n';

@@ -189,8 +189,8 @@ public:
     // Да saves it as "Сохранить список" does and goes on only if it was
     // saved; Нет goes on; Отмена (and Esc) stays. True to go on.
     bool ConfirmUnsavedChanges();
-    // Where the model of each saved list is remembered; empty for the
-    // program's own settings.
+    // The settings file: the model of each saved list, the card write log;
+    // empty for the program's own settings.
     std::string listModelsFile;
 
     // Checks one voice file and appends it as the last row. A relative path

@@ -66,6 +66,21 @@ std::optional<image::DeviceModel> RememberedListModel(const std::string& file, c
     return std::nullopt;
 }
 
+void RememberWriteLog(const std::string& file, const WriteLogSetting& setting) {
+    const auto settings = settingsIn(file);
+    settings->setValue(QStringLiteral("write-log/on"), setting.on);
+    settings->setValue(QStringLiteral("write-log/file"), QString::fromStdString(setting.path));
+}
+
+WriteLogSetting RememberedWriteLog(const std::string& file) {
+    const auto settings = settingsIn(file);
+    WriteLogSetting setting;
+    setting.path = settings->value(QStringLiteral("write-log/file")).toString().toStdString();
+    // Switched on without a file is off.
+    setting.on = settings->value(QStringLiteral("write-log/on")).toBool() && !setting.path.empty();
+    return setting;
+}
+
 int ReadDebugSetting(const std::string& path) {
     // Only a regular file: a FIFO planted as sndload.inf must not hang the start.
     platform::InputFile input = platform::InputFile::Open(path);

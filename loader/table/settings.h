@@ -18,4 +18,14 @@ int ReadDebugSetting(const std::string& path);
 void RememberListModel(const std::string& file, const std::string& listPath, image::DeviceModel model);
 std::optional<image::DeviceModel> RememberedListModel(const std::string& file, const std::string& listPath);
 
+// The log of cards written from the window: whether a line is appended for
+// every card, and the file chosen for it (kept when logging is switched
+// off, offered again when it is switched on). file as above.
+struct WriteLogSetting {
+    bool on = false;
+    std::string path;
+};
+void RememberWriteLog(const std::string& file, const WriteLogSetting& setting);
+WriteLogSetting RememberedWriteLog(const std::string& file);
+
 }  // namespace loader

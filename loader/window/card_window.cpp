@@ -1,5 +1,6 @@
 #include "loader/window/card_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_reader.h"
 #include "loader/card/device_watcher.h"
+#include "loader/table/settings.h"
 #include "loader/window/device_list_box.h"
 #include "loader/window/loader_window.h"
 #include "platform/devices/udisks_block_devices.h"
@@ -238,6 +240,35 @@ void CardWindow::ReadCardClick() {
         return;
     }
     messages_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+}
+
+void CardWindow::WriteLogClick() {
+    QAction* item = window_.actions.writeLog;
+    const std::string& settings = window_.core().listModelsFile;
+    WriteLogSetting setting = RememberedWriteLog(settings);
+    if (!item->isChecked()) {
+        // The file stays remembered, offered when the log is switched on again.
+        setting.on = false;
+        RememberWriteLog(settings, setting);
+        return;
+    }
+    platform::FileDialogOptions options;
+    options.title = "Журнал записи";
+    options.filter = "Журнал записи (*.csv)|*.csv";
+    options.defaultExt = "csv";
+    // An existing log is appended to, never replaced: nothing to ask.
+    options.overwritePrompt = false;
+    options.fileName = setting.path.empty() ? std::string("журнал записи.csv") : setting.path;
+    const auto path = dialogs_.saveFile(options);
+    if (!path) {
+        item->setChecked(false);
+        return;
+    }
+    RememberWriteLog(settings, {true, *path});
+}
+
+void CardWindow::showWriteLogSetting() {
+    window_.actions.writeLog->setChecked(RememberedWriteLog(window_.core().listModelsFile).on);
 }
 
 void CardWindow::OfferReadyImage(const std::string& path) {

@@ -47,6 +47,12 @@ public:
     void ReadCardClick();
     // "Обновить список карт": the cards looked for afresh.
     void RefreshCardsClick();
+    // "Вести журнал записи…": checked, a line for every card written from
+    // here is appended to a log file, asked for once and remembered in the
+    // settings; unchecked, none. The choice outlives the program.
+    void WriteLogClick();
+    // The item checked as the settings say.
+    void showWriteLogSetting();
     // A card image opened from outside: the window's ready image.
     void OfferReadyImage(const std::string& path);
     // DevSelect shows the loader's lists and selection.

@@ -403,6 +403,8 @@ void TFmain::buildMenu() {
     a.addFromCard = item(card, "Добавить голоса с карты", [this] { imports_->AddVoicesFromCardClick(); });
     card->addSeparator();
     a.refreshCards = item(card, "Обновить список карт", [this] { cards_->RefreshCardsClick(); });
+    a.writeLog = item(card, "Вести журнал записи…", [this] { cards_->WriteLogClick(); });
+    a.writeLog->setCheckable(true);
     QMenu* help = MainMenu->addMenu(QString::fromUtf8("Справка"));
     a.help = item(help, "Справка", &TFmain::HelpClick, QKeySequence(Qt::Key_F1));
     a.about = item(help, "О программе", &TFmain::AboutClick);
@@ -516,6 +518,7 @@ void TFmain::FormCreate() {
     }
     if (!core_.hooks.RefreshScreenPreview) core_.hooks.RefreshScreenPreview = [this] { showScreenPreview(); };
     core_.FormCreate();
+    cards_->showWriteLogSetting();
     showScreenPreview();
     syncControls();
     placeOnScreen();

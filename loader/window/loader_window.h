@@ -94,6 +94,7 @@ public:
         QAction* readCard;
         QAction* addFromCard;
         QAction* refreshCards;
+        QAction* writeLog;
         QAction* help;
         QAction* about;
     } actions{};

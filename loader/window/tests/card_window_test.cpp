@@ -1,8 +1,12 @@
 // The card list and card writing in the real main window, offscreen, with
 // files standing in for the cards.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QAction>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFontMetrics>
 #include <QFrame>
@@ -26,6 +30,8 @@
 
 #include "loader/card/tests/card_images.h"
 #include "loader/card/tests/loop_device.h"
+#include "loader/card/write_log.h"
+#include "loader/table/settings.h"
 #include "loader/window/card_window.h"
 #include "loader/window/loader_window.h"
 #include "platform/testing/fake_block_devices.h"
@@ -72,6 +78,7 @@ class CardWindowTest : public QObject {
             std::ofstream(devices.backingFiles["sdb"]);
             std::ofstream(devices.backingFiles["sdc"]);
             window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.core().listModelsFile = settingsFile();
             window.cards().useDevices(devices);
             window.FormCreate();
             window.show();
@@ -96,6 +103,18 @@ class CardWindowTest : public QObject {
         std::string contents(const std::string& path) const {
             std::ifstream in(path, std::ios::binary);
             return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        std::string settingsFile() const { return (dir.path() + "/settings.ini").toStdString(); }
+        // "Вести журнал записи…" checked, path answered in its dialog.
+        void logTo(const std::string& path) {
+            dialogs.saveAnswers.push_back(path);
+            window.actions.writeLog->trigger();
+        }
+        // "Залить образ" with image onto the list's first card (sdb).
+        void writeImage(const std::string& image) {
+            choose(0);
+            dialogs.openAnswers.push_back(std::vector<std::string>{image});
+            QTest::mouseClick(window.LoadBinBtn, Qt::LeftButton);
         }
         bool opened(const std::string& name) const {
             return std::count(devices.events.begin(), devices.events.end(), "open " + name) > 0;
@@ -443,6 +462,7 @@ private slots:
             devices.backingFiles["sdb"] = cardFile;
             std::ofstream(cardFile, std::ios::binary) << twelve;
             window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
+            window.core().listModelsFile = (dir.path() + "/settings.ini").toStdString();
             window.cards().useDevices(devices);
             window.FormCreate();
             window.show();
@@ -499,6 +519,116 @@ private slots:
         QCOMPARE(f.messages.shown[0].text.rfind("Файл не является образом карты: ", 0), size_t(0));
         QCOMPARE(f.messages.shown[0].caption, std::string("Ошибка"));
         QVERIFY(!f.opened("sdb"));
+    }
+
+    // "Вести журнал записи…" asks for its file once, when checked, and the
+    // choice outlives the window; unchecked, the file is kept for next time.
+    void writeLogItemAsksOnceAndIsRemembered() {
+        Fixture f;
+        QAction* item = f.window.actions.writeLog;
+        QVERIFY(item->isCheckable() && !item->isChecked());
+        QCOMPARE(item->text(), QString::fromUtf8("Вести журнал записи…"));
+        // Cancelled: nothing is logged.
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QVERIFY(!loader::RememberedWriteLog(f.settingsFile()).on);
+
+        const std::string log = (f.dir.path() + "/cards.csv").toStdString();
+        f.logTo(log);
+        QVERIFY(item->isChecked());
+        QCOMPARE(f.dialogs.shown.size(), size_t(2));
+        QVERIFY(f.dialogs.shown[1].filter.find("*.csv") != std::string::npos);
+        QVERIFY(!f.dialogs.shown[1].overwritePrompt);  // appended to, never replaced
+        const auto restarted = [&] {
+            TFmain again{f.messages, f.dialogs, f.temp};
+            again.core().settingsPath = f.window.core().settingsPath;
+            again.core().listModelsFile = f.settingsFile();
+            again.cards().useDevices(f.devices);
+            again.FormCreate();
+            return again.actions.writeLog->isChecked();
+        };
+        QVERIFY(restarted());
+        QCOMPARE(loader::RememberedWriteLog(f.settingsFile()).path, log);
+
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QCOMPARE(f.dialogs.shown.size(), size_t(2));  // switching off asks nothing
+        QVERIFY(!restarted());
+        // Switched on again, the last file is offered.
+        item->trigger();
+        QCOMPARE(f.dialogs.shown.back().fileName, log);
+    }
+
+    // With the log on, every write from the window appends one whole line,
+    // a failed one with what went wrong; with it off, none.
+    void everyWriteAppendsItsLine() {
+        Fixture f;
+        const std::string log = (f.dir.path() + "/cards.csv").toStdString();
+        f.logTo(log);
+        const std::string image = f.image(64 << 10);
+        const std::string sha = QCryptographicHash::hash(QByteArray::fromStdString(f.contents(image)),
+                                                         QCryptographicHash::Sha256)
+                                    .toHex()
+                                    .toStdString();
+        f.devices.devices[1].serial = "AB12";
+        f.writeImage(image);
+        QCOMPARE(f.messages.shown.back().text, std::string("Готово"));
+        // The same card again, now write-protected.
+        f.file("sdb", "");
+        f.devices.readOnlyWhenOpen = {"sdb"};
+        f.writeImage(image);
+        QCOMPARE(f.messages.shown.back().text, std::string(loader::card::kWriteProtected));
+
+        const QStringList lines = QString::fromStdString(f.contents(log)).split('\n');
+        QCOMPARE(lines.size(), 4);  // the header, two cards, the end of the last line
+        QVERIFY(lines[3].isEmpty());
+        QCOMPARE(lines[0].toStdString(), std::string(loader::card::kWriteLogHeader));
+        const QString probe = QString::fromUtf8("\"настоящая, 488 Мбайт\"");
+        const QString rest = "/dev/sdb,Generic,SD Reader,AB12," + QString::number(1000000ull * 512) + ",%1,ready.bix," +
+                             QString::fromStdString(sha) + ",";
+        const QRegularExpression time("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d),");
+        for (const QString& line : {lines[1], lines[2]}) QVERIFY2(time.match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(lines[1].section(',', 1), rest.arg(probe) + QString::fromUtf8("записано и проверено"));
+        QCOMPARE(lines[2].section(',', 1),
+                 rest.arg(QString()) + QString::fromUtf8("не записано: ") + loader::card::kWriteProtected);
+
+        // Switched off, the log is left as it is.
+        f.window.actions.writeLog->trigger();
+        f.devices.readOnlyWhenOpen.clear();
+        f.writeImage(image);
+        QCOMPARE(f.messages.shown.back().text, std::string("Готово"));
+        QCOMPARE(QString::fromStdString(f.contents(log)).split('\n').size(), 4);
+    }
+
+    // A log path that is a link, a FIFO or a folder is never written through:
+    // the user is told once, and the card is written all the same.
+    void unusableLogIsToldAndTheCardIsWritten() {
+        struct Case {
+            const char* what;
+            std::function<void(const std::string& log, const std::string& target)> make;
+        };
+        const Case cases[] = {
+            {"link", [](const std::string& log, const std::string& target) {
+                 std::ofstream{target};
+                 QVERIFY(::symlink(target.c_str(), log.c_str()) == 0);
+             }},
+            {"FIFO", [](const std::string& log, const std::string&) { QVERIFY(::mkfifo(log.c_str(), 0600) == 0); }},
+            {"folder", [](const std::string& log, const std::string&) { QVERIFY(::mkdir(log.c_str(), 0700) == 0); }},
+        };
+        for (const auto& c : cases) {
+            Fixture f;
+            const std::string log = (f.dir.path() + "/cards.csv").toStdString();
+            const std::string target = (f.dir.path() + "/elsewhere.csv").toStdString();
+            c.make(log, target);
+            f.logTo(log);
+            const std::string image = f.image(64 << 10);
+            f.writeImage(image);
+            QVERIFY2(f.messages.shown.size() == 2, c.what);
+            QCOMPARE(f.messages.shown[0].text.rfind("Журнал записи: " + log + ": ", 0), size_t(0));
+            QCOMPARE(f.messages.shown[1].text, std::string("Готово"));
+            QVERIFY2(f.contents(f.devices.backingFiles["sdb"]).compare(0, 64 << 10, f.contents(image)) == 0, c.what);
+            QVERIFY2(f.contents(target).empty(), c.what);
+        }
     }
 
     // Pictures for the documentation, when a folder for them is given.
