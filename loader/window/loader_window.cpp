@@ -599,6 +599,7 @@ void TFmain::syncCommands() {
         {a.readCard, imports_->canImportFromCard()},
         {a.addFromCard, imports_->canImportFromCard()},
         {a.refreshCards, c.commandsFree},
+        {a.writeLog, c.commandsFree},
     };
     for (const auto& [action, enabled] : states) action->setEnabled(enabled);
 }

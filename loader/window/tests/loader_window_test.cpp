@@ -306,6 +306,7 @@ private slots:
             {a.readCard, "Прочитать карту в файл…", {}, nullptr},
             {a.addFromCard, "Добавить голоса с карты", {}, nullptr},
             {a.refreshCards, "Обновить список карт", {}, nullptr},
+            {a.writeLog, "Вести журнал записи…", {}, nullptr},
             {a.help, "Справка", Qt::Key_F1, nullptr},
             {a.about, "О программе", {}, nullptr},
         };
@@ -342,7 +343,8 @@ private slots:
         };
         const QStringList always = {QString::fromUtf8("Добавить голоса…"), QString::fromUtf8("Открыть список…"),
                                     QString::fromUtf8("Добавить голоса из образа…"), QString::fromUtf8("Выход"),
-                                    QString::fromUtf8("Обновить список карт"), QString::fromUtf8("Справка"),
+                                    QString::fromUtf8("Обновить список карт"), QString::fromUtf8("Вести журнал записи…"),
+                                    QString::fromUtf8("Справка"),
                                     QString::fromUtf8("О программе")};
         const QStringList table = {QString::fromUtf8("Сохранить список"), QString::fromUtf8("Сохранить образ…"),
                                    QString::fromUtf8("Удалить"), QString::fromUtf8("Очистить таблицу")};
