@@ -66,7 +66,7 @@ public:
     // told why) when that folder cannot be had safely.
     std::string TemporaryImagePath();
 
-    // The window shows the busy panel and runs the copy off its thread.
+    // The window shows the busy strip and runs the copy off its thread.
     WriteObserver* observer = nullptr;
     bool verify = true;
 

@@ -65,7 +65,7 @@ enum class WritePhase { Copy, Verify, Probe };
 // cancel are read and set from the thread the copy runs on.
 class WriteObserver : public platform::JobProgress {
 public:
-    // The busy panel "Заливка голосов..." over the table.
+    // The busy strip "Заливка голосов..." under the table.
     virtual void showBusyPanel(bool /*visible*/) {}
     // Runs the copy. The window runs it off its own thread and keeps
     // painting meanwhile; everything else runs it in place.

@@ -24,7 +24,7 @@ namespace loader::card {
 // it to stop.
 class ImportObserver : public platform::JobProgress {
 public:
-    // The busy panel "Извлечение голосов..." over the table.
+    // The busy strip "Извлечение голосов..." under the table.
     virtual void showBusyPanel(bool /*visible*/) {}
     virtual void runJob(const std::function<void()>& job) { job(); }
 };

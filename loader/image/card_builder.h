@@ -28,7 +28,7 @@ struct VoiceSource {
 class BuildObserver {
 public:
     virtual ~BuildObserver() = default;
-    // The busy panel "Обработка файлов..." over the table.
+    // The busy strip "Обработка файлов..." under the table.
     virtual void showBusyPanel(bool /*visible*/) {}
     // The table draws the rows already written in bold while this is set.
     virtual void setBuildInProgress(bool /*inProgress*/) {}

@@ -3,7 +3,7 @@
 // already written show in bold, the selected row follows the voice being
 // written (so the screen preview follows it too), Esc cancels, and at the
 // end the first row is selected and the table refreshed. The window adds
-// the busy panel, repaints and the messages it lets through.
+// the busy strip, repaints and the messages it lets through.
 #include "loader/image/card_builder.h"
 
 namespace loader {

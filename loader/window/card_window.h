@@ -1,7 +1,7 @@
 #pragma once
 // The main window's side of the card commands: the card list DevSelect kept
 // with the loader's lists, device changes, "Записать" and "Залить образ"
-// with the busy panel "Заливка голосов...", the bar and Esc. The copy runs
+// with the busy strip "Заливка голосов...", the bar and Esc. The copy runs
 // off the window's thread, so the window keeps painting while a card is
 // written; every command but Esc is held off meanwhile.
 #include <QObject>

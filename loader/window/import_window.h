@@ -1,7 +1,7 @@
 #pragma once
 // The main window's side of "Добавить голоса из образа..." and "Добавить
 // голоса с карты": the table's context menu (the menu key or Shift+F10 opens
-// it from the keyboard), and while the voices are taken out the busy panel
+// it from the keyboard), and while the voices are taken out the busy strip
 // "Извлечение голосов...", the bar and Esc. The extraction runs off the
 // window's thread, so the window keeps painting.
 #include <QObject>

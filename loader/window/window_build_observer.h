@@ -1,5 +1,5 @@
 #pragma once
-// The main window's side of a card image build: the busy panel, the grid and
+// The main window's side of a card image build: the busy strip, the grid and
 // the preview repainted as each voice starts, the commands held off, and the
 // window messages let through between voices so that Esc can cancel.
 #include "loader/table/build_progress.h"

@@ -453,7 +453,7 @@ private slots:
     }
 
     // Labels show file names and figures as they are, never as markup, and
-    // every text, the busy panel's too, fits its label whole.
+    // every text, the busy strip's too, fits its label whole.
     void labelsArePlainAndFitTheirText() {
         Fixture f;
         auto& w = f.window;
