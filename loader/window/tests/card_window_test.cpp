@@ -672,7 +672,9 @@ private slots:
         QVERIFY(withMenu.save(picture("loader-menu")));
         cardMenu->hide();
 
-        f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(8 << 20)});
+        // The bar counts what the card has taken, a flush every 8 MiB: three
+        // of them, so that it is seen on its way.
+        f.dialogs.openAnswers.push_back(std::vector<std::string>{f.image(24 << 20)});
         f.devices.beforeWrite = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
         bool saved = false;
         QTimer look;
