@@ -104,6 +104,14 @@ constexpr QuantiserTable MakeQuantiserTable() {
 
 constexpr QuantiserTable kQuantiser = MakeQuantiserTable();
 
+// The per-sample encoder's magnitude for |diff| = a: how many of the row's
+// thresholds it reaches.
+inline unsigned MagnitudeFor(int a, const QuantiserRow& row) {
+    const int32_t* t = row.threshold;
+    return unsigned(a >= t[1]) + unsigned(a >= t[2]) + unsigned(a >= t[3]) + unsigned(a >= t[4]) +
+           unsigned(a >= t[5]) + unsigned(a >= t[6]) + unsigned(a >= t[7]);
+}
+
 class RunEncoder {
 public:
     explicit RunEncoder(const AdpcmState& s)
@@ -117,10 +125,7 @@ public:
         const int diff = sample - predicted_;
         const int sign = diff >> 31;  // -1 below the prediction, else 0
         const int a = (diff ^ sign) - sign;
-        const int32_t* t = row_->threshold;
-        const unsigned magnitude = unsigned(a >= t[1]) + unsigned(a >= t[2]) + unsigned(a >= t[3]) +
-                                   unsigned(a >= t[4]) + unsigned(a >= t[5]) + unsigned(a >= t[6]) +
-                                   unsigned(a >= t[7]);
+        const unsigned magnitude = MagnitudeFor(a, *row_);
         const int delta = row_->delta[magnitude];
         predicted_ = clamp(predicted_ + ((delta ^ sign) - sign), kMinPredicted, kMaxPredicted);
         row_ = &kQuantiser.rows[row_->next[magnitude]];
@@ -257,10 +262,7 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
             const int diff = x - l.predicted;
             const int sign = diff >> 31;
             const int a = (diff ^ sign) - sign;
-            const int32_t* th = l.row->threshold;
-            const unsigned m = unsigned(a >= th[1]) + unsigned(a >= th[2]) + unsigned(a >= th[3]) +
-                               unsigned(a >= th[4]) + unsigned(a >= th[5]) + unsigned(a >= th[6]) +
-                               unsigned(a >= th[7]);
+            const unsigned m = MagnitudeFor(a, *l.row);
             const int p = clamp(l.predicted + ((l.row->delta[m] ^ sign) - sign), kMinPredicted, kMaxPredicted);
             const int64_t e = x - p;
             candidates[0] = {l.cost + uint64_t(e * e), p, l.row->next[m], uint8_t(plain),
@@ -302,10 +304,7 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
             const int diff = x - l.predicted;
             const int sign = diff >> 31;
             const int a = (diff ^ sign) - sign;
-            const int32_t* th = l.row->threshold;
-            const unsigned m = unsigned(a >= th[1]) + unsigned(a >= th[2]) + unsigned(a >= th[3]) +
-                               unsigned(a >= th[4]) + unsigned(a >= th[5]) + unsigned(a >= th[6]) +
-                               unsigned(a >= th[7]);
+            const unsigned m = MagnitudeFor(a, *l.row);
             // The per-sample encoder's code and its neighbours: a smaller
             // magnitude keeps the step small for what follows, a larger one
             // lets it grow sooner.
@@ -340,10 +339,7 @@ uint64_t AdpcmSearchEncoder::searchSpan(const int16_t* samples, std::size_t coun
                     const int diff = y - p;
                     const int sign = diff >> 31;
                     const int a = (diff ^ sign) - sign;
-                    const int32_t* th = row->threshold;
-                    const unsigned m = unsigned(a >= th[1]) + unsigned(a >= th[2]) + unsigned(a >= th[3]) +
-                                       unsigned(a >= th[4]) + unsigned(a >= th[5]) + unsigned(a >= th[6]) +
-                                       unsigned(a >= th[7]);
+                    const unsigned m = MagnitudeFor(a, *row);
                     p = clamp(p + ((row->delta[m] ^ sign) - sign), kMinPredicted, kMaxPredicted);
                     row = &kQuantiser.rows[row->next[m]];
                     const int64_t e = y - p;
