@@ -24,7 +24,7 @@ void MemoryByteStream::skip(uint64_t count) {
     at_ = count >= size_ - at_ ? size_ : at_ + std::size_t(count);
 }
 
-bool InputFile::open(const std::string& path) {
+bool FileByteStream::open(const std::string& path) {
     close();
     input_ = platform::InputFile::Open(path);
     file_ = input_.stream();
@@ -36,16 +36,16 @@ bool InputFile::open(const std::string& path) {
     return true;
 }
 
-void InputFile::close() {
+void FileByteStream::close() {
     input_.close();
     file_ = nullptr;
 }
 
-std::size_t InputFile::read(void* to, std::size_t size) {
+std::size_t FileByteStream::read(void* to, std::size_t size) {
     return file_ ? std::fread(to, 1, size, file_) : 0;
 }
 
-void InputFile::skip(uint64_t count) {
+void FileByteStream::skip(uint64_t count) {
     if (!file_ || count == 0) return;
     // Chunk sizes come from the file and may be anything up to 4 GiB + 1;
     // the offset stays positive so the position only ever moves forward.

@@ -45,13 +45,15 @@ public:
     virtual bool failed() const = 0;
 };
 
-class InputFile : public ByteStream {
+// A recording read from its file in large blocks, through the one opener
+// of every input.
+class FileByteStream : public ByteStream {
 public:
     // Opens a regular file as every input is opened: a FIFO or a device is
     // refused (input() then says why), never read.
     bool open(const std::string& path);
     const platform::InputFile& input() const { return input_; }
-    ~InputFile() { close(); }
+    ~FileByteStream() override { close(); }
     void close();
 
     // Reads up to size bytes; fewer only at the end of the file or on error.

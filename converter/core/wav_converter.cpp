@@ -246,7 +246,7 @@ PreparedVoice& PreparedVoice::operator=(PreparedVoice&&) noexcept = default;
 bool RefusedAsNoPlainWav(const std::string& message) { return IsOtherRecordingKind(message); }
 
 bool NeedsAnyInput(const std::string& path) {
-    InputFile in;
+    FileByteStream in;
     if (!in.open(path)) return false;
     uint32_t count = 0;
     const char* fault = ReadWavHeaders(in, count);
@@ -392,7 +392,7 @@ int WavConverter::FinishVoice(PreparedVoice& prepared, VoicesMade* made) {
 
 PreparedVoice WavConverter::prepareWav(const std::string& path, voice::VoiceEncoding encoding,
                                        const platform::CancelToken* cancel) const {
-    InputFile in;
+    FileByteStream in;
     if (!in.open(path)) return Failure(OpenFailure(in.input()), path);
     uint32_t count = 0;
     if (const char* failure = ReadWavHeaders(in, count)) return Failure(failure, path);

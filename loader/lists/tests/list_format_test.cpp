@@ -1,4 +1,4 @@
-#include "loader/lists/list_file.h"
+#include "loader/lists/list_format.h"
 
 #include <gtest/gtest.h>
 
