@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/lists/list_file.h"
+#include "loader/lists/list_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "loader/card/card_reader.h"
 #include "loader/card/card_writer.h"
 #include "loader/image/file_image_reader.h"
-#include "loader/lists/list_file.h"
+#include "loader/lists/list_format.h"
 #include "platform/files/input_file.h"
 #include "platform/files/scope_guard.h"
 

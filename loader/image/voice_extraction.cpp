@@ -18,7 +18,7 @@
 
 #include "loader/image/card_builder.h"
 #include "loader/image/picture_export.h"
-#include "loader/lists/list_file.h"
+#include "loader/lists/list_format.h"
 #include "platform/files/atomic_file.h"
 #include "voice/voice_file.h"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "loader/lists/list_file.h"
+#include "loader/lists/list_format.h"
 #include "loader/table/file_version.h"
 #include "loader/table/settings.h"
 #include "platform/files/temp_folder.h"

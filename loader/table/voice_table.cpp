@@ -7,7 +7,7 @@
 
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
-#include "loader/lists/list_file.h"
+#include "loader/lists/list_format.h"
 #include "loader/table/voice_row_text.h"
 #include "platform/files/text.h"
 
