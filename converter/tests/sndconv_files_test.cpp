@@ -1,6 +1,5 @@
-// The converter's command line against hostile inputs and outputs, run as a
-// separate process with a time limit: a regression that blocks fails here
-// instead of hanging the suite.
+// The converter's command line against hostile inputs and outputs, the
+// program run as a separate process with a time limit.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -20,36 +19,28 @@
 #include "converter/tests/wav_fixture.h"
 #include "loader/card/tests/loop_device.h"
 #include "platform/testing/hostile_files.h"
+#include "platform/testing/program_run.h"
 
 namespace {
 
 using namespace platform::testing;
 namespace fs = std::filesystem;
 
-const std::string kProgram = SNDCONV_PROGRAM;
-
-class SndconvFiles : public ::testing::Test {
+class SndconvFiles : public ProgramTest {
 protected:
+    SndconvFiles() : ProgramTest(SNDCONV_PROGRAM, "sndconv-files") {}
     void SetUp() override {
-        dir = ScratchFolder("sndconv-files");
+        ProgramTest::SetUp();
         wav = dir + "/rec.wav";
         writeBytes(wav, converter::test::SimpleWav(std::vector<int16_t>(30000, 1000)));
         victim = dir + "/victim";
         WriteText(victim, "victim's data");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     static void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
         WriteText(path, std::string(bytes.begin(), bytes.end()));
     }
-    RunResult run(std::vector<std::string> args, RunOptions options = {}) {
-        args.insert(args.begin(), kProgram);
-        options.timeoutSeconds = 60;
-        RunResult r = RunProgram(args, options);
-        EXPECT_FALSE(r.timedOut) << "sndconv did not finish";
-        return r;
-    }
-    std::string dir, wav, victim;
+    std::string wav, victim;
 };
 
 class SndconvVoiceTarget : public SndconvFiles, public ::testing::WithParamInterface<HostileName> {};
@@ -151,14 +142,10 @@ TEST_F(SndconvFiles, AnInterruptedConversionLeavesNoTemporary) {
     fs::resize_file(longWav, head.size() + uint64_t{samples} * 2);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        const InterruptedRun r = RunAndInterrupt({kProgram, longWav}, dir, signal);
-        ASSERT_TRUE(r.sawTemporary) << "the conversion ended before it could be interrupted: " << r.err;
-        ASSERT_TRUE(r.ended) << "sndconv did not end on the signal";
-        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        ASSERT_TRUE(interruptedBy(signal, {longWav}, dir));
         EXPECT_EQ(TemporariesIn(dir), 0);
         EXPECT_FALSE(fs::exists(dir + "/long.TRV"));
-        for (const auto& name : FolderEntries(dir))
-            if (name.find(".part") != std::string::npos) fs::remove(dir + "/" + name);
+        RemoveTemporaries(dir);
     }
 }
 

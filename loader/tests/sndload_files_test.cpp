@@ -1,22 +1,18 @@
-// The loader's command line against hostile inputs and outputs, run as a
-// separate process with a time limit: a regression that blocks fails here
-// instead of hanging the suite.
+// The loader's command line against hostile inputs and outputs, the program
+// run as a separate process with a time limit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/testing/hostile_files.h"
+#include "platform/testing/program_run.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -24,12 +20,11 @@ namespace {
 using namespace platform::testing;
 namespace fs = std::filesystem;
 
-const std::string kProgram = SNDLOAD_PROGRAM;
-
-class SndloadFiles : public ::testing::Test {
+class SndloadFiles : public ProgramTest {
 protected:
+    SndloadFiles() : ProgramTest(SNDLOAD_PROGRAM, "sndload-files") {}
     void SetUp() override {
-        dir = ScratchFolder("sndload-files");
+        ProgramTest::SetUp();
         voice = dir + "/v.trv";
         ASSERT_TRUE(voice::WriteVoiceFile(
             voice, voice::VoiceFileHeader::ForSamples(2000, voice::VoiceEncoding::Adpcm4),
@@ -37,16 +32,7 @@ protected:
         victim = dir + "/victim";
         WriteText(victim, "victim's data");
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    RunResult run(std::vector<std::string> args, RunOptions options = {}) {
-        args.insert(args.begin(), kProgram);
-        options.timeoutSeconds = 60;
-        RunResult r = RunProgram(args, options);
-        EXPECT_FALSE(r.timedOut) << "sndload did not finish";
-        return r;
-    }
-    std::string dir, voice, victim;
+    std::string voice, victim;
 };
 
 class SndloadImageTarget : public SndloadFiles, public ::testing::WithParamInterface<HostileName> {};
@@ -265,17 +251,13 @@ TEST_F(SndloadFiles, AnInterruptedBuildLeavesNoTemporary) {
     const std::string out = dir + "/card.bix";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        std::vector<std::string> argv = {kProgram, "build", "--model", "A", "--output", out};
-        for (int i = 0; i < 90; ++i) argv.push_back(big);
-        const InterruptedRun r = RunAndInterrupt(argv, dir, signal);
-        ASSERT_TRUE(r.sawTemporary) << "the build ended before it could be interrupted: " << r.err;
-        ASSERT_TRUE(r.ended) << "sndload did not end on the signal";
+        std::vector<std::string> args = {"build", "--model", "A", "--output", out};
+        for (int i = 0; i < 90; ++i) args.push_back(big);
         // It ends as the signal ends a program, and leaves no temporary behind.
-        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        ASSERT_TRUE(interruptedBy(signal, args, dir));
         EXPECT_EQ(TemporariesIn(dir), 0);
         EXPECT_FALSE(fs::exists(out));
-        for (const auto& name : FolderEntries(dir))
-            if (name.find(".part") != std::string::npos) fs::remove(dir + "/" + name);
+        RemoveTemporaries(dir);
     }
 }
 
@@ -295,10 +277,8 @@ TEST_F(SndloadFiles, AnInterruptedExtractionLeavesTheFolderEmpty) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         fs::create_directory(out);
-        const InterruptedRun r = RunAndInterrupt({kProgram, "extract", image, "--to", out}, out, signal);
-        ASSERT_TRUE(r.sawTemporary) << "the extraction ended before it could be interrupted: " << r.err;
-        ASSERT_TRUE(r.ended) << "sndload did not end on the signal";
-        EXPECT_TRUE(WIFSIGNALED(r.waitStatus) && WTERMSIG(r.waitStatus) == signal) << r.waitStatus;
+        InterruptedRun r;
+        ASSERT_TRUE(interruptedBy(signal, {"extract", image, "--to", out}, out, &r));
         EXPECT_EQ(r.err, "Извлечение прервано\n");
         EXPECT_TRUE(FolderEntries(out).empty());
         fs::remove_all(out);

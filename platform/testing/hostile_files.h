@@ -1,21 +1,19 @@
 #pragma once
 // Test fixtures for hostile files: FIFOs, links, device nodes, a disk that
-// fills up, and running a program with a time limit so a hang fails the test
-// instead of blocking the suite. HostileNames() is the one table of what may
-// stand at a name instead of a regular file; every suite that hands such
-// names to a reader or a writer takes its rows from there.
+// fills up (the programs are run against them through program_run.h).
+// HostileNames() is the one table of what may stand at a name instead of a
+// regular file; every suite that hands such names to a reader or a writer
+// takes its rows from there.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,10 +22,7 @@
 #include <ostream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace platform::testing {
 
@@ -202,135 +197,17 @@ private:
     sighandler_t oldHandler_ = SIG_DFL;
 };
 
-struct RunResult {
-    int status = -1;         // exit status, or -1 when killed
-    bool timedOut = false;
-    std::string out, err;
-};
-
-struct RunOptions {
-    std::string stdinPath = "/dev/null";
-    std::string stdoutPath;       // empty: captured
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    rlim_t memoryLimit = RLIM_INFINITY;  // address space, bytes
-    int timeoutSeconds = 30;
-    bool unprivileged = false;  // run as nobody (BecomeUnprivileged)
-};
-
-// Runs argv[0] with its arguments; kills it after the timeout.
-inline RunResult RunProgram(const std::vector<std::string>& argv, const RunOptions& options = {}) {
-    const std::string dir = ScratchFolder("run");
-    const std::string outPath = options.stdoutPath.empty() ? dir + "/out" : options.stdoutPath;
-    const std::string errPath = dir + "/err";
-    RunResult result;
-    // Everything the child needs is made before the fork.
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        const int in = open(options.stdinPath.c_str(), O_RDONLY | O_NONBLOCK);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        signal(SIGXFSZ, SIG_IGN);
-        if (options.fileSizeLimit != RLIM_INFINITY) {
-            rlimit l{options.fileSizeLimit, options.fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &l);
-        }
-        if (options.memoryLimit != RLIM_INFINITY) {
-            rlimit l{options.memoryLimit, options.memoryLimit};
-            setrlimit(RLIMIT_AS, &l);
-        }
-        if (options.unprivileged && !BecomeUnprivileged()) _exit(126);
-        execve(args[0], args.data(), environ);
-        _exit(127);
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    int wstatus = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid) break;
-        if (std::chrono::steady_clock::now() > until) {
-            result.timedOut = true;
-            kill(-pid, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!result.timedOut && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    if (options.stdoutPath.empty()) result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
-    std::filesystem::remove_all(dir);
-    return result;
-}
-
-// A program stopped by a signal while it writes: how it ended and whether its
-// temporary was there to be left behind.
-struct InterruptedRun {
-    bool sawTemporary = false;  // a "*.part" file showed in the folder before the signal
-    bool ended = false;         // it ended within the time limit
-    int waitStatus = 0;
-    std::string err;            // what it wrote to stderr
-};
-
+// How many temporaries ("*.part") stand in folder.
 inline int TemporariesIn(const std::string& folder) {
     int n = 0;
     for (const auto& name : FolderEntries(folder)) n += name.find(".part") != std::string::npos;
     return n;
 }
 
-// Runs argv[0], waits until a temporary appears in folder, sends it signal
-// and waits for it to end; kills it after the timeout.
-inline InterruptedRun RunAndInterrupt(const std::vector<std::string>& argv, const std::string& folder,
-                                      int signal, int timeoutSeconds = 60) {
-    InterruptedRun result;
-    const std::string dir = ScratchFolder("interrupt");
-    const std::string errPath = dir + "/err";
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (null < 0 || err < 0) _exit(126);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(err, 2);
-        execve(args[0], args.data(), environ);
-        _exit(127);
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(pid, &result.waitStatus, WNOHANG) == pid) {
-            result.ended = true;
-            break;
-        }
-        if (TemporariesIn(folder) > 0) {
-            result.sawTemporary = true;
-            kill(pid, signal);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    while (!result.ended && std::chrono::steady_clock::now() < until) {
-        result.ended = waitpid(pid, &result.waitStatus, WNOHANG) == pid;
-        if (!result.ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!result.ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &result.waitStatus, 0);
-    }
-    result.err = ReadText(errPath);
-    std::filesystem::remove_all(dir);
-    return result;
+// Removes the temporaries a test left in folder on purpose.
+inline void RemoveTemporaries(const std::string& folder) {
+    for (const auto& name : FolderEntries(folder))
+        if (name.find(".part") != std::string::npos) std::filesystem::remove(folder + "/" + name);
 }
 
 }  // namespace platform::testing

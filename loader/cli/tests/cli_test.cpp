@@ -12,6 +12,7 @@
 #include "loader/image/card_layout.h"
 #include "loader/image/tests/test_voices.h"
 #include "platform/testing/hostile_files.h"
+#include "platform/testing/program_run.h"
 
 namespace loader::cli {
 namespace {
