@@ -1,8 +1,13 @@
 #include "platform/ui/application.h"
 
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -30,9 +35,17 @@ void SetDesktopIdentity(const char* name, const char* desktopId) {
     QCoreApplication::setOrganizationName(QStringLiteral("soundimitator"));
     QCoreApplication::setApplicationName(QString::fromUtf8(name));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(desktopId));
+    // Every size the program was built with (a folder "<size>x<size>"
+    // each), the smallest first.
+    const QDir icons(QStringLiteral(":/icons"));
+    std::vector<int> sizes;
+    for (const QString& folder : icons.entryList(QDir::Dirs)) sizes.push_back(folder.section('x', 0, 0).toInt());
+    std::sort(sizes.begin(), sizes.end());
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(QString::fromUtf8(name)));
+    for (const int size : sizes) {
+        const QString file = QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(QString::fromUtf8(name));
+        if (QFile::exists(file)) icon.addFile(file);
+    }
     QApplication::setWindowIcon(icon);
 }
 
