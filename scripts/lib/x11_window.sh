@@ -1,6 +1,89 @@
 # Helpers for the screenshot scripts, which run on a bare X server (Xvfb, no
 # window manager): there a window has no frame and its client area is the
-# whole window.
+# whole window. A script in scripts/screenshots.d/ starts with
+#
+#   set -euo pipefail
+#   source "$(dirname "$0")/../lib/x11_window.sh"
+#   screenshot_script "$@"
+#
+# and one that opens a real window goes on with at_scales (each scale on an X
+# server of its own) and window_session, then start_window, capture_window and
+# stop_program for each window it shows.
+
+# Sets build (the build folder: the script's argument, build/ by default) and
+# self (the script), and enters the source tree.
+screenshot_script() {
+  build=$(realpath "${1:-build}")
+  self=$(realpath "$0")
+  cd "$(dirname "$self")/../.."
+}
+
+# Runs the script again under a bare X server of its own for each
+# SCALE:SCREEN given (1:1024x768x24), with SHOT_SCALE set to the scale, and
+# ends the script; in such a run it returns at once.
+at_scales() {
+  [ -z "${SHOT_SCALE:-}" ] || return 0
+  local pair
+  for pair in "$@"; do
+    SHOT_SCALE=${pair%%:*} in_xvfb "${pair#*:}" bash "$self" "$build"
+  done
+  exit 0
+}
+
+# In a run at one scale: scale, and a scratch folder work where the program
+# keeps its settings; Qt draws on the X server at that scale, and the program
+# still running ($app) is ended and work removed when the script ends.
+window_session() {
+  scale=$SHOT_SCALE
+  work=$(mktemp -d)
+  app=""
+  trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
+  export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME=$work
+}
+
+# Starts the command after the caption $1 in the background as app and waits
+# for its window with that caption, whose id becomes window.
+start_window() {
+  local caption=$1
+  shift
+  "$@" &
+  app=$!
+  window=$(wait_for_window "$caption")
+}
+
+# Ends the program start_window started.
+stop_program() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+
+# Saves window $1 as the picture $2 in the screenshot folder, once the window
+# has had time to finish its first paint.
+capture_window() {
+  local id=$1 name=$2
+  sleep 1
+  import -window "$id" "$(screenshot_dir)/$name"
+}
+
+# A few voice files in folder $1 and the list voices.txt naming them: a
+# 512-byte header ("TRVL", data length, samples, milliseconds, encoding) and
+# silent data.
+write_sample_voices() {
+  python3 - "$1" <<'PY'
+import struct, sys
+folder = sys.argv[1]
+voices = [("чайка.trv", 44100, 0), ("кукушка.trv", 66150, 0), ("соловей.trv", 30000, 1),
+          ("дятел.trv", 15000, 2), ("ворона.trv", 88200, 0)]
+with open(f"{folder}/voices.txt", "w", encoding="utf-8", newline="\r\n") as listing:
+    for name, samples, encoding in voices:
+        length = {0: (samples + 1) // 2, 1: samples, 2: samples * 2}[encoding]
+        header = b"TRVL" + struct.pack("<iiiB", length, samples, samples * 20 // 441, encoding)
+        with open(f"{folder}/{name}", "wb") as f:
+            f.write(header.ljust(512, b"\0") + bytes(length))
+        listing.write(name + "\n")
+PY
+}
 
 # Prints the id of the first top-level window with exactly this caption,
 # waiting up to ninety seconds (a loaded machine under the sanitizers starts

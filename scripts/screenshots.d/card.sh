@@ -6,11 +6,9 @@
 # docs/loader-card.png, docs/loader-menu.png, docs/loader-card-writing.png),
 # at 1× and at 2× (the same names ending in -2x).
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
-out=$(realpath "${SCREENSHOT_DIR:-docs}")
-mkdir -p "$out"
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
+out=$(screenshot_dir)
 CARD_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
   "$build/loader/window/tests/loader_card_window_tests" screenshots
 CARD_SCREENSHOT_DIR="$out" CARD_SCREENSHOT_SUFFIX=-2x QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen \

@@ -4,11 +4,9 @@
 # picture, the digits in both sizes, the voices' menu items and the function
 # labels) with `sndload inspect --png` into docs/card-images/.
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
 sndload="$build/loader/sndload"
-source scripts/lib/x11_window.sh
 # Relative when it is docs/, so the report names the folder as the README does.
 out=${SCREENSHOT_DIR:-docs}/card-images
 mkdir -p "$(dirname "$out")"

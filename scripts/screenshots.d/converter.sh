@@ -5,40 +5,21 @@
 # whole window; checks its caption, size, place on the screen and desktop
 # identity, at 1×, at 1.5× on 1920×1080 and at 2× on 3840×2160.
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
-source scripts/lib/x11_window.sh
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
+at_scales 1:1024x768x24 1.5:1920x1080x24 2:3840x2160x24
+window_session
 
-if [ -z "${CONVERTER_SHOT_INNER:-}" ]; then
-  CONVERTER_SHOT_INNER=1 in_xvfb 1024x768x24 bash "$self" "$build"
-  CONVERTER_SHOT_INNER=1.5 in_xvfb 1920x1080x24 bash "$self" "$build"
-  CONVERTER_SHOT_INNER=2 in_xvfb 3840x2160x24 bash "$self" "$build"
-  exit 0
-fi
-scale=$CONVERTER_SHOT_INNER
-work=$(mktemp -d)
-app=""
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
-
-# The settings the window keeps go to a scratch folder.
-export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME=$work
-"$build/converter/sndconv" &
-app=$!
-
-caption="Конвертор Wav->Trv"
-id=$(wait_for_window "$caption")
-expect_on_screen "$id"
-expect_identity "$id" sndconv
+start_window "Конвертор Wav->Trv" "$build/converter/sndconv"
+expect_on_screen "$window"
+expect_identity "$window" sndconv
 case $scale in
-  1) expect_client_size "$id" 361 225 ;;
-  2) expect_client_size "$id" 722 450 ;;
+  1) expect_client_size "$window" 361 225 ;;
+  2) expect_client_size "$window" 722 450 ;;
   *) exit 0 ;;
 esac
 
-# Let the window finish its first paint before the picture is taken.
-sleep 1
-out=$(screenshot_dir)/converter.png
-[ "$scale" = 1 ] || out=$(screenshot_dir)/converter-2x.png
-import -window "$id" "$out"
-echo "converter.sh: $out (at ${scale}x)"
+name=converter.png
+[ "$scale" = 1 ] || name=converter-2x.png
+capture_window "$window" "$name"
+echo "converter.sh: $(screenshot_dir)/$name (at ${scale}x)"

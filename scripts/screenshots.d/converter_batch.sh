@@ -5,11 +5,9 @@
 # "Конвертировать". Taken by the window test (docs/converter-batch.png,
 # docs/converter-waiting.png).
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
-out=$(realpath "${SCREENSHOT_DIR:-docs}")
-mkdir -p "$out"
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
+out=$(screenshot_dir)
 CONVERTER_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
   "$build/converter/window/tests/converter_window_tests" "batchStopsOnlyOnAbort:abort at the third" \
   openedRecordingsWaitForConvert >/dev/null

@@ -3,11 +3,9 @@
 # (docs/loader-voices-from-image.png) and the folder dialog that offers a new
 # folder (docs/folder-dialog.png), taken by the window and dialog tests.
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
-out=$(realpath "${SCREENSHOT_DIR:-docs}")
-mkdir -p "$out"
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
+out=$(screenshot_dir)
 IMPORT_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
   "$build/loader/window/tests/loader_import_window_tests" screenshots > /dev/null
 DIALOG_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \

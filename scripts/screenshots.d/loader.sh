@@ -8,40 +8,11 @@
 # icon; at 1.5× on 1920×1080 and 2× on 3840×2160 that the window lies wholly
 # on the screen, saving docs/loader-2x.png at 2×.
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
-source scripts/lib/x11_window.sh
-
-if [ -z "${LOADER_SHOT_INNER:-}" ]; then
-  LOADER_SHOT_INNER=1 in_xvfb 1280x1024x24 bash "$self" "$build"
-  LOADER_SHOT_INNER=1.5 in_xvfb 1920x1080x24 bash "$self" "$build"
-  LOADER_SHOT_INNER=2 in_xvfb 3840x2160x24 bash "$self" "$build"
-  exit 0
-fi
-scale=$LOADER_SHOT_INNER
-
-work=$(mktemp -d)
-app=""
-trap '[ -n "$app" ] && kill "$app" 2>/dev/null; rm -rf "$work"' EXIT
-# The settings the window keeps go to a scratch folder.
-export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale XDG_CONFIG_HOME=$work
-
-# A few voice files: a 512-byte header ("TRVL", data length, samples,
-# milliseconds, encoding) and silent data, and a list naming them.
-python3 - "$work" <<'PY'
-import struct, sys
-folder = sys.argv[1]
-voices = [("чайка.trv", 44100, 0), ("кукушка.trv", 66150, 0), ("соловей.trv", 30000, 1),
-          ("дятел.trv", 15000, 2), ("ворона.trv", 88200, 0)]
-with open(f"{folder}/voices.txt", "w", encoding="utf-8", newline="\r\n") as listing:
-    for name, samples, encoding in voices:
-        length = {0: (samples + 1) // 2, 1: samples, 2: samples * 2}[encoding]
-        header = b"TRVL" + struct.pack("<iiiB", length, samples, samples * 20 // 441, encoding)
-        with open(f"{folder}/{name}", "wb") as f:
-            f.write(header.ljust(512, b"\0") + bytes(length))
-        listing.write(name + "\n")
-PY
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
+at_scales 1:1280x1024x24 1.5:1920x1080x24 2:3840x2160x24
+window_session
+write_sample_voices "$work"
 
 caption="Заливка звукоимитатора. Версия 7.1.0.1"
 
@@ -50,15 +21,7 @@ caption="Заливка звукоимитатора. Версия 7.1.0.1"
 start() {
   local folder=$1
   shift
-  (cd "$folder" && exec "$build/loader/sndload" "$@") &
-  app=$!
-  window=$(wait_for_window "$caption")
-}
-
-close() {
-  kill "$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
-  app=""
+  start_window "$caption" env -C "$folder" "$build/loader/sndload" "$@"
 }
 
 if [ "$scale" != 1 ]; then
@@ -67,10 +30,9 @@ if [ "$scale" != 1 ]; then
   expect_on_screen "$window"
   if [ "$scale" = 2 ]; then
     expect_client_size "$window" 1550 1390
-    sleep 1
-    import -window "$window" "$(screenshot_dir)/loader-2x.png"
+    capture_window "$window" loader-2x.png
   fi
-  close
+  stop_program
   echo "loader.sh: on screen at ${scale}x"
   exit 0
 fi
@@ -79,7 +41,7 @@ mkdir -p "$work/debug"
 echo "DEBUG 1" >"$work/debug/sndload.inf"
 start "$work/debug"
 expect_client_size "$window" 775 851
-close
+stop_program
 
 # A file that is not there, named on the command line: its message box
 # belongs to the window (its transient, with the program's icon).
@@ -92,18 +54,15 @@ if [ "$((transient))" != "$((window))" ]; then
   exit 1
 fi
 expect_identity "$box" sndload
-close
+stop_program
 
 SNDLOAD_PRELOAD_LIST="$work/voices.txt" start "$work"
 expect_client_size "$window" 775 695
-# Let the window finish its first paint before the picture is taken.
-sleep 1
-import -window "$window" "$(screenshot_dir)/loader.png"
-close
+capture_window "$window" loader.png
+stop_program
 
 SNDLOAD_PRELOAD_LIST="$work/voices.txt" SNDLOAD_PRELOAD_MODEL=B start "$work"
 expect_client_size "$window" 775 695
-sleep 1
-import -window "$window" "$(screenshot_dir)/loader-tarvel-b.png"
-close
+capture_window "$window" loader-tarvel-b.png
+stop_program
 echo "loader.sh: loader.png (775 x 695; 775 x 851 with DEBUG 1), loader-tarvel-b.png"

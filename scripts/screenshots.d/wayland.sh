@@ -5,10 +5,8 @@
 # line that is not there); weston's screenshooter takes the whole output.
 # Skipped, with the reason, where weston cannot start.
 set -euo pipefail
-build=$(realpath "${1:-build}")
-self=$(realpath "$0")
-cd "$(dirname "$self")/../.."
-source scripts/lib/x11_window.sh
+source "$(dirname "$0")/../lib/x11_window.sh"
+screenshot_script "$@"
 out=$(screenshot_dir)/loader-wayland.png
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/sndimit-wayland.XXXXXX")
@@ -34,19 +32,7 @@ fi
 
 work=$runtime/work
 mkdir -p "$work"
-python3 - "$work" <<'PY'
-import struct, sys
-folder = sys.argv[1]
-voices = [("чайка.trv", 44100, 0), ("кукушка.trv", 66150, 0), ("соловей.trv", 30000, 1),
-          ("дятел.trv", 15000, 2), ("ворона.trv", 88200, 0)]
-with open(f"{folder}/voices.txt", "w", encoding="utf-8", newline="\r\n") as listing:
-    for name, samples, encoding in voices:
-        length = {0: (samples + 1) // 2, 1: samples, 2: samples * 2}[encoding]
-        header = b"TRVL" + struct.pack("<iiiB", length, samples, samples * 20 // 441, encoding)
-        with open(f"{folder}/{name}", "wb") as f:
-            f.write(header.ljust(512, b"\0") + bytes(length))
-        listing.write(name + "\n")
-PY
+write_sample_voices "$work"
 
 WAYLAND_DISPLAY=wayland-shot QT_QPA_PLATFORM=wayland SNDLOAD_PRELOAD_LIST="$work/voices.txt" \
   SNDLOAD_PRELOAD_MODEL=B "$build/loader/sndload" "$work/сова.trv" &
