@@ -47,12 +47,7 @@ class SndconvVoiceTarget : public SndconvFiles, public ::testing::WithParamInter
 
 TEST_P(SndconvVoiceTarget, IsNeverWrittenThroughWhenItIsNoRegularFile) {
     const HostileName& row = GetParam();
-    std::string out;
-    const std::string notMade = PlaceHostileName(row, dir + "/rec.TRV", victim, &out);
-    if (!notMade.empty()) {
-        ASSERT_FALSE(IsRoot()) << notMade;
-        GTEST_SKIP() << notMade;
-    }
+    PLACE_HOSTILE_NAME(out, row, dir + "/rec.TRV", victim);
     const auto type = fs::symlink_status(out).type();
     const auto before = FolderEntries(dir);
     const RunResult r = run({wav});
@@ -70,12 +65,7 @@ class SndconvRecording : public SndconvFiles, public ::testing::WithParamInterfa
 
 TEST_P(SndconvRecording, ThatWouldBlockOrNeverEndIsRefused) {
     const HostileName& row = GetParam();
-    std::string in;
-    const std::string notMade = PlaceHostileName(row, dir + "/hostile.wav", victim, &in);
-    if (!notMade.empty()) {
-        ASSERT_FALSE(IsRoot()) << notMade;
-        GTEST_SKIP() << notMade;
-    }
+    PLACE_HOSTILE_NAME(in, row, dir + "/hostile.wav", victim);
     const RunResult r = run({in});
     EXPECT_EQ(r.status, 1);
     // A folder is simply no recording; the rest are named for what they are.

@@ -38,12 +38,7 @@ protected:
 class SndloadImageTarget : public SndloadFiles, public ::testing::WithParamInterface<HostileName> {};
 
 TEST_P(SndloadImageTarget, BuildNeverReplacesWhatIsNoRegularFile) {
-    std::string out;
-    const std::string notMade = PlaceHostileName(GetParam(), dir + "/card.bix", victim, &out);
-    if (!notMade.empty()) {
-        ASSERT_FALSE(IsRoot()) << notMade;
-        GTEST_SKIP() << notMade;
-    }
+    PLACE_HOSTILE_NAME(out, GetParam(), dir + "/card.bix", victim);
     const auto type = fs::symlink_status(out).type();
     const auto before = FolderEntries(dir);
     const RunResult r = run({"build", "--model", "A", voice, "--output", out});
@@ -89,12 +84,7 @@ class SndloadInput : public SndloadFiles, public ::testing::WithParamInterface<H
 // A list, a voice or an image that would block, spin or is no file at all.
 TEST_P(SndloadInput, ThatWouldBlockOrNeverEndIsRefused) {
     const HostileName& row = GetParam();
-    std::string in;
-    const std::string notMade = PlaceHostileName(row, dir + "/hostile", victim, &in);
-    if (!notMade.empty()) {
-        ASSERT_FALSE(IsRoot()) << notMade;
-        GTEST_SKIP() << notMade;
-    }
+    PLACE_HOSTILE_NAME(in, row, dir + "/hostile", victim);
     const std::string out = dir + "/card.bix";
     struct Case {
         std::vector<std::string> args;

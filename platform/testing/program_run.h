@@ -145,6 +145,17 @@ inline InterruptedRun RunAndInterrupt(const std::vector<std::string>& argv, cons
     return result;
 }
 
+// In a test of one row of HostileNames(): declares `var`, where the row's
+// thing stands (path, or the row's system path), or skips the test where
+// this machine cannot make it (root makes every one: for root that fails).
+#define PLACE_HOSTILE_NAME(var, row, path, victim)                                            \
+    std::string var;                                                                          \
+    if (const std::string notMade_ = ::platform::testing::PlaceHostileName(row, path, victim, &var); \
+        !notMade_.empty()) {                                                                  \
+        ASSERT_FALSE(::platform::testing::IsRoot()) << notMade_;                              \
+        GTEST_SKIP() << notMade_;                                                             \
+    }
+
 // One program's runs in a test of its own, with a scratch folder `dir` made
 // for each test and removed after it.
 class ProgramTest : public ::testing::Test {
