@@ -32,6 +32,17 @@ protected:
         victim = dir + "/victim";
         WriteText(victim, "victim's data");
     }
+    // A build into out of many copies of a long voice: writing it takes a
+    // while, time enough to interrupt it.
+    std::vector<std::string> longBuild(const std::string& out) {
+        const std::string big = dir + "/big.trv";
+        EXPECT_TRUE(voice::WriteVoiceFile(
+            big, voice::VoiceFileHeader::ForSamples(4000000, voice::VoiceEncoding::Adpcm4),
+            std::vector<uint8_t>(2000000, 0x37)));
+        std::vector<std::string> args = {"build", "--model", "A", "--output", out};
+        for (int i = 0; i < 90; ++i) args.push_back(big);
+        return args;
+    }
     std::string voice, victim;
 };
 
@@ -233,16 +244,10 @@ TEST_F(SndloadFiles, BuildRefusesToWriteTheImageOverOneOfItsVoices) {
 }
 
 TEST_F(SndloadFiles, AnInterruptedBuildLeavesNoTemporary) {
-    // A voice long enough that writing many copies of it takes a while.
-    const std::string big = dir + "/big.trv";
-    ASSERT_TRUE(voice::WriteVoiceFile(
-        big, voice::VoiceFileHeader::ForSamples(4000000, voice::VoiceEncoding::Adpcm4),
-        std::vector<uint8_t>(2000000, 0x37)));
     const std::string out = dir + "/card.bix";
+    const std::vector<std::string> args = longBuild(out);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        std::vector<std::string> args = {"build", "--model", "A", "--output", out};
-        for (int i = 0; i < 90; ++i) args.push_back(big);
         // It ends as the signal ends a program, and leaves no temporary behind.
         ASSERT_TRUE(interruptedBy(signal, args, dir));
         EXPECT_EQ(TemporariesIn(dir), 0);
@@ -255,14 +260,8 @@ TEST_F(SndloadFiles, AnInterruptedBuildLeavesNoTemporary) {
 // far go again, the folder stays empty, and the program ends as the signal
 // ends it.
 TEST_F(SndloadFiles, AnInterruptedExtractionLeavesTheFolderEmpty) {
-    const std::string big = dir + "/big.trv";
-    ASSERT_TRUE(voice::WriteVoiceFile(
-        big, voice::VoiceFileHeader::ForSamples(4000000, voice::VoiceEncoding::Adpcm4),
-        std::vector<uint8_t>(2000000, 0x37)));
     const std::string image = dir + "/card.bix";
-    std::vector<std::string> args = {"build", "--model", "A", "--output", image};
-    for (int i = 0; i < 90; ++i) args.push_back(big);
-    ASSERT_EQ(run(args).status, 0);
+    ASSERT_EQ(run(longBuild(image)).status, 0);
     const std::string out = dir + "/voices";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
