@@ -210,16 +210,24 @@ expect_on_screen() {
 }
 
 # Fails unless window $1 carries the program's desktop identity: the window
-# class of its menu entry (StartupWMClass) and an icon.
+# class of its menu entry (StartupWMClass) and its icon at every size it is
+# drawn at (PROGRAM_ICON_SIZES in cmake/Icons.cmake).
 expect_identity() {
-  local id=$1 class=$2 wmclass
+  local id=$1 class=$2 wmclass sizes icons
   wmclass=$(xprop -id "$id" WM_CLASS)
   if [ "$wmclass" != "WM_CLASS(STRING) = \"$class\", \"$class\"" ]; then
     echo "window class is $wmclass, expected $class" >&2
     return 1
   fi
-  if [[ "$(xprop -id "$id" _NET_WM_ICON)" != *"Icon ("* ]]; then
+  sizes=$(sed -n 's/^set(PROGRAM_ICON_SIZES \(.*\))$/\1/p' cmake/Icons.cmake | wc -w)
+  # The whole property: the largest icons alone pass xprop's usual limit.
+  icons=$(xprop -len 100000000 -id "$id" _NET_WM_ICON | grep -c 'Icon (' || true)
+  if [ "$icons" = 0 ]; then
     echo "the window has no icon" >&2
+    return 1
+  fi
+  if [ "$sizes" = 0 ] || [ "$icons" != "$sizes" ]; then
+    echo "the window has its icon at $icons sizes, not at the $sizes it is drawn at" >&2
     return 1
   fi
 }
