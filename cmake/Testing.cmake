@@ -52,3 +52,20 @@ function(add_xvfb_window_test name script)
     LABELS system
     TIMEOUT 240)
 endfunction()
+
+# add_atspi_window_test(NAME PROGRAM): the program's window read through
+# AT-SPI on a bare X server with a private session bus, as a screen reader
+# reads it; fails on a control without a name. Plain build only, like the
+# other real windows.
+function(add_atspi_window_test name program)
+  if(SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/accessibility/read_window.sh ${CMAKE_BINARY_DIR} ${program})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
+    RESOURCE_LOCK xvfb
+    LABELS system
+    TIMEOUT 240)
+endfunction()
