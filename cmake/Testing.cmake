@@ -52,3 +52,22 @@ function(add_xvfb_window_test name script)
     LABELS system
     TIMEOUT 240)
 endfunction()
+
+# add_accessibility_test(NAME SCRIPT ARGS...): a script of
+# scripts/accessibility/ run on a bare X server with a private session bus:
+# a program's window read through AT-SPI as a screen reader reads it
+# (read_window.sh: fails on a control without a name), or its keys pressed
+# through the X server under either keyboard layout (latin_keys.sh). Plain
+# build only, like the other real windows.
+function(add_accessibility_test name script)
+  if(SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/accessibility/${script} ${CMAKE_BINARY_DIR} ${ARGN})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "SCREENSHOT_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}"
+    RESOURCE_LOCK xvfb
+    LABELS system
+    TIMEOUT 240)
+endfunction()

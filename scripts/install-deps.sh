@@ -24,6 +24,10 @@ packages=(
   # real windows and screenshots without a display: X11 (xvfb) and Wayland
   # (weston's headless compositor with Qt's Wayland platform plugin)
   xvfb xauth x11-utils imagemagick
+  # the windows read as a screen reader reads them: AT-SPI on a private bus
+  at-spi2-core python3-pyatspi
+  # keys pressed through the X server under either keyboard layout
+  xdotool x11-xkb-utils
   weston qt6-wayland
   # reference encoders for tests and benchmarks
   sox ffmpeg

@@ -19,6 +19,7 @@
 #include "converter/core/loudness.h"
 #include "platform/files/text.h"
 #include "platform/ui/group_frame_style.h"
+#include "platform/ui/latin_mnemonics.h"
 #include "platform/ui/window_screen.h"
 
 namespace {
@@ -123,7 +124,7 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     Button1 = place<QPushButton>(this, "Button1", 16, 8, 89, 25, "&Файлы Wav");
     Button1->setAutoDefault(false);
     // Beside "Файлы Wav", only while recordings opened from outside wait.
-    ConvertButton = place<QPushButton>(this, "ConvertButton", 112, 8, 105, 25, "&Конвертировать");
+    ConvertButton = place<QPushButton>(this, "ConvertButton", 112, 8, 105, 25, "К&онвертировать");
     ConvertButton->setAutoDefault(true);
     ConvertButton->hide();
 
@@ -223,6 +224,21 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
     }
     connect(RadioButton1, &QRadioButton::toggled, this, [this] { errors_.run([this] { EncodingClick(); }); });
     connect(LoudnessBox, &QCheckBox::toggled, this, [this] { errors_.run([this] { LoudnessBoxClick(); }); });
+    setAccessibleNames();
+    // Alt with a mnemonic's letter acts under the Latin layout as well.
+    platform::AddLatinMnemonics(*this);
+}
+
+void TForm1::setAccessibleNames() {
+    // A screen reader names each control as a sighted user reads it: the
+    // frames by their titles, the fields by their labels, the bar by its job.
+    RadioGroup1->setAccessibleName(RadioGroup1->title().trimmed());
+    GroupBox1->setAccessibleName(GroupBox1->title().trimmed());
+    Edit1->setAccessibleName(Label2->text().remove(u'&'));
+    Edit2->setAccessibleName(Label3->text().remove(u'&'));
+    LoudnessEdit->setAccessibleName(QString::fromUtf8("Громкость, LUFS"));
+    ProgressBar1->setAccessibleName(QString::fromUtf8("Конвертировано файлов"));
+    Label1->setAccessibleDescription(QString::fromUtf8("Состояние"));
 }
 
 voice::VoiceEncoding TForm1::selectedEncoding() const {

@@ -96,6 +96,8 @@ protected:
 
 private:
     void setBatchControlsEnabled(bool enabled);
+    // Names a screen reader gives the controls whose text does not say it.
+    void setAccessibleNames();
     // Takes the gate and format settings into the converter; false after
     // naming a gate field that holds no number.
     bool takeSettings();

@@ -32,6 +32,7 @@
 #include "loader/window/voice_table_model.h"
 #include "loader/window/window_build_observer.h"
 #include "platform/ui/group_frame_style.h"
+#include "platform/ui/latin_mnemonics.h"
 #include "platform/ui/window_screen.h"
 
 // The guide lives in the library's own resources; a static library's
@@ -164,6 +165,9 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     // Whether the table holds changes not kept in a list.
     connect(&core_.document, &TableDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
     buildMenu();
+    setAccessibleNames();
+    // Alt with a mnemonic's letter acts under the Latin layout as well.
+    platform::AddLatinMnemonics(*this);
     move(kPlace);
     syncSize();
     // Esc cancels a build wherever the focus is: the window sees keys first.
@@ -377,45 +381,65 @@ void TFmain::buildMenu() {
         return action;
     };
     auto& a = actions;
-    QMenu* file = MainMenu->addMenu(QString::fromUtf8("Файл"));
-    a.addVoices = item(file, "Добавить голоса…", &TFmain::B_addClick, kAddKey);
-    a.openList = item(file, "Открыть список…", &TFmain::GetListBtnClick);
-    a.saveList = item(file, "Сохранить список", &TFmain::SaveListBtnClick);
-    a.saveImage = item(file, "Сохранить образ…", &TFmain::SaveBinBtnClick);
-    a.addFromImage = item(file, "Добавить голоса из образа…", [this] { imports_->AddVoicesFromImageClick(); });
+    QMenu* file = MainMenu->addMenu(QString::fromUtf8("&Файл"));
+    a.addVoices = item(file, "&Добавить голоса…", &TFmain::B_addClick, kAddKey);
+    a.openList = item(file, "&Открыть список…", &TFmain::GetListBtnClick);
+    a.saveList = item(file, "&Сохранить список", &TFmain::SaveListBtnClick);
+    a.saveImage = item(file, "Сохранить о&браз…", &TFmain::SaveBinBtnClick);
+    a.addFromImage = item(file, "Добавить голоса из обра&за…", [this] { imports_->AddVoicesFromImageClick(); });
     file->addSeparator();
-    a.quit = item(file, "Выход", &QWidget::close);
-    QMenu* edit = MainMenu->addMenu(QString::fromUtf8("Правка"));
-    a.undo = item(edit, "Отменить", &TFmain::UndoClick, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    a.redo = item(edit, "Повторить", &TFmain::RedoClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    a.quit = item(file, "&Выход", &QWidget::close);
+    QMenu* edit = MainMenu->addMenu(QString::fromUtf8("П&равка"));
+    a.undo = item(edit, "&Отменить", &TFmain::UndoClick, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    a.redo = item(edit, "&Повторить", &TFmain::RedoClick, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     // Ctrl+Y as well, the other habit; the menu shows the first key.
     a.redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     edit->addSeparator();
-    a.moveUp = item(edit, "Вверх", &TFmain::MoveUpClick, QKeySequence(Qt::CTRL | Qt::Key_Up));
-    a.moveDown = item(edit, "Вниз", &TFmain::MoveDownClick, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    a.moveUp = item(edit, "&Вверх", &TFmain::MoveUpClick, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    a.moveDown = item(edit, "Вн&из", &TFmain::MoveDownClick, QKeySequence(Qt::CTRL | Qt::Key_Down));
     edit->addSeparator();
-    a.remove = item(edit, "Удалить", &TFmain::B_delClick, kRemoveKey);
-    a.clear = item(edit, "Очистить таблицу", &TFmain::B_delallClick, kClearKey);
-    QMenu* card = MainMenu->addMenu(QString::fromUtf8("Карта"));
-    a.writeCard = item(card, "Записать", &TFmain::B_recClick);
-    a.writeImage = item(card, "Залить образ…", &TFmain::B_binClick);
-    a.readCard = item(card, "Прочитать карту в файл…", [this] { cards_->ReadCardClick(); });
-    a.addFromCard = item(card, "Добавить голоса с карты", [this] { imports_->AddVoicesFromCardClick(); });
+    a.remove = item(edit, "&Удалить", &TFmain::B_delClick, kRemoveKey);
+    a.clear = item(edit, "О&чистить таблицу", &TFmain::B_delallClick, kClearKey);
+    QMenu* card = MainMenu->addMenu(QString::fromUtf8("&Карта"));
+    a.writeCard = item(card, "&Записать", &TFmain::B_recClick);
+    a.writeImage = item(card, "За&лить образ…", &TFmain::B_binClick);
+    a.readCard = item(card, "&Прочитать карту в файл…", [this] { cards_->ReadCardClick(); });
+    a.addFromCard = item(card, "&Добавить голоса с карты", [this] { imports_->AddVoicesFromCardClick(); });
     card->addSeparator();
-    a.refreshCards = item(card, "Обновить список карт", [this] { cards_->RefreshCardsClick(); });
-    a.writeLog = item(card, "Вести журнал записи…", [this] { cards_->WriteLogClick(); });
+    a.refreshCards = item(card, "&Обновить список карт", [this] { cards_->RefreshCardsClick(); });
+    a.writeLog = item(card, "Вести &журнал записи…", [this] { cards_->WriteLogClick(); });
     a.writeLog->setCheckable(true);
-    QMenu* help = MainMenu->addMenu(QString::fromUtf8("Справка"));
-    a.help = item(help, "Справка", &TFmain::HelpClick, QKeySequence(Qt::Key_F1));
-    a.about = item(help, "О программе", &TFmain::AboutClick);
+    QMenu* help = MainMenu->addMenu(QString::fromUtf8("Спра&вка"));
+    a.help = item(help, "&Справка", &TFmain::HelpClick, QKeySequence(Qt::Key_F1));
+    a.about = item(help, "&О программе", &TFmain::AboutClick);
     for (QMenu* menu : {file, edit, card, help}) {
-        menu->menuAction()->setObjectName(menu->title());
+        menu->menuAction()->setObjectName(menu->title().remove(u'&'));
         // What a menu offers follows the state when it opens.
         connect(menu, &QMenu::aboutToShow, this, &TFmain::syncCommands);
     }
     for (QAction* action : MainMenu->findChildren<QAction*>())
-        if (!action->text().isEmpty()) action->setObjectName(action->text());
+        if (!action->text().isEmpty()) action->setObjectName(action->text().remove(u'&'));
     syncCommands();
+}
+
+void TFmain::setAccessibleNames() {
+    // A screen reader names each control as a sighted user reads it: the
+    // icon buttons by their hint's words (without the key, which it reads
+    // from the shortcut), the list by its label, the pictures by what they show.
+    for (QToolButton* icon : {B_add, B_del, B_delall, B_play})
+        icon->setAccessibleName(icon->toolTip().section(QStringLiteral(" ("), 0, 0));
+    ToolBar1->setAccessibleName(QString::fromUtf8("Таблица"));
+    if (auto* more = ToolBar1->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName(QString::fromUtf8("Другие команды"));
+    sgrid->setAccessibleName(QString::fromUtf8("Таблица голосов"));
+    DevSelect->setAccessibleName(Label2->text().remove(u'&'));
+    RealDevNames->setAccessibleName(QString::fromUtf8("Номера устройств"));
+    RadioGroup1->setAccessibleName(RadioGroup1->title().trimmed());
+    Image2->setAccessibleName(QString::fromUtf8("Звукоимитатор"));
+    oledscreen->setAccessibleName(QString::fromUtf8("Экран устройства"));
+    Image1->setAccessibleName(QString::fromUtf8("Черновик картинки экрана"));
+    StaticT1->setAccessibleName(QString::fromUtf8("Ход работы"));
+    MainMenu->setAccessibleName(QString::fromUtf8("Меню"));
 }
 
 int TFmain::clientHeight() const { return core_.DebugMode != 0 ? kDebugClientHeight : kClientHeight; }

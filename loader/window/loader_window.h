@@ -170,6 +170,8 @@ protected:
 private:
     void buildControls();
     void buildMenu();
+    // Names a screen reader gives the controls whose text does not say it.
+    void setAccessibleNames();
     int clientHeight() const;
     void syncSize();
     bool sgridKeyDown(int key, Qt::KeyboardModifiers modifiers);

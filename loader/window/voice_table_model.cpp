@@ -15,6 +15,12 @@ QByteArray sourceTag(const VoiceTableModel* model) {
            QByteArray::number(reinterpret_cast<quintptr>(model));
 }
 
+// What a screen reader calls each column, the hidden ones too (it may list
+// them): the visible titles as they stand, "№" in words.
+const char* const kColumnNames[kColumnCount] = {
+    "Номер", "Код", "Имя файла", "Секунды", "Размер", "Путь", "Тип", "Пусто 8", "Пусто 9", "Кодировка",
+    "Пусто 11", "Пусто 12", "Пусто 13", "Пусто 14", "Используется"};
+
 }  // namespace
 
 int VoiceTableModel::rowCount(const QModelIndex& parent) const {
@@ -36,6 +42,8 @@ QVariant VoiceTableModel::headerData(int section, Qt::Orientation orientation, i
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::Alignment(
             (section == ColSeconds || section == ColSize ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    if (role == Qt::AccessibleTextRole && section >= 0 && section < kColumnCount)
+        return QString::fromUtf8(kColumnNames[section]);
     if (role != Qt::DisplayRole) return {};
     return QString::fromStdString(table_.cell(0, section));
 }

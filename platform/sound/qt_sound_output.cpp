@@ -13,12 +13,28 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sound/sound_server.h"
 #include "platform/sound/wav_image.h"
 
 namespace platform {
 namespace {
 
 std::atomic<bool> soundLibraryStarted{false};
+
+// Qt Multimedia's connection to the sound server is made once per process,
+// the first time a device is asked for; made while no server runs, it is
+// never tried again (the user would hear nothing until the loader is
+// restarted). So no device is asked for until a server answers; from then on
+// the library follows the server itself (it reconnects when the server
+// restarts), and each play asks it for the device afresh.
+std::atomic<bool> serverReached{false};
+
+bool soundServerReached() {
+    if (serverReached) return true;
+    if (!SoundServerAnswers()) return false;
+    serverReached = true;
+    return true;
+}
 
 // The samples of the image, handed to the sink round and round. A read that
 // reaches the end goes on from the start in the same call, so the sink never
@@ -77,6 +93,7 @@ class QtSoundOutput::Player : public QObject {
 public:
     std::string start(const PcmWav& wav, std::function<void()> first) {
         stop();
+        if (!soundServerReached()) return "звуковой сервер не запущен";
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull()) return "система не предлагает устройства вывода звука";
         QAudioFormat format;
@@ -116,7 +133,8 @@ QtSoundOutput::QtSoundOutput() : thread_(std::make_unique<QThread>()), player_(n
     thread_->start();
     // Reaching the sound server takes a moment: done ahead, the first voice
     // the user plays starts sooner.
-    QMetaObject::invokeMethod(player_, [] { QMediaDevices::defaultAudioOutput(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        player_, [] { if (soundServerReached()) QMediaDevices::defaultAudioOutput(); }, Qt::QueuedConnection);
 }
 
 QtSoundOutput::~QtSoundOutput() {

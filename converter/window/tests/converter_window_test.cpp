@@ -26,8 +26,10 @@
 #include "converter/cli/command_line.h"
 #include "converter/window/converter_window.h"
 #include "converter/window/run_window.h"
+#include "platform/testing/accessible_controls.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
+#include "platform/ui/latin_mnemonics.h"
 #include "voice/voice_file.h"
 
 namespace {
@@ -260,6 +262,72 @@ private slots:
         dialogs_.openAnswers.push_back(std::nullopt);
         alt(u'ф');
         QTRY_COMPARE(dialogs_.shown.size(), std::size_t(1));
+    }
+
+    // Under the Latin layout the same keys report Latin characters and
+    // reach the same controls: Alt+D is the key of "в", Alt+A of "ф".
+    // No key acts on two controls, recordings waiting or not.
+    void latinLayoutMnemonicsReachTheirControls() {
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        const auto alt = [&](char16_t character) {
+            const auto key = Qt::Key(QChar(character).toUpper().unicode());
+            for (const auto action : {QTest::Press, QTest::Release})
+                QTest::sendKeyEvent(action, QApplication::focusWidget(), key, QString(QChar(character)),
+                                    Qt::AltModifier);
+            QCoreApplication::processEvents();
+        };
+        alt(u'd');
+        QTRY_VERIFY(form_->CheckBox1->isChecked());
+        alt(u'g');
+        QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+        alt(u'p');
+        QCOMPARE(QApplication::focusWidget(), form_->Edit2);
+        alt(u'k');
+        QTRY_VERIFY(form_->AnyFormatBox->isChecked());
+        alt(u'y');
+        QTRY_VERIFY(form_->NormalizeBox->isChecked());
+        alt(u'u');
+        QTRY_VERIFY(form_->LoudnessBox->isChecked());
+        alt(u'f');
+        QTRY_VERIFY(form_->RadioButton1->isChecked());
+        alt(u'r');
+        QTRY_VERIFY(form_->QualityBox->isChecked());
+        dialogs_.openAnswers.push_back(std::nullopt);
+        alt(u'a');
+        QTRY_COMPARE(dialogs_.shown.size(), std::size_t(1));
+
+        for (const bool waiting : {false, true}) {
+            if (waiting) form_->OpenFiles({path("a.wav").toStdString()});
+            const QStringList clashes = platform::MnemonicClashes(*form_);
+            QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
+        }
+        // "Конвертировать", shown while recordings wait, by its Latin key.
+        dialogs_.openAnswers.clear();
+        box_.answers.clear();
+        alt(u'j');
+        QTRY_VERIFY(form_->waitingFiles().empty());
+    }
+
+    // A screen reader finds a name on every control, as the user reads the
+    // window: the frames by their titles, the fields by their labels, the
+    // bar by its job.
+    void everyControlIsNamedForAScreenReader() {
+        const QStringList unnamed = platform::testing::UnnamedControls(*form_);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
+        const struct {
+            QWidget* control;
+            const char* name;
+        } named[] = {
+            {form_->RadioGroup1, "Режим"},           {form_->GroupBox1, "Шумоподавление"},
+            {form_->Edit1, "Порог"},                 {form_->Edit2, "Задержка"},
+            {form_->LoudnessEdit, "Громкость, LUFS"}, {form_->ProgressBar1, "Конвертировано файлов"},
+            {form_->Button1, "Файлы Wav"},           {form_->CancelButton, "Отмена"},
+            {form_->RadioButton1, "АДИКМ-4бит"},
+        };
+        for (const auto& control : named)
+            QCOMPARE(QAccessible::queryAccessibleInterface(control.control)->text(QAccessible::Name),
+                     QString::fromUtf8(control.name));
     }
 
     // Letters never get into the gate fields; whole numbers of any size an
@@ -593,7 +661,7 @@ private slots:
         form_->OpenFiles(files);
         QCOMPARE(form_->Label1->text(), QString::fromUtf8("Ждут конвертирования: 2 файла — a.wav, b.mp3"));
         QVERIFY(form_->ConvertButton->isVisible());
-        QCOMPARE(form_->ConvertButton->text(), QString::fromUtf8("&Конвертировать"));
+        QCOMPARE(form_->ConvertButton->text(), QString::fromUtf8("К&онвертировать"));
         QVERIFY(form_->rect().contains(form_->ConvertButton->geometry()));
         QVERIFY(!form_->ConvertButton->geometry().intersects(form_->Button1->geometry()));
         QCOMPARE(QApplication::focusWidget(), form_->ConvertButton);

@@ -112,6 +112,27 @@ TEST_F(ListeningTest, RefusalsLeaveListeningOff) {
     EXPECT_TRUE(sound.played.empty());
 }
 
+// No sound device is no lasting state: once the output has one (the sound
+// server started after the loader), B_play plays without a restart.
+TEST_F(ListeningTest, DeviceThatAppearsLaterPlaysAtTheNextClick) {
+    const auto path = voice("late.trv", 5);
+    add({path});
+    loader.SelectRow(1);
+    sound.failure = "звуковой сервер не запущен";
+    listening.B_playClick();
+    EXPECT_FALSE(listening.On());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Нет звукового устройства: звуковой сервер не запущен");
+    sound.failure = "";
+    listening.B_playClick();
+    EXPECT_TRUE(listening.On());
+    EXPECT_EQ(listening.B_playImageIndex(), kStopImage);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    ASSERT_EQ(sound.played.size(), 1u);
+    EXPECT_EQ(sound.played[0], imageOf(path));
+    EXPECT_EQ(sound.events, (std::vector<std::string>{"play", "play"}));
+}
+
 TEST_F(ListeningTest, ThousandSwitchesWhileListening) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i) paths.push_back(voice("v" + std::to_string(i) + ".trv", int16_t(i), 2000 + i));

@@ -24,6 +24,7 @@
 #include "loader/listening/listening.h"
 #include "loader/table/loader.h"
 #include "platform/sound/qt_sound_output.h"
+#include "platform/sound/sound_server.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
@@ -323,6 +324,35 @@ TEST_F(RealSound, NoServerMeansNoSoundDevice) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text.rfind("Нет звукового устройства: ", 0), 0u) << messages.shown[0].text;
     EXPECT_GT(messages.shown[0].text.size(), std::string("Нет звукового устройства: ").size());
+}
+
+// The sound server started after the loader (a desktop whose sound comes up
+// late): the first play finds no device, the next one after the server is
+// up plays, without restarting the loader.
+TEST_F(RealSound, ServerStartedLaterIsFoundByTheNextPlay) {
+    Loader loader(messages, dialogs, temp);
+    platform::QtSoundOutput sound;
+    Listening listening(loader, sound, messages);
+    const std::string tone = toneVoice();
+    EXPECT_EQ(platform::SoundServerSockets(), std::vector<std::string>{socket});
+    EXPECT_FALSE(platform::SoundServerAnswers());
+    listening.PlayVoice(tone);
+    EXPECT_FALSE(listening.On());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Нет звукового устройства: звуковой сервер не запущен");
+
+    std::string reason;
+    if (!startServer(reason)) GTEST_SKIP() << "PulseAudio cannot start here: " << reason;
+    EXPECT_TRUE(platform::SoundServerAnswers());
+    startRecording();
+    listening.PlayVoice(tone);
+    ASSERT_EQ(messages.shown.size(), 1u) << messages.shown.back().text;
+    ASSERT_TRUE(listening.On());
+    std::this_thread::sleep_for(1000ms);
+    listening.StopListening();
+    recordFurther(0.5);
+    const auto tone2 = findTone(stopRecording());
+    EXPECT_GT(tone2.seconds(), 0.6) << "nothing heard from the server started later";
 }
 
 }  // namespace

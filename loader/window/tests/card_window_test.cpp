@@ -527,7 +527,7 @@ private slots:
         Fixture f;
         QAction* item = f.window.actions.writeLog;
         QVERIFY(item->isCheckable() && !item->isChecked());
-        QCOMPARE(item->text(), QString::fromUtf8("Вести журнал записи…"));
+        QCOMPARE(item->text().remove(u'&'), QString::fromUtf8("Вести журнал записи…"));
         // Cancelled: nothing is logged.
         item->trigger();
         QVERIFY(!item->isChecked());

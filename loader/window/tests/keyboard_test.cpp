@@ -4,7 +4,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QAccessible>
+#include <QGroupBox>
+#include <QProgressBar>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,11 +26,13 @@
 #include "loader/window/file_drop.h"
 #include "loader/window/loader_window.h"
 #include "loader/window/voice_cell_delegate.h"
+#include "platform/testing/accessible_controls.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/recording_sound_output.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
+#include "platform/ui/latin_mnemonics.h"
 #include "voice/voice_file.h"
 
 using loader::TFmain;
@@ -43,6 +51,14 @@ void alt(char16_t letter) {
     const auto key = Qt::Key(QChar(letter).toUpper().unicode());
     for (const auto action : {QTest::Press, QTest::Release})
         QTest::sendKeyEvent(action, focused(), key, QString(QChar(letter)), Qt::AltModifier);
+    QCoreApplication::processEvents();
+}
+
+// Alt with the Latin character of a key, as the Latin layout reports it.
+void altLatin(char16_t character) {
+    const auto key = Qt::Key(QChar(character).toUpper().unicode());
+    for (const auto action : {QTest::Press, QTest::Release})
+        QTest::sendKeyEvent(action, focused(), key, QString(QChar(character)), Qt::AltModifier);
     QCoreApplication::processEvents();
 }
 
@@ -260,6 +276,126 @@ private slots:
         alt(u'л');
         QTRY_COMPARE(f.dialogs.shown.size(), std::size_t(5));
         QCOMPARE(f.dialogs.shown.back().filter, std::string("*.bin; *.bie;*.bix|*.bin; *.bie;*.bix"));
+    }
+
+    // Under the Latin layout the keys of the mnemonics report Latin
+    // characters; each still reaches its control, the menus and their items
+    // too: Alt+E is the key of "у", Alt+, of "б", Alt+A opens "Файл", and L
+    // (the key of "д") picks "Добавить голоса…" in it.
+    void latinLayoutMnemonicsReachTheirControls() {
+        Fixture f;
+        auto& w = f.window;
+        w.sgrid->setFocus();
+        altLatin(u'e');
+        QCOMPARE(focused(), w.DevSelect);
+        altLatin(u',');
+        QTRY_VERIFY(w.RadioButtonTB->isChecked());
+        QVERIFY(w.oledscreen->isVisible());
+        altLatin(u'f');
+        QTRY_VERIFY(w.RadioButtonTA->isChecked());
+        f.dialogs.openAnswers.push_back(std::nullopt);
+        altLatin(u'g');
+        QTRY_COMPARE(f.dialogs.shown.size(), std::size_t(2));
+        QCOMPARE(f.dialogs.shown.back().filter, std::string("*.pls; *.txt|*.pls; *.txt|Все файлы|*.*"));
+        altLatin(u'c');
+        QTRY_COMPARE(f.dialogs.shown.size(), std::size_t(3));
+        QCOMPARE(f.dialogs.shown.back().title, std::string("Сохранение списка"));
+        altLatin(u'k');
+        QTRY_COMPARE(f.dialogs.shown.size(), std::size_t(4));
+        QCOMPARE(f.dialogs.shown.back().filter, std::string("*.bin; *.bie;*.bix|*.bin; *.bie;*.bix"));
+
+        QAction* file = w.MainMenu->actions().at(0);
+        altLatin(u'a');
+        QTRY_VERIFY(QApplication::activePopupWidget() == file->menu());
+        QCOMPARE(w.MainMenu->activeAction(), file);
+        f.dialogs.openAnswers.push_back(std::nullopt);
+        QTest::keyClick(file->menu(), Qt::Key_L);
+        QTRY_COMPARE(f.dialogs.shown.size(), std::size_t(5));
+        QCOMPARE(f.dialogs.shown.back().filter, std::string("*.trv|*.trv"));
+        QVERIFY(!file->menu()->isVisible());
+    }
+
+    // With both layouts configured, Qt reports a key pressed under the
+    // Russian layout as both characters, and a mnemonic and its Latin twin
+    // then match one press at once: Qt calls that ambiguous and would only
+    // move the focus. Either way round the press acts.
+    void aPressMatchingBothLayoutsStillActs() {
+        Fixture f;
+        auto& w = f.window;
+        QShortcut* twin = nullptr;
+        for (QShortcut* shortcut : w.RadioButtonTB->findChildren<QShortcut*>())
+            if (shortcut->key() == QKeySequence(Qt::ALT | Qt::Key_Comma)) twin = shortcut;
+        QVERIFY(twin);
+        emit twin->activatedAmbiguously();
+        QTRY_VERIFY(w.RadioButtonTB->isChecked());
+        QShortcutEvent native(QKeySequence(Qt::ALT | Qt::Key(u'А')), 0, true);
+        QCoreApplication::sendEvent(w.RadioButtonTA, &native);
+        QTRY_VERIFY(w.RadioButtonTA->isChecked());
+    }
+
+    // No key acts on two things: every Alt key of the window (mnemonics of
+    // the buttons, labels and menu titles, their Latin twins, the commands'
+    // keys) belongs to one control, and the items of each menu have letters
+    // on different keys. Every mnemonic has its twin.
+    void noKeyActsOnTwoControls() {
+        Fixture f;
+        auto& w = f.window;
+        const QStringList clashes = platform::MnemonicClashes(w);
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
+        int mnemonics = 0, twins = 0;
+        for (QAbstractButton* button : w.findChildren<QAbstractButton*>())
+            if (QKeySequence::mnemonic(button->text()).count() > 0) {
+                ++mnemonics;
+                twins += int(button->findChildren<QShortcut*>().size());
+            }
+        for (QLabel* label : w.findChildren<QLabel*>())
+            if (label->buddy() && QKeySequence::mnemonic(label->text()).count() > 0) {
+                ++mnemonics;
+                twins += int(label->findChildren<QShortcut*>().size());
+            }
+        QCOMPARE(mnemonics, 8);
+        QCOMPARE(twins, mnemonics);
+        QCOMPARE(int(w.MainMenu->findChildren<QShortcut*>().size()), 4);
+    }
+
+    // A screen reader finds a name on every control, as the user reads the
+    // window: icon buttons by their hint's words, the list by its label, the
+    // bar by its job, every column header and menu item.
+    void everyControlIsNamedForAScreenReader() {
+        Fixture f;
+        auto& w = f.window;
+        const QStringList unnamed = platform::testing::UnnamedControls(w);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
+        const struct {
+            QWidget* control;
+            const char* name;
+        } named[] = {
+            {w.B_add, "Добавить в таблицу"},   {w.B_del, "Удалить из таблицы"},
+            {w.B_delall, "Очистить таблицу"},  {w.B_play, "Прослушивание вкл/выкл"},
+            {w.GetListBtn, "Добавить списком"}, {w.RealDevNames, "Номера устройств"},
+            {w.RadioGroup1, "Модель"},          {w.progressb1, "Ход работы"},
+            {w.sgrid, "Таблица голосов"},       {w.B_rec, "Записать"},
+        };
+        for (const auto& control : named)
+            QCOMPARE(QAccessible::queryAccessibleInterface(control.control)->text(QAccessible::Name),
+                     QString::fromUtf8(control.name));
+        // On Linux a list's name is the entry it shows; the reader says what
+        // it is from the label it is labelled by.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.DevSelect);
+        QCOMPARE(list->text(QAccessible::Name), w.DevSelect->currentText());
+        const auto labels = list->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), qsizetype(1));
+        QCOMPARE(labels.front().first->text(QAccessible::Name), QString::fromUtf8("Выбор устройства"));
+        QStringList headers, items;
+        for (const auto& control : platform::testing::AccessibleControls(w)) {
+            if (control.role == QAccessible::ColumnHeader) headers << control.name;
+            if (control.role == QAccessible::MenuItem) items << control.name;
+        }
+        for (const char* header : {"Номер", "Имя файла", "Секунды", "Размер", "Тип"})
+            QVERIFY2(headers.contains(QString::fromUtf8(header)), header);
+        for (const char* item : {"Файл", "Правка", "Карта", "Справка", "Добавить голоса…", "О программе",
+                                 "Проверить карту", "Добавить голоса из образа..."})
+            QVERIFY2(items.contains(QString::fromUtf8(item)), item);
     }
 
     // Rows dragged in the table land between rows, in their order, and the

@@ -313,7 +313,7 @@ private slots:
         QStringList titles;
         QList<QAction*> listed;
         for (QAction* menu : w.MainMenu->actions()) {
-            titles << menu->text();
+            titles << menu->text().remove(u'&');
             for (QAction* item : menu->menu()->actions())
                 if (!item->isSeparator()) listed << item;
         }
@@ -324,7 +324,7 @@ private slots:
         QCOMPARE(w.B_cancel->accessibleName(), QString::fromUtf8("Отмена"));
         for (std::size_t i = 0; i < std::size(items); ++i) {
             QCOMPARE(listed[qsizetype(i)], items[i].action);
-            QCOMPARE(items[i].action->text(), QString::fromUtf8(items[i].text));
+            QCOMPARE(items[i].action->text().remove(u'&'), QString::fromUtf8(items[i].text));
             QCOMPARE(items[i].action->shortcut(), items[i].key);
         }
 
