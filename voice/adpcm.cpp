@@ -126,12 +126,14 @@ struct RunQuantiserRow {
     uint64_t increment[8];  // [0] the word for m = 0; [m] word(m) - word(m - 1)
 };
 
-// A word: bits 0-15 the delta, 16-18 the magnitude, 32-39 the next step
-// index. Every field rises with m (the delta with the threshold, the step
+// A word: bits 0-31 the delta, 32-34 the magnitude, 40-63 the next row's
+// place in the table, in bytes (so neither needs more than one operation to
+// take out). Every field rises with m (the delta with the threshold, the step
 // index as the index table goes, clamped), so no increment borrows from the
 // field above it.
 constexpr uint64_t RunWord(const QuantiserRow& row, int m) {
-    return uint64_t(uint32_t(row.delta[m])) | uint64_t(m) << 16 | uint64_t(row.next[m]) << 32;
+    return uint64_t(uint32_t(row.delta[m])) | uint64_t(m) << 32 |
+           uint64_t(row.next[m] * sizeof(RunQuantiserRow)) << 40;
 }
 
 struct RunQuantiserTable {
@@ -179,21 +181,24 @@ public:
         const int64_t sign = diff >> 63;  // -1 below the prediction, else 0
         const int64_t a = diff < 0 ? -diff : diff;
         const RunQuantiserRow& r = *row_;
-        // The increment for threshold m where a reaches it, else 0.
+        // The increment for threshold m where a reaches it (a - threshold
+        // + 1 > 0, so the sign of lastBelow - a is set), else 0.
         const auto reached = [&](int m) {
-            return r.increment[m] & uint64_t(int64_t(AsComputed(uint64_t(r.lastBelow[m] - a))) >> 63);
+            const int64_t below = int64_t(AsComputed(uint64_t(r.lastBelow[m] - a)));
+            return r.increment[m] & uint64_t(below >> 63);
         };
         const uint64_t word = AsComputed(AsComputed(r.increment[0] + reached(1)) +
                                          AsComputed(reached(2) + reached(3))) +
                               AsComputed(AsComputed(reached(4) + reached(5)) +
                                          AsComputed(reached(6) + reached(7)));
-        const int64_t delta = int64_t(word & 0xFFFF);
+        const int64_t delta = uint32_t(word);
         // Only the side the prediction moves to can need the clamp.
         const int64_t up = std::min<int64_t>(predicted_ + delta, kMaxPredicted);
         const int64_t down = std::max<int64_t>(predicted_ - delta, kMinPredicted);
         predicted_ = sign ? down : up;
-        row_ = &kRunQuantiser.rows[word >> 32];
-        return unsigned(word >> 16 & 7) | (unsigned(sign) & 8u);
+        row_ = reinterpret_cast<const RunQuantiserRow*>(
+            reinterpret_cast<const char*>(kRunQuantiser.rows) + (word >> 40));
+        return unsigned(word >> 32 & 7) | (unsigned(sign) & 8u);
     }
 
 private:
