@@ -157,8 +157,8 @@ constexpr RunQuantiserTable kRunQuantiser = MakeRunQuantiserTable();
 
 // A value the optimiser takes as it comes, without looking at how it was
 // made (no instruction is emitted). Left to itself, clang turns "increment
-// AND compare mask" into a select, and that into a branch around a load,
-// mispredicted on real sound half the time, or into vector compares and a
+// AND compare mask" into a select, and that into a branch around a load
+// that real sound mispredicts, or into vector compares and a
 // population count, and it makes a chain of seven adds out of a tree of
 // three levels.
 inline uint64_t AsComputed(uint64_t v) {
