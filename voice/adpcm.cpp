@@ -112,29 +112,98 @@ inline unsigned MagnitudeFor(int a, const QuantiserRow& row) {
            unsigned(a >= t[5]) + unsigned(a >= t[6]) + unsigned(a >= t[7]);
 }
 
+// The plain encoder's quantiser for runs of samples, laid out for a loop
+// whose every sample waits on the one before: a sample's prediction is the
+// last one's result, so what counts is the latency from one prediction to
+// the next. Everything the encoder takes from the magnitude m (what the
+// decoder will add, the next step index, m itself) is packed into one
+// 64-bit word per m, and the word for m is the row's base word plus one
+// increment for each threshold |diff| reaches. So the word comes from seven
+// compares masking seven increments and a tree of adds, side by side,
+// instead of m first and then a load indexed by it.
+struct RunQuantiserRow {
+    int64_t lastBelow[8];   // threshold - 1 for m = 1 ... 7 ([0] unused)
+    uint64_t increment[8];  // [0] the word for m = 0; [m] word(m) - word(m - 1)
+};
+
+// A word: bits 0-31 the delta, 32-34 the magnitude, 40-63 the next row's
+// place in the table, in bytes (so neither needs more than one operation to
+// take out). Every field rises with m (the delta with the threshold, the step
+// index as the index table goes, clamped), so no increment borrows from the
+// field above it.
+constexpr uint64_t RunWord(const QuantiserRow& row, int m) {
+    return uint64_t(uint32_t(row.delta[m])) | uint64_t(m) << 32 |
+           uint64_t(row.next[m] * sizeof(RunQuantiserRow)) << 40;
+}
+
+struct RunQuantiserTable {
+    RunQuantiserRow rows[kMaxStepIndex + 1];
+};
+
+constexpr RunQuantiserTable MakeRunQuantiserTable() {
+    RunQuantiserTable table{};
+    for (int i = 0; i <= kMaxStepIndex; ++i) {
+        const QuantiserRow& row = kQuantiser.rows[i];
+        table.rows[i].increment[0] = RunWord(row, 0);
+        for (int m = 1; m < 8; ++m) {
+            table.rows[i].lastBelow[m] = row.threshold[m] - 1;
+            table.rows[i].increment[m] = RunWord(row, m) - RunWord(row, m - 1);
+        }
+    }
+    return table;
+}
+
+constexpr RunQuantiserTable kRunQuantiser = MakeRunQuantiserTable();
+
+// A value the optimiser takes as it comes, without looking at how it was
+// made (no instruction is emitted). Left to itself, clang turns "increment
+// AND compare mask" into a select, and that into a branch around a load
+// that real sound mispredicts, or into vector compares and a
+// population count, and it makes a chain of seven adds out of a tree of
+// three levels.
+inline uint64_t AsComputed(uint64_t v) {
+    asm("" : "+r"(v));
+    return v;
+}
+
 class RunEncoder {
 public:
     explicit RunEncoder(const AdpcmState& s)
-        : predicted_(s.predicted), row_(&kQuantiser.rows[s.stepIndex]) {}
+        : predicted_(s.predicted), row_(&kRunQuantiser.rows[s.stepIndex]) {}
     void store(AdpcmState& s) const {
         s.predicted = static_cast<int16_t>(predicted_);
-        s.stepIndex = static_cast<int8_t>(row_ - kQuantiser.rows);
+        s.stepIndex = static_cast<int8_t>(row_ - kRunQuantiser.rows);
     }
 
-    inline unsigned encode(int sample) {
-        const int diff = sample - predicted_;
-        const int sign = diff >> 31;  // -1 below the prediction, else 0
-        const int a = (diff ^ sign) - sign;
-        const unsigned magnitude = MagnitudeFor(a, *row_);
-        const int delta = row_->delta[magnitude];
-        predicted_ = clamp(predicted_ + ((delta ^ sign) - sign), kMinPredicted, kMaxPredicted);
-        row_ = &kQuantiser.rows[row_->next[magnitude]];
-        return magnitude | (unsigned(sign) & 8u);
+    inline unsigned encode(int16_t sample) {
+        // 64-bit throughout, so nothing is widened on the way to the masks.
+        const int64_t diff = int64_t(sample) - predicted_;
+        const int64_t sign = diff >> 63;  // -1 below the prediction, else 0
+        const int64_t a = diff < 0 ? -diff : diff;
+        const RunQuantiserRow& r = *row_;
+        // The increment for threshold m where a reaches it (a - threshold
+        // + 1 > 0, so the sign of lastBelow - a is set), else 0.
+        const auto reached = [&](int m) {
+            const int64_t below = int64_t(AsComputed(uint64_t(r.lastBelow[m] - a)));
+            return r.increment[m] & uint64_t(below >> 63);
+        };
+        const uint64_t word = AsComputed(AsComputed(r.increment[0] + reached(1)) +
+                                         AsComputed(reached(2) + reached(3))) +
+                              AsComputed(AsComputed(reached(4) + reached(5)) +
+                                         AsComputed(reached(6) + reached(7)));
+        const int64_t delta = uint32_t(word);
+        // Only the side the prediction moves to can need the clamp.
+        const int64_t up = std::min<int64_t>(predicted_ + delta, kMaxPredicted);
+        const int64_t down = std::max<int64_t>(predicted_ - delta, kMinPredicted);
+        predicted_ = sign ? down : up;
+        row_ = reinterpret_cast<const RunQuantiserRow*>(
+            reinterpret_cast<const char*>(kRunQuantiser.rows) + (word >> 40));
+        return unsigned(word >> 32 & 7) | (unsigned(sign) & 8u);
     }
 
 private:
-    int predicted_;
-    const QuantiserRow* row_;
+    int64_t predicted_;
+    const RunQuantiserRow* row_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -42,20 +43,22 @@ uint32_t le32(const uint8_t* p) {
 }
 bool idIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-// The samples of a WAV data chunk, little-endian 16-bit, read as needed.
+// The samples of a WAV data chunk, little-endian 16-bit, read as needed:
+// straight into place, where the machine holds them the same way.
 class WavSamples : public SampleSource {
 public:
     explicit WavSamples(ByteStream& in) : in_(in) {}
     std::size_t read(int16_t* to, std::size_t count) override {
-        raw_.resize(count * 2);
-        const std::size_t got = in_.read(raw_.data(), count * 2) / 2;
-        for (std::size_t i = 0; i < got; ++i) to[i] = static_cast<int16_t>(le16(&raw_[2 * i]));
+        const std::size_t got = in_.read(to, count * 2) / 2;
+        if constexpr (std::endian::native != std::endian::little) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(to);
+            for (std::size_t i = 0; i < got; ++i) to[i] = static_cast<int16_t>(le16(bytes + 2 * i));
+        }
         return got;
     }
 
 private:
     ByteStream& in_;
-    std::vector<uint8_t> raw_;
 };
 
 // The noise gate and the encoding, block after block, carrying their state

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -371,6 +373,42 @@ TEST_F(ConverterTest, QualityChangesOnlyTheChosenCodes) {
     ASSERT_TRUE(pcm16);
     EXPECT_EQ(voice::DecodeVoiceData(pcm16->data, pcm16->header.sampleCount, 2),
               std::vector<int16_t>(edges.begin() + 1, edges.end()));
+}
+
+// A recording of several blocks, an odd count, loud and quiet passages with
+// the gate on: every voice file the converter makes of it stays what it has
+// always been, byte for byte, header included.
+TEST_F(ConverterTest, LongRecordingGivesTheSameVoiceFilesAsEver) {
+    std::vector<int16_t> in(3 * 32768 + 4321);
+    uint32_t noise = 7;
+    uint32_t phase = 0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        phase += 40000 + uint32_t(i) * 3;
+        const int triangle = 2 * std::abs(int(phase >> 16) - 32768) - 32768;
+        // Loud for a while, then a quiet stretch the gate silences after its delay.
+        const bool loud = (i / 9000) % 3 != 2;
+        in[i] = int16_t(loud ? std::clamp(triangle + int(noise >> 20) - 2048, -32768, 32767)
+                             : int(noise >> 26) - 32);
+    }
+    converter.NoiseGateThreshold = 40;
+    converter.NoiseGateDelay = 500;
+    const auto fingerprint = [](const std::vector<uint8_t>& bytes) {
+        uint64_t h = 14695981039346656037u;
+        for (uint8_t b : bytes) h = (h ^ b) * 1099511628211u;
+        return h;
+    };
+    const std::pair<VoiceEncoding, uint64_t> cases[] = {
+        {VoiceEncoding::Adpcm4, 0xe7538d3f6ef42fa6u},
+        {VoiceEncoding::Pcm8, 0xf85970f4e6fcecdbu},
+        {VoiceEncoding::Pcm16, 0xabbf9112daae3941u},
+    };
+    for (const auto& [encoding, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << "encoding " << int(encoding));
+        write("rec.wav", SimpleWav(in));
+        ASSERT_EQ(converter.ConvertWavFile(path("rec.wav"), encoding), 0);
+        EXPECT_EQ(fingerprint(readAll(path("rec.TRV"))), expected);
+    }
 }
 
 TEST_F(ConverterTest, ChunkLayoutsAroundTheData) {

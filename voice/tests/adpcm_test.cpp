@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -184,6 +186,68 @@ TEST(AdpcmCodec, ToneSurvivesEncodingWithGoodSnr) {
         noise += double(tone[i] - decoded[i]) * (tone[i] - decoded[i]);
     }
     EXPECT_GT(10 * std::log10(signal / noise), 25.0);
+}
+
+// A minute of sound made of integers only, so it is the same on every
+// machine: a triangle wave sweeping up in pitch, swelling and fading, with a
+// little noise on it; full-scale noise; full-scale square bursts that drive
+// the prediction into both clamps; and near silence. Each kind lasts about
+// 1.5 s, long enough for the step index to settle and wander.
+std::vector<int16_t> LongSignal(std::size_t n) {
+    std::vector<int16_t> s(n);
+    uint32_t phase = 0;
+    uint32_t rate = 1u << 20;
+    uint32_t noise = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        rate = rate >= (1u << 28) ? 1u << 20 : rate + 37;
+        phase += rate;
+        const int triangle = 2 * std::abs(int(phase >> 16) - 32768) - 32768;
+        const int swell = int(i >> 6 & 1023);
+        int v = 0;
+        switch (i >> 15 & 3) {
+            case 0: v = triangle * swell / 1024 + (int(noise >> 24) - 128); break;
+            case 1: v = int(noise >> 16) - 32768; break;
+            case 2: v = (i >> 6 & 1) ? 32767 : -32768; break;
+            case 3: v = int(noise >> 28) - 8; break;
+        }
+        s[i] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+    }
+    return s;
+}
+
+// FNV-1a of the bytes and the end state.
+uint64_t Fingerprint(const std::vector<uint8_t>& bytes, const AdpcmState& end) {
+    uint64_t h = 14695981039346656037u;
+    const auto mix = [&](uint8_t b) { h = (h ^ b) * 1099511628211u; };
+    for (uint8_t b : bytes) mix(b);
+    mix(uint8_t(end.predicted));
+    mix(uint8_t(end.predicted >> 8));
+    mix(uint8_t(end.stepIndex));
+    return h;
+}
+
+// The voices a card already holds were made by this very encoder: on a long
+// recording every byte stays what it has always been, for the plain run
+// encoder, the per-sample one, and the searching encoder (--quality high).
+TEST(AdpcmCodec, LongRecordingEncodesToTheSameBytesAsEver) {
+    const auto samples = LongSignal(22050 * 60 + 1);
+    std::vector<uint8_t> packed((samples.size() + 1) / 2, 0xEE);
+    AdpcmState run;
+    AdpcmEncodePacked(samples.data(), samples.size(), packed.data(), run);
+    EXPECT_EQ(Fingerprint(packed, run), 0x4fbc05b2bf83d4a8u);
+
+    std::vector<uint8_t> single(packed.size(), 0);
+    AdpcmState one;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        single[i / 2] |= uint8_t(AdpcmEncodeSample(samples[i], one) << (i % 2 ? 0 : 4));
+    EXPECT_EQ(Fingerprint(single, one), Fingerprint(packed, run));
+
+    const std::size_t searched = 3 * AdpcmSearchEncoder::kSpan + 1001;
+    std::vector<uint8_t> high((searched + 1) / 2, 0xEE);
+    AdpcmState search;
+    AdpcmSearchEncoder().encodePacked(samples.data(), searched, high.data(), search);
+    EXPECT_EQ(Fingerprint(high, search), 0x17c8a438d86bd2dbu);
 }
 
 // The searching encoder: its codes decode, with the device's decoder from
