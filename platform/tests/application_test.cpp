@@ -50,7 +50,8 @@ TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
         EXPECT_FALSE(QCoreApplication::sendEvent(&r, &first));
         ASSERT_EQ(box().shown.size(), 1u);
         EXPECT_EQ(box().shown[0].text, c.shown);
-        EXPECT_EQ(box().shown[0].caption, "sndconv");
+        // Before the program gives its title: never its file name.
+        EXPECT_EQ(box().shown[0].caption, "Ошибка");
         EXPECT_EQ(box().shown[0].icon, platform::Icon::Error);
 
         // The next event is handled as usual.
@@ -66,7 +67,7 @@ TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
 // box shown afterwards carries that title, never the program's file name,
 // and so does any window shown without a title of its own.
 TEST(Application, ErrorBoxesAndUntitledWindowsCarryTheProgramsTitle) {
-    Application& app = testApplication();
+    platform::Application& app = testApplication();
     app.setTitle("Заливка звукоимитатора");
     QCoreApplication::setApplicationName(QStringLiteral("sndload"));
     box().shown.clear();

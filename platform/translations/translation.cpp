@@ -1,5 +1,6 @@
 #include "platform/translations/translation.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QString>
@@ -41,6 +42,13 @@ std::string Translate(const char* context, const char* text) {
 }
 
 bool InstallWindowTranslations(QCoreApplication& app) {
+    // What the desktop words itself follows the list of languages: the file
+    // types the file dialogs take from the MIME database ("Неизвестно", "аудио
+    // WAV"). Russian first; the command line (LANG, LC_MESSAGES, LC_ALL) and
+    // number formats are not touched.
+    const QByteArray languages = qgetenv("LANGUAGE");
+    if (!languages.startsWith("ru"))
+        qputenv("LANGUAGE", languages.isEmpty() ? QByteArray("ru_RU:ru") : "ru_RU:ru:" + languages);
     auto* qt = new QTranslator(&app);
     const bool found = qt->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (found) app.installTranslator(qt);

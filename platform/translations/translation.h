@@ -20,8 +20,9 @@ std::string Translate(const char* context, const char* text);
 
 // The windows speak Russian whatever the locale: Qt's own Russian
 // translation (qtbase_ru.qm from Qt's translations folder) and the programs'
-// own additions are installed on `app`. Returns false when Qt's translation
-// is not found (Qt's dialogs then speak English).
+// own additions are installed on `app`, and Russian leads the list of
+// languages (LANGUAGE) the desktop's own texts are taken in. Returns false
+// when Qt's translation is not found (Qt's dialogs then speak English).
 bool InstallWindowTranslations(QCoreApplication& app);
 
 }  // namespace platform
