@@ -12,7 +12,7 @@ const char* const kErrorCaption = "Ошибка";
 }  // namespace
 
 Application::Application(int& argc, char** argv, MessageBox& box)
-    : QApplication(argc, argv), errors_(box, kErrorCaption), title_(QString::fromUtf8(kErrorCaption)) {
+    : QApplication(argc, argv), errors_(box, kErrorCaption) {
     // Every text of the programs is Russian, so Qt's own dialogs speak
     // Russian too, whatever the system locale.
     InstallWindowTranslations(*this);
@@ -26,7 +26,7 @@ void Application::setTitle(const std::string& title) {
 bool Application::notify(QObject* receiver, QEvent* event) {
     // A dialog of Qt's own or a box without a caption: the window system
     // would title it with the program's file name.
-    if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+    if (event->type() == QEvent::Show && receiver->isWidgetType() && !title_.isEmpty()) {
         auto* widget = static_cast<QWidget*>(receiver);
         const Qt::WindowType type = widget->windowType();
         if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&

@@ -18,9 +18,9 @@ public:
 
     ErrorDisplay& errors() { return errors_; }
 
-    // The program's title: the caption of the error boxes, and the title of
-    // any window shown without one of its own (a title bar would show the
-    // program's file name instead). "Ошибка" until set.
+    // The program's title: the caption of the error boxes ("Ошибка" until
+    // set), and the title of any window shown without one of its own (a
+    // title bar would show the program's file name instead).
     void setTitle(const std::string& title);
 
 private:
