@@ -340,6 +340,19 @@ TEST(QtFileDialogs, FileListSpeaksRussianWhateverTheLocale) {
     EXPECT_EQ(headers, (QStringList{"Имя", "Размер", "Тип", "Дата изменения"}));
     for (const QString& label : labels) EXPECT_FALSE(label.contains(latin)) << label.toStdString();
     ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
+    // A dialog the program gives no title: Qt's own, in Russian, never the
+    // program's file name.
+    for (const bool save : {false, true}) {
+        QString title;
+        whenShown<QFileDialog>([&](QFileDialog& d) {
+            title = d.windowTitle();
+            d.reject();
+        });
+        if (save) dialogs.saveFile({"", "*.bix|*.bix", "bix", dir.path().toStdString(), false, true});
+        else dialogs.openFiles({"", "*.bix|*.bix", "", dir.path().toStdString(), false, false});
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_FALSE(title.contains(latin)) << title.toStdString();
+    }
     for (const QString& line : rows) {
         const QStringList row = line.split(QLatin1Char('|'));
         SCOPED_TRACE(line.toStdString());

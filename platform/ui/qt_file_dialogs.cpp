@@ -141,7 +141,10 @@ void QtFileDialogs::configure(QFileDialog& dialog, const FileDialogOptions& opti
         settingsRead_ = true;
         lastFolder_ = QSettings().value(kFolderKey).toString().toStdString();
     }
-    dialog.setWindowTitle(QString::fromStdString(options.title));
+    // Without a title of its own the dialog keeps Qt's ("Открыть", "Сохранить
+    // как"), never an empty one the window system would fill with the
+    // program's file name.
+    if (!options.title.empty()) dialog.setWindowTitle(QString::fromStdString(options.title));
     dialog.setProxyModel(new RussianFileDetails(&dialog));
     QStringList filters;
     for (const auto& f : QtNameFilters(options.filter)) filters << QString::fromStdString(f);
