@@ -17,8 +17,10 @@ function(add_gtest name)
   if(NOT "test_main_core" IN_LIST T_LIBS AND NOT "test_main_gui" IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  # One locale whatever the developer's: the help is English unless a test
+  # asks for Russian.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
 endfunction()
 
 # add_qtest(NAME SOURCES... LIBS libs...): a Qt Test executable for a window,
@@ -31,7 +33,7 @@ function(add_qtest name)
   add_test(NAME ${name} COMMAND ${name})
   # A window test that waits forever on a dialog fails instead of holding up
   # the suite.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
 endfunction()
 
 # add_xvfb_window_test(NAME SCRIPT): runs a screenshot script, which opens the

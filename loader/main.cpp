@@ -34,7 +34,7 @@ int runWindow(int argc, char** argv) {
     // Qt's display name: under X11 Qt appends that to every window caption,
     // and the caption has to read exactly as it does).
     platform::SetDesktopIdentity(loader::kLoaderName, loader::kLoaderDesktopId);
-    app.errors().setCaption(loader::kApplicationTitle);
+    app.setTitle(loader::kApplicationTitle);
     messages.setEmptyCaptionTitle(loader::kApplicationTitle);
     platform::QtFileDialogs dialogs;
     platform::SystemTempFolder tempFolder;

@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   libgl-dev
   libfontconfig-dev
+  # Qt Linguist's tools: the .ts translations compiled into the programs
+  # (lrelease) and brought up to date from the sources (lupdate)
+  qt6-l10n-tools qt6-tools-dev
   # the converter's input layer for recordings of any format
   libsndfile1-dev libsoxr-dev libmpg123-dev
   # one loudness for a set of voices (EBU R128)
@@ -18,6 +21,7 @@ packages=(
   clang-14 libclang-rt-14-dev lld-14
   # runtime: Qt platform plugins, fonts, sound
   qt6-qpa-plugins libqt6multimedia6 qt6-image-formats-plugins
+  # Qt's own dialogs in Russian (qtbase_ru.qm)
   qt6-translations-l10n
   fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils

@@ -10,6 +10,7 @@
 #include "converter/core/wav_converter.h"
 #include "platform/cli/argument_parser.h"
 #include "platform/files/text.h"
+#include "platform/translations/translation.h"
 #include "platform/ui/console_message_box.h"
 #include "platform/ui/message_box.h"
 
@@ -110,48 +111,72 @@ CliOptions ReadOptions(const platform::cli::ArgumentParser& parser) {
 }  // namespace
 
 void PrintCliUsage(std::ostream& out) {
-    out << "usage: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
-           "               [--quality standard|high] [--loudness LUFS]\n"
-           "               [--stop-on-error] [--jobs N] [--any-input [--normalize] [--trim]]\n"
-           "               FILE...\n"
-           "       sndconv --window [FILE...]\n"
-           "Converts WAV recordings (PCM, mono, 16-bit, 22050 Hz) into voice files\n"
-           "beside them (same name, extension .TRV).\n"
-           "  --encoding E        adpcm4, pcm8 or pcm16 (default pcm16)\n"
-           "  --gate T:D          noise gate: after D quiet samples in a row (strictly\n"
-           "                      between -T and T) the rest of the quiet run is silenced;\n"
-           "                      off unless given (the window's defaults are 127:20)\n"
-           "  --quality Q         standard (default): the device's own encoder; high:\n"
-           "                      adpcm4 codes searched for the sound closest to the\n"
-           "                      recording (slower), pcm8 rounded instead of truncated;\n"
-           "                      the voice file format is the same\n"
-           "  --loudness LUFS     every recording to this EBU R128 loudness, -30 to -6\n"
-           "                      (e.g. -16), as far as the true peak stays at or below\n"
-           "                      -1 dBTP (if not: \"Громкость ниже цели на N дБ\" and\n"
-           "                      the file); replaces --normalize when both are given\n"
-           "  --stop-on-error     stop at the first file that fails (default: go on)\n"
-           "  --jobs N            convert N files at once, 1 to 64 (default: one per\n"
-           "                      core); messages and results come in the files' order\n"
-           "  --any-input         also MP3, FLAC, Ogg, AIFF and WAV of any rate, channel\n"
-           "                      count and sample format: mixed to mono, resampled to\n"
-           "                      22050 Hz, dithered to 16 bits\n"
-           "  --normalize         with --any-input: the loudest sample at -1 dBFS\n"
-           "  --trim              with --any-input: cut leading and trailing samples\n"
-           "                      quieter than the gate threshold (exact silence when\n"
-           "                      the gate is off)\n"
-           "  --window            open the converter window with the files waiting in it\n"
-           "                      (how the desktop opens recordings with sndconv);\n"
-           "                      nothing is converted until \"Конвертировать\" is\n"
-           "                      pressed; a file that is no WAV as above is read as\n"
-           "                      with --any-input, the others as WAV\n"
-           "  --help              this text\n"
-           "Each failure is one line on stderr; the last line on stdout is the summary.\n"
-           "Within one run a voice file is made from one recording only: a later file\n"
-           "that would replace it fails (\"Голос с таким именем уже сделан из другой\n"
-           "записи\"). A voice longer than a card holds (12 min 40 s) is kept, with a\n"
-           "warning line.\n"
-           "Exit status: 0 every file converted, 1 some file failed, 2 bad usage.\n"
-           "Without arguments sndconv opens the converter window.\n";
+    // The help in the user's language (platform/translations); the syntax
+    // itself is the same in every language.
+    const auto inLanguage = [](const char* text) { return platform::Translate("sndconv", text); };
+    const std::string usage = inLanguage(QT_TRANSLATE_NOOP("sndconv", "usage:"));
+    const std::string lead(QString::fromStdString(usage).size() + 1, ' ');
+    out << usage << " sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
+        << lead << "        [--quality standard|high] [--loudness LUFS]\n"
+        << lead << "        [--stop-on-error] [--jobs N] [--any-input [--normalize] [--trim]]\n"
+        << lead << "        FILE...\n"
+        << lead << "sndconv --window [FILE...]\n";
+    out << inLanguage(QT_TRANSLATE_NOOP("sndconv",
+                                "Converts WAV recordings (PCM, mono, 16-bit, 22050 Hz) into voice files\n"
+                                "beside them (same name, extension .TRV).\n"));
+    // Each option with its text beside it, the text's further lines under its first.
+    const auto option = [&](const char* names, const char* text) {
+        std::string shown = "  " + std::string(names);
+        shown.resize(22, ' ');
+        for (const char c : inLanguage(text)) {
+            shown += c;
+            if (c == '\n') shown += std::string(22, ' ');
+        }
+        out << shown << '\n';
+    };
+    option("--encoding E", QT_TRANSLATE_NOOP("sndconv", "adpcm4, pcm8 or pcm16 (default pcm16)"));
+    option("--gate T:D", QT_TRANSLATE_NOOP("sndconv",
+                                           "noise gate: after D quiet samples in a row (strictly\n"
+                                           "between -T and T) the rest of the quiet run is silenced;\n"
+                                           "off unless given (the window's defaults are 127:20)"));
+    option("--quality Q", QT_TRANSLATE_NOOP("sndconv",
+                                            "standard (default): the device's own encoder; high:\n"
+                                            "adpcm4 codes searched for the sound closest to the\n"
+                                            "recording (slower), pcm8 rounded instead of truncated;\n"
+                                            "the voice file format is the same"));
+    option("--loudness LUFS", QT_TRANSLATE_NOOP("sndconv",
+                                                "every recording to this EBU R128 loudness, -30 to -6\n"
+                                                "(e.g. -16), as far as the true peak stays at or below\n"
+                                                "-1 dBTP (if not: \"Громкость ниже цели на N дБ\" and\n"
+                                                "the file); replaces --normalize when both are given"));
+    option("--stop-on-error", QT_TRANSLATE_NOOP("sndconv", "stop at the first file that fails (default: go on)"));
+    option("--jobs N", QT_TRANSLATE_NOOP("sndconv",
+                                         "convert N files at once, 1 to 64 (default: one per\n"
+                                         "core); messages and results come in the files' order"));
+    option("--any-input", QT_TRANSLATE_NOOP("sndconv",
+                                            "also MP3, FLAC, Ogg, AIFF and WAV of any rate, channel\n"
+                                            "count and sample format: mixed to mono, resampled to\n"
+                                            "22050 Hz, dithered to 16 bits"));
+    option("--normalize", QT_TRANSLATE_NOOP("sndconv", "with --any-input: the loudest sample at -1 dBFS"));
+    option("--trim", QT_TRANSLATE_NOOP("sndconv",
+                                       "with --any-input: cut leading and trailing samples\n"
+                                       "quieter than the gate threshold (exact silence when\n"
+                                       "the gate is off)"));
+    option("--window", QT_TRANSLATE_NOOP("sndconv",
+                                         "open the converter window with the files waiting in it\n"
+                                         "(how the desktop opens recordings with sndconv);\n"
+                                         "nothing is converted until \"Конвертировать\" is\n"
+                                         "pressed; a file that is no WAV as above is read as\n"
+                                         "with --any-input, the others as WAV"));
+    option("--help", QT_TRANSLATE_NOOP("sndconv", "this text"));
+    out << inLanguage(QT_TRANSLATE_NOOP("sndconv",
+                                "Each failure is one line on stderr; the last line on stdout is the summary.\n"
+                                "Within one run a voice file is made from one recording only: a later file\n"
+                                "that would replace it fails (\"Голос с таким именем уже сделан из другой\n"
+                                "записи\"). A voice longer than a card holds (12 min 40 s) is kept, with a\n"
+                                "warning line.\n"
+                                "Exit status: 0 every file converted, 1 some file failed, 2 bad usage.\n"
+                                "Without arguments sndconv opens the converter window.\n"));
 }
 
 bool WantsConverterWindow(const std::vector<std::string>& args) {

@@ -9,6 +9,7 @@
 
 #include "converter/cli/command_line.h"
 #include "converter/tests/wav_fixture.h"
+#include "platform/testing/locale_environment.h"
 
 namespace converter::test {
 namespace {
@@ -140,6 +141,41 @@ TEST_F(CliTest, HelpPrintsUsageAndSucceeds) {
     // Negative and hex gate values are integers too.
     const std::string a = write("a.wav", SimpleWav({0, 1}));
     EXPECT_EQ(run({"--gate", "-1:$10", a}), 0);
+}
+
+// The help speaks the user's language, with the same options and the same
+// syntax in both; the converter's messages stay Russian in every locale.
+TEST_F(CliTest, HelpInTheUsersLanguage) {
+    std::string english, russian;
+    {
+        platform::testing::LocaleEnvironment c("C");
+        EXPECT_EQ(run({"--help"}), 0);
+        english = out.str();
+    }
+    {
+        platform::testing::LocaleEnvironment ru("ru_RU.UTF-8");
+        EXPECT_EQ(run({"--help"}), 0);
+        russian = out.str();
+        EXPECT_EQ(run({path("gone.wav")}), 1);
+        EXPECT_NE(err.str().find("Файл не найден: "), std::string::npos) << err.str();
+    }
+    EXPECT_LT(platform::testing::CyrillicShare(english), 0.15) << english;
+    EXPECT_GT(platform::testing::CyrillicShare(russian), 0.6) << russian;
+    EXPECT_EQ(english.rfind("usage: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
+                            "               [--quality standard|high]", 0), 0u) << english;
+    EXPECT_EQ(russian.rfind("использование: sndconv [--encoding adpcm4|pcm8|pcm16] [--gate THRESHOLD:DELAY]\n"
+                            "                       [--quality standard|high]", 0), 0u) << russian;
+    // Every option in both, each at the start of its line, its text beside it.
+    for (const char* option : {"--encoding E        ", "--gate T:D          ", "--quality Q         ",
+                               "--loudness LUFS     ", "--stop-on-error     ", "--jobs N            ",
+                               "--any-input         ", "--normalize         ", "--trim              ",
+                               "--window            ", "--help              "}) {
+        EXPECT_NE(english.find(std::string("\n  ") + option), std::string::npos) << option;
+        EXPECT_NE(russian.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
+    // A text's further lines stand under its first.
+    EXPECT_NE(russian.find("шумоподавление: после D тихих отсчётов подряд (строго\n"
+                           "                      между -T и T)"), std::string::npos) << russian;
 }
 
 TEST_F(CliTest, OptionsTakeEveryWrittenForm) {

@@ -14,6 +14,12 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_job_runner.h"
 
+namespace converter {
+// The window's caption, also the title of its error boxes and of boxes
+// without a caption.
+inline constexpr const char* kConverterTitle = "Конвертор Wav->Trv";
+}  // namespace converter
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;

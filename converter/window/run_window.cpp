@@ -35,6 +35,10 @@ int RunConverterWindow(int argc, char** argv) {
     DropAwareFileDialogs dialogs(qtDialogs);
     platform::Application app(argc, argv, box);
     platform::SetDesktopIdentity(kConverterName, kConverterDesktopId);
+    // Error boxes and boxes without a caption carry the window's caption,
+    // never the program's file name.
+    app.setTitle(kConverterTitle);
+    box.setEmptyCaptionTitle(kConverterTitle);
     std::unique_ptr<TForm1> Form1;
     // A failure while the window is made is shown like any other.
     if (!app.errors().run([&] {

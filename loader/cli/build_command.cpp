@@ -57,12 +57,12 @@ bool readList(const std::string& listPath, const std::string& startFolder,
 int RunBuild(const Args& args, Console& console) {
     ArgumentParser parser(
         "build",
-        "Builds a card image file of the voices, in the order given: voice files and the\n"
-        "voices of list files (entries without a folder lie beside their list).",
-        {{{"model"}, "Device model: A (Тарвел-А) or B (Тарвел-Б).", "A|B", "--model needs A or B"},
-         {{"list"}, "Adds the voices of a list file.", "LISTFILE", "--list needs a list file"},
-         {{"o", "output"}, "The image file to write.", "IMAGE.bix", "--output needs a file name"}},
-        {{"VOICE.trv", "Voice files.", "voices", 0, Positional::kAny}});
+        QT_TRANSLATE_NOOP("sndload", "Builds a card image file of the voices, in the order given: voice files and the\n"
+        "voices of list files (entries without a folder lie beside their list)."),
+        {{{"model"}, QT_TRANSLATE_NOOP("sndload", "Device model: A (Тарвел-А) or B (Тарвел-Б)."), "A|B", "--model needs A or B"},
+         {{"list"}, QT_TRANSLATE_NOOP("sndload", "Adds the voices of a list file."), "LISTFILE", "--list needs a list file"},
+         {{"o", "output"}, QT_TRANSLATE_NOOP("sndload", "The image file to write."), "IMAGE.bix", "--output needs a file name"}},
+        {{"VOICE.trv", QT_TRANSLATE_NOOP("sndload", "Voice files."), "voices", 0, Positional::kAny}});
     if (const auto done = parser.parse(args, console)) return *done;
 
     std::error_code ec;

@@ -16,15 +16,15 @@ namespace loader::cli {
 int RunCheck(const Args& args, Console& console) {
     ArgumentParser parser(
         "check",
-        "Tells whether memory cards (those `sndload devices` lists) hold what they\n"
+        QT_TRANSLATE_NOOP("sndload", "Tells whether memory cards (those `sndload devices` lists) hold what they\n"
         "claim: blocks written at a few dozen places over the whole card are read back\n"
         "from the card, and every block overwritten is put back. One line a card:\n"
         "\"sdb: настоящая, 7580 Мбайт\" or \"sdb: поддельная: хранит не больше 7580 Мбайт\n"
         "из 61035\". A mounted card is not checked. Exit status 0 when every card is\n"
-        "genuine, 1 otherwise.",
-        {{{"device"}, "A card to check: its device path or name; give it once for each card.", "PATH",
+        "genuine, 1 otherwise."),
+        {{{"device"}, QT_TRANSLATE_NOOP("sndload", "A card to check: its device path or name; give it once for each card."), "PATH",
           "--device needs a device path"},
-         {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}});
+         {{"sysroot"}, QT_TRANSLATE_NOOP("sndload", "Reads sysfs, the mount table and the devices below DIR."), "DIR", "--sysroot needs a folder"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto paths = parser.values("device");
     if (paths.empty()) return BadUsage(console, "check", "no --device given");

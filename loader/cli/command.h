@@ -20,7 +20,8 @@ using CommandFunction = int (*)(const Args& args, Console& console);
 
 struct Command {
     const char* verb;
-    // The line `sndload --help` shows for the verb.
+    // The line `sndload --help` shows for the verb (in English; translated
+    // when shown).
     const char* summary;
     // How the verb is written, shown with every bad usage of it.
     const char* usage;

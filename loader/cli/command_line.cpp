@@ -1,24 +1,31 @@
 #include "loader/cli/command_line.h"
 
+#include <QString>
 #include <iomanip>
 
 #include "loader/cli/arguments.h"
 #include "loader/table/file_version.h"
 #include "platform/cli/argument_parser.h"
+#include "platform/translations/translation.h"
 #include "platform/ui/console_output.h"
 
 namespace loader::cli {
 
 namespace {
 
+// In the user's language (platform/translations); the syntax is the same
+// in every language.
 void usage(std::ostream& out) {
-    const auto line = [&](const char* lead, const std::string& what, const char* summary) {
-        out << lead << std::left << std::setw(16) << what << summary << '\n';
+    const auto inLanguage = [](const char* text) { return platform::Translate("sndload", text); };
+    const std::string first = inLanguage(QT_TRANSLATE_NOOP("sndload", "usage:")) + " sndload ";
+    const std::string further = std::string(QString::fromStdString(first).size() - 8, ' ') + "sndload ";
+    const auto line = [&](const std::string& lead, const std::string& what, const char* summary) {
+        out << lead << std::left << std::setw(16) << what << inLanguage(summary) << '\n';
     };
-    line("usage: sndload ", "[FILE]...", "open the loader window with voice files, lists or a card image");
-    for (const Command& command : Commands())
-        line("       sndload ", std::string(command.verb) + " ...", command.summary);
-    line("       sndload ", "--version", "print the version");
+    line(first, "[FILE]...",
+         QT_TRANSLATE_NOOP("sndload", "open the loader window with voice files, lists or a card image"));
+    for (const Command& command : Commands()) line(further, std::string(command.verb) + " ...", command.summary);
+    line(further, "--version", QT_TRANSLATE_NOOP("sndload", "print the version"));
     out.flush();
 }
 

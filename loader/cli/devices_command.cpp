@@ -10,9 +10,9 @@ namespace loader::cli {
 int RunDevices(const Args& args, Console& console) {
     ArgumentParser parser(
         "devices",
-        "Lists the memory cards that can be written, one a line: name, device path,\n"
-        "size, vendor and model, mount points.",
-        {{{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}});
+        QT_TRANSLATE_NOOP("sndload", "Lists the memory cards that can be written, one a line: name, device path,\n"
+        "size, vendor and model, mount points."),
+        {{{"sysroot"}, QT_TRANSLATE_NOOP("sndload", "Reads sysfs, the mount table and the devices below DIR."), "DIR", "--sysroot needs a folder"}});
     if (const auto done = parser.parse(args, console)) return *done;
     platform::SysfsBlockDevices devices(parser.value("sysroot"));
     std::vector<std::string> notJudged;

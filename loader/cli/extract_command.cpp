@@ -31,16 +31,16 @@ int failed(std::ostream& err, const std::string& message) {
 int RunExtract(const Args& args, Console& console) {
     ArgumentParser parser(
         "extract",
-        "Takes the voices out of a card image file, or of a memory card, into OUTDIR\n"
+        QT_TRANSLATE_NOOP("sndload", "Takes the voices out of a card image file, or of a memory card, into OUTDIR\n"
         "(empty or new): 01.trv, 02.trv, ... in card order, the list voices.txt naming\n"
         "them, and for Тарвел-Б each voice's menu item as 01.png, 02.png, ...\n"
         "A record that cannot become a voice the loader takes is named and skipped\n"
         "(exit status 1). A file that appears in OUTDIR meanwhile is left alone and\n"
-        "stops the extraction, removing what it made. A card is given with --device.",
-        {{{"to"}, "The folder for the voices: empty, or not there yet.", "OUTDIR", "--to needs a folder"},
-         {{"device"}, "Reads the card instead: its device path or name.", "PATH", "--device needs a device path"},
-         {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        {{"IMAGE.bix", "The image file.", "image", 0, 1}});
+        "stops the extraction, removing what it made. A card is given with --device."),
+        {{{"to"}, QT_TRANSLATE_NOOP("sndload", "The folder for the voices: empty, or not there yet."), "OUTDIR", "--to needs a folder"},
+         {{"device"}, QT_TRANSLATE_NOOP("sndload", "Reads the card instead: its device path or name."), "PATH", "--device needs a device path"},
+         {{"sysroot"}, QT_TRANSLATE_NOOP("sndload", "Reads sysfs, the mount table and the devices below DIR."), "DIR", "--sysroot needs a folder"}},
+        {{"IMAGE.bix", QT_TRANSLATE_NOOP("sndload", "The image file."), "image", 0, 1}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto devicesGiven = parser.values("device");
     const auto images = parser.positional();

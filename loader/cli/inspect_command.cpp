@@ -19,11 +19,11 @@ constexpr int kPngScale = 8;
 
 int RunInspect(const Args& args, Console& console) {
     ArgumentParser parser("inspect",
-                          "Prints the header and directory of a card image and checks its records;\n"
-                          "exits 1 on an inconsistent image.",
-                          {{{"png"}, "Writes every picture of a Тарвел-Б image, enlarged eight times.", "DIR",
+                          QT_TRANSLATE_NOOP("sndload", "Prints the header and directory of a card image and checks its records;\n"
+                          "exits 1 on an inconsistent image."),
+                          {{{"png"}, QT_TRANSLATE_NOOP("sndload", "Writes every picture of a Тарвел-Б image, enlarged eight times."), "DIR",
                             "--png needs a folder"}},
-                          {{"IMAGE.bix", "The image file.", "image"}});
+                          {{"IMAGE.bix", QT_TRANSLATE_NOOP("sndload", "The image file."), "image"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const std::string imagePath = parser.positional().front();
     const std::string pngDir = parser.value("png");

@@ -30,9 +30,9 @@ bool parseSeconds(const std::string& text, double& seconds) {
 }  // namespace
 
 int RunPlay(const Args& args, Console& console) {
-    ArgumentParser parser("play", "Plays the voice once through, or over and over for S seconds.",
-                          {{{"seconds"}, "How long to play, looped.", "S", "--seconds needs a number"}},
-                          {{"VOICE.trv", "The voice file.", "voice file"}});
+    ArgumentParser parser("play", QT_TRANSLATE_NOOP("sndload", "Plays the voice once through, or over and over for S seconds."),
+                          {{{"seconds"}, QT_TRANSLATE_NOOP("sndload", "How long to play, looped."), "S", "--seconds needs a number"}},
+                          {{"VOICE.trv", QT_TRANSLATE_NOOP("sndload", "The voice file."), "voice file"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto voices = parser.positional();
     double seconds = 0;

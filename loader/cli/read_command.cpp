@@ -16,11 +16,11 @@ namespace loader::cli {
 int RunRead(const Args& args, Console& console) {
     ArgumentParser parser(
         "read",
-        "Reads the card image from a memory card (one that `sndload devices` lists)\n"
-        "into a file: the header, the directory and every record, nothing past them.",
-        {{{"device"}, "The card: its device path or name.", "PATH", "--device needs a device path"},
-         {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        {{"OUT.bix", "The image file to write.", "image file"}});
+        QT_TRANSLATE_NOOP("sndload", "Reads the card image from a memory card (one that `sndload devices` lists)\n"
+        "into a file: the header, the directory and every record, nothing past them."),
+        {{{"device"}, QT_TRANSLATE_NOOP("sndload", "The card: its device path or name."), "PATH", "--device needs a device path"},
+         {{"sysroot"}, QT_TRANSLATE_NOOP("sndload", "Reads sysfs, the mount table and the devices below DIR."), "DIR", "--sysroot needs a folder"}},
+        {{"OUT.bix", QT_TRANSLATE_NOOP("sndload", "The image file to write."), "image file"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto devicesGiven = parser.values("device");
     const auto images = parser.positional();

@@ -78,19 +78,19 @@ void showLine(std::ostream& err, const std::vector<const platform::JobProgress*>
 int RunWrite(const Args& args, Console& console) {
     ArgumentParser parser(
         "write",
-        "Writes a card image file onto memory cards (those `sndload devices` lists), all\n"
+        QT_TRANSLATE_NOOP("sndload", "Writes a card image file onto memory cards (those `sndload devices` lists), all\n"
         "at once, each read back and compared unless --no-verify. Only a whole card image\n"
         "is written. The questions the window asks before a card is overwritten are asked\n"
-        "here; only a yes goes on. A card that holds the image already is left as it is.",
-        {{{"device"}, "A card to write: its device path or name; give it once for each card.", "PATH",
+        "here; only a yes goes on. A card that holds the image already is left as it is."),
+        {{{"device"}, QT_TRANSLATE_NOOP("sndload", "A card to write: its device path or name; give it once for each card."), "PATH",
           "--device needs a device path"},
-         {{"yes"}, "Answers every question with yes."},
-         {{"no-verify"}, "Does not read the cards back."},
-         {{"log"}, "Appends a line for every card to the CSV file FILE: time, device, vendor, model,\n"
-                   "serial, size, what the probe found, the image's name and SHA-256, the result.",
+         {{"yes"}, QT_TRANSLATE_NOOP("sndload", "Answers every question with yes.")},
+         {{"no-verify"}, QT_TRANSLATE_NOOP("sndload", "Does not read the cards back.")},
+         {{"log"}, QT_TRANSLATE_NOOP("sndload", "Appends a line for every card to the CSV file FILE: time, device, vendor, model,\n"
+                   "serial, size, what the probe found, the image's name and SHA-256, the result."),
           "FILE", "--log needs a file"},
-         {{"sysroot"}, "Reads sysfs, the mount table and the devices below DIR.", "DIR", "--sysroot needs a folder"}},
-        {{"IMAGE.bix", "The image file.", "image"}});
+         {{"sysroot"}, QT_TRANSLATE_NOOP("sndload", "Reads sysfs, the mount table and the devices below DIR."), "DIR", "--sysroot needs a folder"}},
+        {{"IMAGE.bix", QT_TRANSLATE_NOOP("sndload", "The image file."), "image"}});
     if (const auto done = parser.parse(args, console)) return *done;
     const auto paths = parser.values("device");
     const auto positional = parser.positional();

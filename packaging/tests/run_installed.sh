@@ -61,6 +61,18 @@ sndconv --encoding adpcm4 --gate 127:20 owl.wav
 [ "\$(head -c 4 owl.TRV)" = TRVL ]
 sndload --help > help.txt || true
 grep -q inspect help.txt
+# The translation travels inside the programs: Russian help with the trees
+# hidden, and both manual pages installed.
+env -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8 sndload build --help > help.txt
+grep -q "Использование: sndload build" help.txt
+env -u LC_ALL -u LC_MESSAGES LANG=ru_RU.UTF-8 sndconv --help > help.txt
+grep -q "^использование: sndconv" help.txt
+for page in sndconv sndload; do
+  zcat "$tmp/root/usr/share/man/man1/\$page.1.gz" > page.txt
+  grep -q "^\\.SH NAME" page.txt
+  zcat "$tmp/root/usr/share/man/ru/man1/\$page.1.gz" > page.txt
+  grep -q "^\\.SH ИМЯ" page.txt
+done
 sndload --version > version.txt
 grep -qF "${version%-*}" version.txt
 sndload build --model A owl.TRV --output a.bix

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/translations/translation.h"
 #include "platform/ui/console_output.h"
 
 namespace platform::cli {
@@ -47,22 +48,39 @@ std::size_t qtOptionWords(const Args& args, std::size_t i) {
     return among(kQtFlags, name) ? 1 : 0;
 }
 
+// The help's texts in the user's language (the program's name is the
+// context of its texts in the translation).
+QString translated(const char* context, const char* text) {
+    return QString::fromStdString(Translate(context, text));
+}
+
+// The words Qt's help adds around the program's texts, in the user's
+// language: the command line has no application object to translate them.
+QString translateQtHelp(QString text) {
+    const char* const kContext = "QCommandLineParser";
+    for (const char* line : {"Options:", "Arguments:"})
+        text.replace(QLatin1Char('\n') + QLatin1String(line) + QLatin1Char('\n'),
+                     QLatin1Char('\n') + translated(kContext, line) + QLatin1Char('\n'));
+    return text;
+}
+
 }  // namespace
 
 ArgumentParser::ArgumentParser(Syntax syntax) : syntax_(std::move(syntax)) {
     // "-model A" as "--model A", the way Qt's own options are written.
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.setApplicationDescription(QString::fromUtf8(syntax_.description));
+    const char* context = syntax_.program;
+    if (*syntax_.description) parser_.setApplicationDescription(translated(context, syntax_.description));
     for (const Option& o : syntax_.options) {
         QStringList names;
         for (const char* n : o.names) names << QString::fromUtf8(n);
-        parser_.addOption(QCommandLineOption(names, QString::fromUtf8(o.description), QString::fromUtf8(o.valueName)));
+        parser_.addOption(QCommandLineOption(names, translated(context, o.description), QString::fromUtf8(o.valueName)));
     }
     for (const Positional& p : syntax_.positionals) {
         QString shown = QString::fromStdString(p.name);
         if (p.least == 0) shown = QLatin1Char('[') + shown + QLatin1Char(']');
         if (p.most == Positional::kAny) shown += QLatin1String("...");
-        parser_.addPositionalArgument(QString::fromStdString(p.name), QString::fromStdString(p.help), shown);
+        parser_.addPositionalArgument(QString::fromStdString(p.name), translated(context, p.help.c_str()), shown);
     }
 }
 
@@ -74,7 +92,12 @@ const Option* ArgumentParser::optionNamed(const QString& name) const {
 }
 
 std::optional<int> ArgumentParser::parse(const Args& args, Console& console) {
-    const QCommandLineOption help = parser_.addHelpOption();
+    // Qt's help options, with their texts in the user's language.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  translated("QCommandLineParser", "Displays help on commandline options."));
+    parser_.addOption(help);
+    parser_.addOption(QCommandLineOption(
+        QStringLiteral("help-all"), translated("QCommandLineParser", "Displays help including Qt specific options.")));
     const auto isHelp = [&](const QString& name) {
         return help.names().contains(name) || name == QLatin1String("help-all");
     };
@@ -119,10 +142,13 @@ std::optional<int> ArgumentParser::parse(const Args& args, Console& console) {
         } else {
             // Qt names the program after the application object, which the
             // command line does not have yet.
-            QString text = parser_.helpText();
-            QString usage = QStringLiteral("Usage: ") + QString::fromUtf8(syntax_.program);
-            if (syntax_.verb) usage += QLatin1Char(' ') + QString::fromUtf8(syntax_.verb);
+            QString text = translateQtHelp(parser_.helpText());
+            QString program = QString::fromUtf8(syntax_.program);
+            if (syntax_.verb) program += QLatin1Char(' ') + QString::fromUtf8(syntax_.verb);
+            const QString usage = translated("QCommandLineParser", "Usage: %1").arg(program);
             text = usage + text.mid(text.indexOf(QLatin1Char(' '), text.indexOf(QLatin1Char(':')) + 2));
+            if (const qsizetype at = text.indexOf(QLatin1String(" [options]")); at >= 0)
+                text.replace(at + 1, 9, translated("QCommandLineParser", "[options]"));
             console.out << text.toStdString();
         }
         console.out.flush();

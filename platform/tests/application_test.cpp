@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QObject>
 
@@ -49,7 +50,8 @@ TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
         EXPECT_FALSE(QCoreApplication::sendEvent(&r, &first));
         ASSERT_EQ(box().shown.size(), 1u);
         EXPECT_EQ(box().shown[0].text, c.shown);
-        EXPECT_EQ(box().shown[0].caption, "sndconv");
+        // Before the program gives its title: never its file name.
+        EXPECT_EQ(box().shown[0].caption, "Ошибка");
         EXPECT_EQ(box().shown[0].icon, platform::Icon::Error);
 
         // The next event is handled as usual.
@@ -61,20 +63,32 @@ TEST(Application, ShowsAnEscapedExceptionAndGoesOn) {
     }
 }
 
-// The loader names itself once the application object exists; an error
-// box shown afterwards carries that title.
-TEST(Application, ErrorCaptionFollowsTheTitleSetLater) {
-    testApplication();
-    const QString before = QCoreApplication::applicationName();
-    QCoreApplication::setApplicationName(QString::fromUtf8("Заливка звукоимитатора"));
+// The program gives its title once the application object exists; an error
+// box shown afterwards carries that title, never the program's file name,
+// and so does any window shown without a title of its own.
+TEST(Application, ErrorBoxesAndUntitledWindowsCarryTheProgramsTitle) {
+    platform::Application& app = testApplication();
+    app.setTitle("Заливка звукоимитатора");
+    QCoreApplication::setApplicationName(QStringLiteral("sndload"));
     box().shown.clear();
     Receiver r;
     r.onEvent = [] { throw std::runtime_error("Нет места"); };
     QEvent e(QEvent::User);
     QCoreApplication::sendEvent(&r, &e);
-    QCoreApplication::setApplicationName(before);
     ASSERT_EQ(box().shown.size(), 1u);
     EXPECT_EQ(box().shown[0].caption, "Заливка звукоимитатора");
+
+    QDialog untitled;
+    untitled.show();
+    EXPECT_EQ(untitled.windowTitle(), QString::fromUtf8("Заливка звукоимитатора"));
+    QDialog titled;
+    titled.setWindowTitle(QString::fromUtf8("Открыть список"));
+    titled.show();
+    EXPECT_EQ(titled.windowTitle(), QString::fromUtf8("Открыть список"));
+    // A tool tip or a menu is no window with a title bar.
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    EXPECT_TRUE(popup.windowTitle().isEmpty());
 }
 
 }  // namespace

@@ -288,6 +288,85 @@ TEST(QtFileDialogs, RussianDialogWithWholeColumns) {
     EXPECT_GE(nameColumn, 150);
 }
 
+// Every text of the file list is Russian whatever the locale the tests run
+// in (LANG=C under ctest): Qt's headers and labels from its translation, the
+// folders' type and the size units, which that translation lacks, from the
+// programs' own, the dates and numbers in the Russian way.
+TEST(QtFileDialogs, FileListSpeaksRussianWhateverTheLocale) {
+    platform::testing::testApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8("голоса")));
+    const struct {
+        const char* name;
+        int bytes;
+        const char* size;
+    } files[] = {{"a.trv", 100, "100 байт"}, {"b.trv", 5000, "4,88 КиБ"}, {"c.bix", 3000000, "2,86 МиБ"}};
+    for (const auto& file : files) {
+        QFile f(dir.filePath(QString::fromUtf8(file.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(file.bytes, '\0'));
+    }
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    QStringList headers, labels, rows;
+    bool widgets = false;
+    whenShown<QFileDialog>([&](QFileDialog& d) {
+        // Qt's own dialog, not one of the desktop.
+        auto* tree = d.findChild<QTreeView*>("treeView");
+        widgets = tree != nullptr;
+        if (!tree) return d.reject();
+        for (int i = 0; i < 100 && tree->model()->rowCount(tree->rootIndex()) < 4; ++i) QTest::qWait(20);
+        QCoreApplication::processEvents();
+        const QAbstractItemModel* model = tree->model();
+        for (int c = 0; c < model->columnCount(tree->rootIndex()); ++c)
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < model->rowCount(tree->rootIndex()); ++r) {
+            QStringList row;
+            for (int c = 0; c < 4; ++c) row << model->index(r, c, tree->rootIndex()).data().toString();
+            rows << row.join(QLatin1Char('|'));
+        }
+        for (const auto* label : d.findChildren<QLabel*>())
+            if (!label->text().isEmpty()) labels << label->text();
+        for (const auto* button : d.findChildren<QAbstractButton*>()) {
+            if (!button->text().isEmpty()) labels << button->text();
+            if (!button->toolTip().isEmpty()) labels << button->toolTip();
+        }
+        d.reject();
+    });
+    platform::QtFileDialogs dialogs;
+    dialogs.openFiles({"Задайте файлы", "Все файлы|*.*", "", dir.path().toStdString(), true, false});
+    ASSERT_TRUE(widgets);
+    EXPECT_EQ(headers, (QStringList{"Имя", "Размер", "Тип", "Дата изменения"}));
+    for (const QString& label : labels) EXPECT_FALSE(label.contains(latin)) << label.toStdString();
+    ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
+    // A dialog the program gives no title: Qt's own, in Russian, never the
+    // program's file name.
+    for (const bool save : {false, true}) {
+        QString title;
+        whenShown<QFileDialog>([&](QFileDialog& d) {
+            title = d.windowTitle();
+            d.reject();
+        });
+        if (save) dialogs.saveFile({"", "*.bix|*.bix", "bix", dir.path().toStdString(), false, true});
+        else dialogs.openFiles({"", "*.bix|*.bix", "", dir.path().toStdString(), false, false});
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_FALSE(title.contains(latin)) << title.toStdString();
+    }
+    for (const QString& line : rows) {
+        const QStringList row = line.split(QLatin1Char('|'));
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(date.match(row[3]).hasMatch());
+        EXPECT_FALSE(row[2].contains(latin));
+        if (row[0] == QString::fromUtf8("голоса")) {
+            EXPECT_EQ(row[2], QString::fromUtf8("Папка"));
+            continue;
+        }
+        for (const auto& file : files)
+            if (row[0] == QString::fromUtf8(file.name)) EXPECT_EQ(row[1], QString::fromUtf8(file.size));
+    }
+}
+
 // A dialog without a folder of its own opens where the user last chose a
 // file, in either kind of dialog; the first one opens at home.
 TEST(QtFileDialogs, StartWhereTheUserLastChoseAFile) {

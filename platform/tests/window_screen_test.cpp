@@ -125,8 +125,13 @@ TEST(QtMessageBox, EmptyCaptionShowsThePrograms) {
     const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GE(seen.width, title.horizontalAdvance(seen.title) + 100);
 
-    platform::QtMessageBox unnamed;
-    EXPECT_EQ(showAndLook(unnamed, "").title, QApplication::applicationDisplayName());
+    // Without a title given: the window's own, never the program's file name.
+    QWidget window;
+    window.setWindowTitle(QString::fromUtf8("Конвертор Wav->Trv"));
+    platform::QtMessageBox unnamed(&window);
+    EXPECT_EQ(showAndLook(unnamed, "").title, QString::fromUtf8("Конвертор Wav->Trv"));
+    platform::QtMessageBox ownerless;
+    EXPECT_EQ(showAndLook(ownerless, "").title, QString::fromUtf8("Сообщение"));
 }
 
 }  // namespace

@@ -3,29 +3,41 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <QWidget>
+
+#include "platform/translations/translation.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace platform {
 
+namespace {
+const char* const kErrorCaption = "Ошибка";
+}  // namespace
+
 Application::Application(int& argc, char** argv, MessageBox& box)
-    : QApplication(argc, argv), errors_(box, applicationName().toStdString()) {
+    : QApplication(argc, argv), errors_(box, kErrorCaption) {
     // Every text of the programs is Russian, so Qt's own dialogs speak
     // Russian too, whatever the system locale.
-    auto* translator = new QTranslator(this);
-    if (translator->load(QStringLiteral("qtbase_ru"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
-    // The program sets its title after the application object exists; the
-    // error box follows it.
-    connect(this, &QCoreApplication::applicationNameChanged, this,
-            [this] { errors_.setCaption(applicationName().toStdString()); });
+    InstallWindowTranslations(*this);
+}
+
+void Application::setTitle(const std::string& title) {
+    title_ = QString::fromStdString(title);
+    errors_.setCaption(title);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // A dialog of Qt's own or a box without a caption: the window system
+    // would title it with the program's file name.
+    if (event->type() == QEvent::Show && receiver->isWidgetType() && !title_.isEmpty()) {
+        auto* widget = static_cast<QWidget*>(receiver);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+            widget->windowTitle().isEmpty())
+            widget->setWindowTitle(title_);
+    }
     bool handled = false;
     errors_.run([&] { handled = QApplication::notify(receiver, event); });
     return handled;

@@ -1,7 +1,8 @@
 #pragma once
 // The application object of both programs. An exception that escapes an
 // event handler is shown by the standard error display and the message loop
-// goes on.
+// goes on. Its windows speak Russian, Qt's own dialogs included, whatever
+// the locale, and none is shown without a Russian title.
 #include <QApplication>
 
 #include "platform/ui/error_display.h"
@@ -17,8 +18,14 @@ public:
 
     ErrorDisplay& errors() { return errors_; }
 
+    // The program's title: the caption of the error boxes ("Ошибка" until
+    // set), and the title of any window shown without one of its own (a
+    // title bar would show the program's file name instead).
+    void setTitle(const std::string& title);
+
 private:
     ErrorDisplay errors_;
+    QString title_;
 };
 
 // The program as the desktop knows it. `name` is its window class on X11

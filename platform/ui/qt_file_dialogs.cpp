@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QScreen>
 #include <QSettings>
 #include <QLineEdit>
@@ -39,6 +42,40 @@ void widenColumns(QFileDialog& dialog) {
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
 }
+
+// Sizes and dates in Russian whatever the locale, like every other text of
+// the dialog: Qt writes them in the system locale's way ("4.88 KiB",
+// "17 Dec 2026"), and its Russian translation has no units.
+class RussianFileDetails : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    static QString sizeText(qint64 bytes) {
+        static const char* const kUnits[] = {
+            QT_TRANSLATE_NOOP("platform::QtFileDialogs", "%1 bytes"), QT_TRANSLATE_NOOP("platform::QtFileDialogs", "%1 KiB"),
+            QT_TRANSLATE_NOOP("platform::QtFileDialogs", "%1 MiB"), QT_TRANSLATE_NOOP("platform::QtFileDialogs", "%1 GiB"),
+            QT_TRANSLATE_NOOP("platform::QtFileDialogs", "%1 TiB")};
+        int power = 0;
+        double amount = double(bytes);
+        while (amount >= 1024 && power < 4) {
+            amount /= 1024;
+            ++power;
+        }
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        const QString number = power ? russian.toString(amount, 'f', 2) : russian.toString(bytes);
+        return QCoreApplication::translate("platform::QtFileDialogs", kUnits[power]).arg(number);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1 && !files->isDir(source)) return sizeText(files->size(source));
+        if (index.column() == 3)
+            return QLocale(QLocale::Russian, QLocale::Russia).toString(files->lastModified(source), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 std::string folderOf(const QString& file) { return QFileInfo(file).absolutePath().toStdString(); }
 
@@ -104,7 +141,11 @@ void QtFileDialogs::configure(QFileDialog& dialog, const FileDialogOptions& opti
         settingsRead_ = true;
         lastFolder_ = QSettings().value(kFolderKey).toString().toStdString();
     }
-    dialog.setWindowTitle(QString::fromStdString(options.title));
+    // Without a title of its own the dialog keeps Qt's ("Открыть", "Сохранить
+    // как"), never an empty one the window system would fill with the
+    // program's file name.
+    if (!options.title.empty()) dialog.setWindowTitle(QString::fromStdString(options.title));
+    dialog.setProxyModel(new RussianFileDetails(&dialog));
     QStringList filters;
     for (const auto& f : QtNameFilters(options.filter)) filters << QString::fromStdString(f);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);

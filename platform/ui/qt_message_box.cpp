@@ -74,7 +74,8 @@ int QtMessageBox::ask(const std::string& text, const std::string& caption, Butto
     // the one it shows.
     const QString title = !caption.empty()                  ? QString::fromStdString(caption)
                           : !emptyCaptionTitle_.empty()     ? QString::fromStdString(emptyCaptionTitle_)
-                                                            : QApplication::applicationDisplayName();
+                          : owner && !owner->window()->windowTitle().isEmpty() ? owner->window()->windowTitle()
+                                                            : QString::fromUtf8("Сообщение");
     QMessageBox box(qtIcon(icon), title, QString::fromStdString(text), QMessageBox::NoButton,
                     owner);
     // File names and the user's words are shown as they are, never as markup.

@@ -21,7 +21,8 @@ public:
     // the program's main window (OwnerWindow).
     void setOwner(QWidget* owner) { owner_ = owner; }
     // The title of a box whose caption is empty (no title bar shows an empty
-    // title); the application's name when not set.
+    // title); when not set, its window's title, else "Сообщение" (never the
+    // program's file name).
     void setEmptyCaptionTitle(std::string title) { emptyCaptionTitle_ = std::move(title); }
 
 private:

@@ -3,15 +3,19 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "loader/cli/command_line.h"
+#include "loader/cli/commands.h"
 #include "loader/cli/tests/cli_run.h"
 #include "loader/image/card_layout.h"
 #include "loader/image/tests/test_voices.h"
 #include "platform/testing/hostile_files.h"
+#include "platform/testing/locale_environment.h"
 #include "platform/testing/program_run.h"
 
 namespace loader::cli {
@@ -239,6 +243,61 @@ TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed) {
         EXPECT_NE(r.out.find(c.part), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
+}
+
+// The help of the program and of every verb speaks the user's language:
+// Russian under a Russian locale, English otherwise, with the same options
+// in both. Bad usage and the verbs' own messages do not change.
+TEST(CommandLine, HelpOfEveryVerbInTheUsersLanguage) {
+    const auto optionsOf = [](const std::string& text) {
+        std::set<std::string> names;
+        const std::regex option("--[a-z][a-z-]*");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+            names.insert(it->str());
+        return names;
+    };
+    std::vector<std::string> verbs{""};
+    for (const Command& command : Commands()) verbs.push_back(command.verb);
+    for (const std::string& verb : verbs) {
+        SCOPED_TRACE("sndload " + verb + " --help");
+        std::vector<std::string> args{"--help"};
+        if (!verb.empty()) args.insert(args.begin(), verb);
+        CliRun english{}, russian{};
+        {
+            platform::testing::LocaleEnvironment c("C");
+            english = sndload(args);
+        }
+        {
+            platform::testing::LocaleEnvironment ru("ru_RU.UTF-8");
+            russian = sndload(args);
+        }
+        EXPECT_EQ(english.status, 0);
+        EXPECT_EQ(russian.status, 0);
+        EXPECT_EQ(russian.err, "");
+        EXPECT_LT(platform::testing::CyrillicShare(english.out), 0.15) << english.out;
+        EXPECT_GT(platform::testing::CyrillicShare(russian.out), 0.6) << russian.out;
+        EXPECT_EQ(optionsOf(russian.out), optionsOf(english.out)) << russian.out;
+        if (verb.empty()) {
+            EXPECT_EQ(english.out.rfind("usage: sndload [FILE]...", 0), 0u) << english.out;
+            EXPECT_EQ(russian.out.rfind("использование: sndload [FILE]...", 0), 0u) << russian.out;
+            EXPECT_NE(russian.out.find("               sndload --version       показать версию\n"), std::string::npos)
+                << russian.out;
+        } else {
+            EXPECT_EQ(english.out.rfind("Usage: sndload " + verb + " [options]", 0), 0u) << english.out;
+            EXPECT_EQ(russian.out.rfind("Использование: sndload " + verb + " [параметры]", 0), 0u) << russian.out;
+            EXPECT_NE(russian.out.find("\nПараметры:\n"), std::string::npos) << russian.out;
+            EXPECT_NE(russian.out.find("  -h, --help"), std::string::npos) << russian.out;
+        }
+    }
+    // LC_ALL outweighs LC_MESSAGES, which outweighs LANG.
+    platform::testing::LocaleEnvironment ru("ru_RU.UTF-8");
+    ::setenv("LC_MESSAGES", "en_GB.UTF-8", 1);
+    EXPECT_EQ(sndload({"--help"}).out.rfind("usage:", 0), 0u);
+    ::setenv("LC_ALL", "ru_UA.UTF-8", 1);
+    EXPECT_EQ(sndload({"--help"}).out.rfind("использование:", 0), 0u);
+    // The messages of bad usage stay as they were.
+    const CliRun bad = sndload({"build", "--frobnicate"});
+    EXPECT_EQ(bad.err.rfind("sndload: unknown option --frobnicate\n", 0), 0u) << bad.err;
 }
 
 TEST(CommandLine, OnlyQtWindowOptionsOpenTheWindow) {
