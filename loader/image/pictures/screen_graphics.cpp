@@ -130,12 +130,24 @@ QImage LoadResourcePicture(const std::string& resourceName) {
 }
 
 void RenderNameLabel(uint8_t* out, int number, const std::string& name, bool framed) {
-    QImage canvas = LoadResourcePicture(framed ? "LABEL1" : "LABEL0")
-                        .convertToFormat(QImage::Format_RGB32);
     const QString text = QString::number(number) + "." + QString::fromStdString(name);
     const qsizetype hash = text.indexOf('#');
     const QString line1 = hash < 0 ? text : text.left(hash);
     const QString line2 = hash < 0 ? QString() : text.mid(hash + 1);
+    RenderNameLabelLines(out, line1, line2, framed);
+}
+
+int NameLabelTextAdvance(const QString& text) {
+    return QFontMetrics(screenFont(kNameFontPoints)).horizontalAdvance(text);
+}
+
+int NameLabelTextLeft() { return kLabelTextLeft; }
+
+int NameLabelLineTwoBand() { return kLabelLineTwoTop - 1; }
+
+void RenderNameLabelLines(uint8_t* out, const QString& line1, const QString& line2, bool framed) {
+    QImage canvas = LoadResourcePicture(framed ? "LABEL1" : "LABEL0")
+                        .convertToFormat(QImage::Format_RGB32);
     {
         QPainter painter(&canvas);
         preparePainter(painter, screenFont(kNameFontPoints));
