@@ -40,13 +40,6 @@ const char16_t kLetters[] =
     u"ABCDEFGHIJKLMNOPQRSTUVWXYZ"
     u" -_.,!?'\"()+=&%$@*:;<>~`^{}|\\/]№«»–—#";
 
-// Cyrillic letters and the Latin ones that look the same.
-constexpr std::array<std::pair<char16_t, char16_t>, 18> kLookAlikes = {{
-    {u'а', u'a'}, {u'е', u'e'}, {u'о', u'o'}, {u'р', u'p'}, {u'с', u'c'}, {u'у', u'y'}, {u'х', u'x'},
-    {u'А', u'A'}, {u'В', u'B'}, {u'Е', u'E'}, {u'К', u'K'}, {u'М', u'M'}, {u'Н', u'H'}, {u'О', u'O'},
-    {u'Р', u'P'}, {u'С', u'C'}, {u'Т', u'T'}, {u'Х', u'X'}
-}};
-
 struct Letter {
     QChar ch;
     int advance = 0;
@@ -86,6 +79,25 @@ const std::vector<Letter>& letters() {
         return out;
     }();
     return all;
+}
+
+// Cyrillic letters and the Latin ones that draw the same ("о" and "o").
+const std::vector<std::pair<QChar, QChar>>& lookAlikes() {
+    static const std::vector<std::pair<QChar, QChar>> pairs = [] {
+        std::vector<std::pair<QChar, QChar>> out;
+        for (const Letter& cyrillic : letters()) {
+            if (cyrillic.ch.script() != QChar::Script_Cyrillic) continue;
+            for (const Letter& latin : letters()) {
+                if (latin.ch.script() == QChar::Script_Latin && latin.advance == cyrillic.advance &&
+                    latin.lit[0] == cyrillic.lit[0] && latin.lit[1] == cyrillic.lit[1]) {
+                    out.emplace_back(cyrillic.ch, latin.ch);
+                    break;
+                }
+            }
+        }
+        return out;
+    }();
+    return pairs;
 }
 
 // A line's digits and signs are set like the letters that come first
@@ -207,9 +219,9 @@ bool drawsAs(const uint8_t* picture, int number, const std::string& name, bool f
 // text with its Cyrillic look-alikes written in Latin.
 QString inLatin(QString text) {
     for (QChar& c : text) {
-        for (const auto& [cyrillic, latin] : kLookAlikes) {
-            if (c == QChar(cyrillic)) {
-                c = QChar(latin);
+        for (const auto& [cyrillic, latin] : lookAlikes()) {
+            if (c == cyrillic) {
+                c = latin;
                 break;
             }
         }
@@ -225,8 +237,8 @@ QString evenedAlphabet(const QString& name) {
     for (const QString& word : name.split(u' ')) {
         bool cyrillic = false, latin = false;
         for (const QChar c : word) {
-            const bool lookAlike = std::any_of(kLookAlikes.begin(), kLookAlikes.end(), [&](const auto& pair) {
-                return c == QChar(pair.first) || c == QChar(pair.second);
+            const bool lookAlike = std::any_of(lookAlikes().begin(), lookAlikes().end(), [&](const auto& pair) {
+                return c == pair.first || c == pair.second;
             });
             if (lookAlike) continue;
             if (c.script() == QChar::Script_Cyrillic) cyrillic = true;
