@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include <fontconfig/fontconfig.h>
 
@@ -119,7 +120,10 @@ std::size_t ClearedBytesFor(int width, int height) {
 
 QImage LoadResourcePicture(const std::string& resourceName) {
     // Decoded once: a build draws the two menu backgrounds for every voice.
+    // Names are read back on the import's thread while the window draws.
+    static std::mutex lock;
     static std::map<std::string, QImage, std::less<>> decoded;
+    const std::lock_guard<std::mutex> hold(lock);
     if (auto it = decoded.find(resourceName); it != decoded.end()) return it->second;
     const auto file = resources::screen::EmbeddedFile(resourceName);
     if (file.empty()) return {};
