@@ -59,7 +59,8 @@ public:
 // The names are read back in the screen font, which needs the application.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process from inside its loop.
+    new QGuiApplication(*argc, *argv);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // number from the first byte: the name read back, if any, draws exactly
 // these items again, and the file named after it is one name in its folder.
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +12,14 @@
 
 #include "loader/image/card_layout.h"
 #include "loader/image/pictures/name_reading.h"
+#include "loader/image/pictures/screen_bitmap.h"
 #include "loader/image/pictures/screen_graphics.h"
 #include "loader/image/voice_extraction.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    // Never destroyed: libFuzzer ends the process from inside its loop.
+    new QGuiApplication(*argc, *argv);
     return 0;
 }
 
@@ -31,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         items[0] = items[BlockSize] = 64;
         items[1] = items[BlockSize + 1] = 32;
     }
-    const std::size_t given = size - 1 < BlockSize ? size - 1 : BlockSize;
-    if (const auto name = ReadNameLabel(items.data(), given, number, false)) {
-        std::array<uint8_t, BlockSize> drawn{};
-        RenderNameLabel(drawn.data(), number, *name, false);
-        if (std::memcmp(drawn.data(), items.data(), ScreenBitmapSize(64, 32)) != 0) std::abort();
-    }
     if (const auto name = ReadVoiceName(items.data(), items.data() + BlockSize, BlockSize, number)) {
+        for (const bool framed : {false, true}) {
+            std::array<uint8_t, BlockSize> drawn{};
+            RenderNameLabel(drawn.data(), number, *name, framed);
+            if (std::memcmp(drawn.data(), items.data() + (framed ? BlockSize : 0), ScreenBitmapSize(64, 32)) != 0)
+                std::abort();
+        }
         if (const auto file = loader::NamedVoiceFileName(*name, "07.trv")) {
             if (file->find('/') != std::string::npos || *file == "." || *file == ".." ||
                 VoiceDisplayName(*file) != *name)

@@ -23,8 +23,8 @@ constexpr std::size_t kItemBytes = ScreenBitmapSize(kItemWidth, kItemHeight);
 // pair set closer together).
 constexpr int kNextLetterReach = 3;
 // Drawings one picture may cost before it is given up: a name the loader
-// drew takes a few hundred.
-constexpr int kDrawingBudget = 4000;
+// drew takes about a hundred at most.
+constexpr int kDrawingBudget = 600;
 // A line longer than this cannot show in 64 columns.
 constexpr int kLongestLine = 64;
 
