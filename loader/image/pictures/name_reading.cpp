@@ -168,6 +168,8 @@ private:
         }
         if (budget_ <= 0 || text.size() >= kLongestLine) return false;
         const bool lettered = hasLetter(text);
+        // Where the next letter begins, but for a pair set closer or wider.
+        const int start = NameLabelTextLeft() + NameLabelTextAdvance(text);
         Item next{};
         for (const Letter& letter : letters()) {
             if (line_ == 0 && letter.ch == u'#') continue;
@@ -177,11 +179,10 @@ private:
                  (letter.ch.script() == QChar::Script_Cyrillic) != (alphabet_ == Alphabet::Cyrillic)))
                 continue;
             const QString longer = text + letter.ch;
-            const int start = NameLabelTextLeft() + NameLabelTextAdvance(longer) - letter.advance;
             // Wholly past the edge: it shows nothing.
             if (start - kNextLetterReach >= kItemWidth) continue;
             // Its own lit pixels must all be lit in the picture, give or take
-            // the column a letter's place is rounded to.
+            // the column a letter's place is rounded or kerned to.
             const auto fitsAt = [&](int shift) {
                 for (const auto& [dx, y] : letter.lit[line_]) {
                     const int x = start + dx + shift;

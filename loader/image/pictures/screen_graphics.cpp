@@ -142,7 +142,10 @@ void RenderNameLabel(uint8_t* out, int number, const std::string& name, bool fra
 }
 
 int NameLabelTextAdvance(const QString& text) {
-    return QFontMetrics(screenFont(kNameFontPoints)).horizontalAdvance(text);
+    // Asked for every guess while a name is read back, on whichever thread
+    // reads it.
+    thread_local const QFontMetrics metrics(screenFont(kNameFontPoints));
+    return metrics.horizontalAdvance(text);
 }
 
 int NameLabelTextLeft() { return kLabelTextLeft; }
