@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "loader/image/card_layout.h"
@@ -66,6 +68,38 @@ TEST(ReadNameLabel, ReadsBackWhatTheLoaderDrew) {
             EXPECT_EQ(drawn(c.number, *read, framed), item);
         }
     }
+}
+
+// Pictures no name of this number draws give none: another number, a
+// stray pixel, a picture of another size, bytes cut short, all lit.
+TEST(ReadNameLabel, PicturesNoNameDrawsGiveNone) {
+    const Item owl = drawn(4, "Сова", false);
+    struct Case {
+        const char* what;
+        Item picture;
+        std::size_t size;
+        int number;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"another number", owl, owl.size(), 5});
+    Item stray = owl;
+    stray[40] ^= 0x10;
+    cases.push_back({"a stray pixel", stray, stray.size(), 4});
+    Item wide = owl;
+    wide[0] = 72;
+    cases.push_back({"another size", wide, wide.size(), 4});
+    cases.push_back({"cut short", owl, 257, 4});
+    Item lit{};
+    lit.fill(0xFF);
+    lit[0] = 64;
+    lit[1] = 32;
+    cases.push_back({"all lit", lit, lit.size(), 4});
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadNameLabel(c.picture.data(), c.size, c.number, false), std::nullopt) << c.what;
+        EXPECT_EQ(ReadVoiceName(c.picture.data(), drawn(4, "Сова", true).data(), c.size, c.number), std::nullopt)
+            << c.what;
+    }
+    EXPECT_EQ(ReadNameLabel(owl.data(), owl.size(), 4, false), "Сова");
 }
 
 }  // namespace
