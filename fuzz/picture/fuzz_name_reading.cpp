@@ -16,10 +16,14 @@
 #include "loader/image/pictures/screen_graphics.h"
 #include "loader/image/voice_extraction.h"
 
+// fontconfig keeps what it parsed until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Never destroyed: libFuzzer ends the process from inside its loop.
-    new QGuiApplication(*argc, *argv);
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
     return 0;
 }
 
