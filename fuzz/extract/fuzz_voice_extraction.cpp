@@ -5,6 +5,7 @@
 // `inspect` and `extract` judge the bytes alike: the report says
 // "consistent" exactly when the voices come out, and otherwise extract
 // refuses with the fault the report names.
+#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,6 +56,18 @@ public:
 
 }  // namespace
 
+// The names are read back in the screen font, which needs the application.
+// fontconfig keeps what it parsed until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: libFuzzer ends the process from inside its loop.
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const image::MemoryImageReader reader(data, size);
     const auto read = image::DecodeCardDirectory(reader, image::ImageMedium::File);
@@ -76,7 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     if (result.status != ExtractionResult::Status::Done) std::abort();
-    const auto names = ExtractedVoiceNames(read.voices.size());
+    const auto numbered = ExtractedVoiceNames(read.voices.size());
+    // A screen model's voice keeps its number, or takes a name read from its
+    // menu item before the number in brackets; never a path.
+    std::vector<std::string> names = numbered;
+    for (const std::string& path : result.voiceFiles) {
+        const std::string file = path.substr(std::string("memory/").size());
+        if (file.find('/') != std::string::npos || file == "." || file == "..") std::abort();
+        for (std::string& name : names) {
+            const std::string tag = "[" + name.substr(0, name.size() - 4) + "].trv";
+            if (file != name && file.size() >= tag.size() && file.compare(file.size() - tag.size(), tag.size(), tag) == 0) {
+                if (read.model != image::DeviceModel::TarvelB) std::abort();
+                name = file;
+            }
+        }
+    }
     std::string list;
     std::size_t skipped = 0;
     for (std::size_t k = 0; k < names.size(); ++k) {

@@ -34,6 +34,11 @@ int RunExtract(const Args& args, Console& console) {
         QT_TRANSLATE_NOOP("sndload", "Takes the voices out of a card image file, or of a memory card, into OUTDIR\n"
         "(empty or new): 01.trv, 02.trv, ... in card order, the list voices.txt naming\n"
         "them, and for Тарвел-Б each voice's menu item as 01.png, 02.png, ...\n"
+        "For Тарвел-Б each voice's name is read back from its menu item and kept\n"
+        "before the card number in square brackets (\"Сова [01].trv\", \"[03].trv\" for an\n"
+        "empty name), so that it shows the same name again; a voice whose picture\n"
+        "gives no name, or a name no file can carry, keeps its number and is told\n"
+        "on stderr (\"Голос 3: имя не прочитано с картинки\").\n"
         "A record that cannot become a voice the loader takes is named and skipped\n"
         "(exit status 1). A file that appears in OUTDIR meanwhile is left alone and\n"
         "stops the extraction, removing what it made. A card is given with --device."),
@@ -52,8 +57,9 @@ int RunExtract(const Args& args, Console& console) {
         return BadUsage(console, "extract", "give an image or --device, not both");
     std::ostream& err = console.err;
 
-    // udisks2 is asked over D-Bus where the user may not read the card.
-    const auto app = EnsureApplication(QtNeeds::Core);
+    // udisks2 is asked over D-Bus where the user may not read the card; the
+    // names are read back in the screen font.
+    const auto app = EnsureApplication(QtNeeds::Gui);
     platform::TerminalJobRunner runner;
     const std::string label = platform::EscapeControlChars(folder) + " извлечение";
     // The voices are taken out as a job of the runner: Ctrl+C stops it, and
@@ -105,6 +111,8 @@ int RunExtract(const Args& args, Console& console) {
     }
     // Records that could not become voices are named; the others are there.
     for (const std::string& skipped : result.skipped) err << platform::OneLineMessage(skipped) << '\n';
+    // Voices that kept their numbers for want of a name.
+    for (const std::string& unread : result.unreadNames) err << platform::OneLineMessage(unread) << '\n';
     err.flush();
     console.out << platform::EscapeControlChars(folder) << ": " << result.voiceFiles.size() << " voices, "
                 << image::ModelName(result.model) << '\n';

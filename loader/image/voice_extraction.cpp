@@ -18,6 +18,8 @@
 
 #include "loader/image/card_builder.h"
 #include "loader/image/picture_export.h"
+#include "loader/image/pictures/name_reading.h"
+#include "loader/image/pictures/screen_graphics.h"
 #include "loader/lists/list_format.h"
 #include "platform/files/atomic_file.h"
 #include "voice/voice_file.h"
@@ -118,6 +120,27 @@ std::optional<std::string> plan(const ExtractionSource& source, Plan* out) {
     return std::nullopt;
 }
 
+// The name the voice's menu items show, as its file name; nullopt when the
+// pictures give none, or none a file can have.
+std::optional<std::string> namedFile(const ExtractionSource& source, std::size_t number,
+                                     const std::string& numbered, std::string* unread) {
+    std::vector<uint8_t> items(2 * BlockSize);
+    const int row = static_cast<int>(number + 1);
+    const std::string voice = "Голос " + std::to_string(row) + ": ";
+    if (!source.reader.read(uint64_t{nameBlockOf(number)} * BlockSize, items.data(), items.size())) {
+        *unread = voice + "имя не прочитано с картинки";
+        return std::nullopt;
+    }
+    const auto name = image::ReadVoiceName(items.data(), items.data() + BlockSize, BlockSize, row);
+    if (!name) {
+        *unread = voice + "имя не прочитано с картинки";
+        return std::nullopt;
+    }
+    auto file = NamedVoiceFileName(*name, numbered);
+    if (!file) *unread = voice + "имя «" + *name + "» не годится для имени файла";
+    return file;
+}
+
 // One whole file into the sink.
 bool putFile(ExtractionSink& sink, const std::string& name, const void* data, std::size_t size,
              std::string* error) {
@@ -154,6 +177,11 @@ ExtractionResult write(const ExtractionSource& source, const Plan& plan, Extract
     for (std::size_t i = 0; i < plan.voices.size(); ++i) {
         const PlannedVoice& v = plan.voices[i];
         if (progress.cancelRequested()) return fail(ExtractionResult::Status::Cancelled, kExtractionCancelled);
+        if (plan.model == image::DeviceModel::TarvelB) {
+            std::string unread;
+            if (auto named = namedFile(source, plan.numbers[i], names[i], &unread)) names[i] = *named;
+            else result.unreadNames.push_back(unread);
+        }
         const auto header = v.header.toBytes();
         if (!sink.begin(names[i], &error) || !sink.write(header.data(), header.size(), &error))
             return fail(ExtractionResult::Status::Failed, error);
@@ -362,6 +390,18 @@ std::optional<std::string> folderProblem(const std::string& folder, bool* exists
 }
 
 }  // namespace
+
+std::optional<std::string> NamedVoiceFileName(const std::string& name, const std::string& numbered) {
+    const std::size_t dot = numbered.rfind('.');
+    const std::string file = (name.empty() ? "" : name + " ") + "[" + numbered.substr(0, dot) + "]" +
+                             (dot == std::string::npos ? "" : numbered.substr(dot));
+    // NAME_MAX of the file systems a folder of voices goes to.
+    constexpr std::size_t kLongestFileName = 255;
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+        file.size() > kLongestFileName || image::VoiceDisplayName(file) != name)
+        return std::nullopt;
+    return file;
+}
 
 std::vector<std::string> ExtractedVoiceNames(std::size_t count) {
     const std::size_t width = std::max<std::size_t>(2, std::to_string(count).size());

@@ -3,13 +3,17 @@
 // place): one voice file per voice record in card order, "01.trv",
 // "02.trv", ..., the list "voices.txt" naming them as "Сохранить список"
 // writes lists, and for the screen model each voice's menu item as "01.png"
-// so the user can tell the voices apart. Building the list again gives the
+// so the user can tell the voices apart. For the screen model the name each
+// voice shows is read back from its menu item and kept in its file name,
+// the card number in square brackets after it ("Сова [01].trv", "[03].trv"
+// for an empty name), so the device shows the same name again. Building the list again gives the
 // same records: a voice file's data is what its record holds, as long as
 // its samples need, longer where the record carries more (a voice file that
 // held more data than its samples), and never so short that its record
 // would take fewer blocks than on the card.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,9 @@ struct ExtractionResult {
     // others written: "Запись <n> пропущена: <reason>", in card order. The
     // files keep their card numbers, so "03.trv" is still the third record.
     std::vector<std::string> skipped;
+    // Voices whose menu item gave no name, kept under their numbers:
+    // "Голос <n>: имя не прочитано с картинки", in card order.
+    std::vector<std::string> unreadNames;
 };
 
 extern const char* const kExtractionCancelled;  // "Извлечение прервано"
@@ -71,6 +78,12 @@ extern const char* const kExtractionCancelled;  // "Извлечение пре�
 // The voice file names for count voices: two digits at least, as many as
 // count has.
 std::vector<std::string> ExtractedVoiceNames(std::size_t count);
+
+// The voice file name that shows name on the device and keeps numbered
+// ("01.trv") in square brackets: "Сова [01].trv", "[01].trv" for an empty
+// name. nullopt when no file name shows exactly that name (a "[", blanks at
+// either end) or it cannot be one file's name (a "/", a NUL, too long).
+std::optional<std::string> NamedVoiceFileName(const std::string& name, const std::string& numbered);
 
 // Checks the whole image first (nothing is written for a damaged one), then
 // writes the files into sink. Progress counts voice data bytes.

@@ -103,6 +103,54 @@ TEST(ExtractCli, UsageAndExitStatuses) {
     EXPECT_EQ(again.err, "Папка " + out + " не пуста\n");
 }
 
+// Тарвел-Б: the names the device showed come back from the menu items into
+// the file names, and building the list again gives the same image byte for
+// byte. A picture that gives no name keeps the number, and stderr says so.
+TEST(ExtractCli, NamesComeBackAndBuildTheSameImage) {
+    const std::string dir = FreshFolder("cli_extract_names");
+    const std::string voice = WriteAdpcmVoice(dir + "/v.trv", 1001);
+    struct Case {
+        std::string shown;     // the table's file name
+        std::string extracted; // empty: cut at the edge, checked by the image only
+    };
+    const Case cases[] = {
+        {"Сова.trv", "Сова [01].trv"},
+        {"Owl 2.trv", "Owl 2 [02].trv"},
+        {"Гусь#зов.trv", "Гусь#зов [03].trv"},
+        {".trv", "[04].trv"},
+        {"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ.trv", ""},
+        {"Nr 12345.trv", "Nr 12345 [06].trv"},
+    };
+    std::vector<std::string> args = {"build", "--model", "B", "--output", dir + "/card.bix"};
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.shown;
+        fs::copy_file(voice, path, fs::copy_options::overwrite_existing);
+        args.push_back(path);
+    }
+    ASSERT_EQ(sndload(args).status, 0);
+    const std::string out = dir + "/voices";
+    const CliRun extracted = sndload({"extract", dir + "/card.bix", "--to", out});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(extracted.err, "");
+    std::set<std::string> files = platform::testing::FolderEntries(out);
+    for (const Case& c : cases) {
+        if (c.extracted.empty()) continue;
+        EXPECT_TRUE(files.count(c.extracted)) << c.extracted;
+    }
+    ASSERT_EQ(sndload({"build", "--model", "B", "--list", out + "/voices.txt", "--output", dir + "/again.bix"}).status, 0);
+    EXPECT_TRUE(ReadAll(dir + "/card.bix") == ReadAll(dir + "/again.bix"));
+
+    // Voice 2's plain menu item with a stray pixel: its name is not read.
+    auto bytes = ReadAll(dir + "/card.bix");
+    bytes[(image::kNameAreaStart + 2) * 512 + 40] ^= 0x10;
+    writeBytes(dir + "/stray.bix", bytes);
+    const CliRun stray = sndload({"extract", dir + "/stray.bix", "--to", dir + "/stray"});
+    EXPECT_EQ(stray.status, 0);
+    EXPECT_EQ(stray.err, "Голос 2: имя не прочитано с картинки\n");
+    EXPECT_TRUE(fs::exists(dir + "/stray/02.trv"));
+    EXPECT_TRUE(fs::exists(dir + "/stray/Сова [01].trv"));
+}
+
 // A record that cannot become a voice is named and skipped; the others are
 // written and the exit status tells that not all were.
 TEST(ExtractCli, SkippedRecordsAreNamedAndFailTheRun) {
@@ -138,7 +186,9 @@ TEST(ExtractCli, EntriesOutOfRecordOrderAreInspectedAndExtractedAlike) {
         ASSERT_EQ(extracted.status, 0) << extracted.err;
         const int32_t samples[] = {700, 5001};
         for (int k = 0; k < 2; ++k) {
-            const auto file = ReadAll(out + "/0" + std::to_string(k + 1) + ".trv");
+            // The names stay with their directory slots, as the menu shows them.
+            const std::string names[] = {"Утка [01].trv", "Гусь [02].trv"};
+            const auto file = ReadAll(out + "/" + (model == std::string("B") ? names[k] : "0" + std::to_string(k + 1) + ".trv"));
             ASSERT_GE(file.size(), voice::kVoiceHeaderSize);
             EXPECT_EQ(voice::VoiceFileHeader::fromBytes({file.data(), voice::kVoiceHeaderSize}).sampleCount,
                       samples[k]);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include <fontconfig/fontconfig.h>
 
@@ -119,7 +120,10 @@ std::size_t ClearedBytesFor(int width, int height) {
 
 QImage LoadResourcePicture(const std::string& resourceName) {
     // Decoded once: a build draws the two menu backgrounds for every voice.
+    // Names are read back on the import's thread while the window draws.
+    static std::mutex lock;
     static std::map<std::string, QImage, std::less<>> decoded;
+    const std::lock_guard<std::mutex> hold(lock);
     if (auto it = decoded.find(resourceName); it != decoded.end()) return it->second;
     const auto file = resources::screen::EmbeddedFile(resourceName);
     if (file.empty()) return {};
@@ -130,12 +134,27 @@ QImage LoadResourcePicture(const std::string& resourceName) {
 }
 
 void RenderNameLabel(uint8_t* out, int number, const std::string& name, bool framed) {
-    QImage canvas = LoadResourcePicture(framed ? "LABEL1" : "LABEL0")
-                        .convertToFormat(QImage::Format_RGB32);
     const QString text = QString::number(number) + "." + QString::fromStdString(name);
     const qsizetype hash = text.indexOf('#');
     const QString line1 = hash < 0 ? text : text.left(hash);
     const QString line2 = hash < 0 ? QString() : text.mid(hash + 1);
+    RenderNameLabelLines(out, line1, line2, framed);
+}
+
+int NameLabelTextAdvance(const QString& text) {
+    // Asked for every guess while a name is read back, on whichever thread
+    // reads it.
+    thread_local const QFontMetrics metrics(screenFont(kNameFontPoints));
+    return metrics.horizontalAdvance(text);
+}
+
+int NameLabelTextLeft() { return kLabelTextLeft; }
+
+int NameLabelLineTwoBand() { return kLabelLineTwoTop - 1; }
+
+void RenderNameLabelLines(uint8_t* out, const QString& line1, const QString& line2, bool framed) {
+    QImage canvas = LoadResourcePicture(framed ? "LABEL1" : "LABEL0")
+                        .convertToFormat(QImage::Format_RGB32);
     {
         QPainter painter(&canvas);
         preparePainter(painter, screenFont(kNameFontPoints));

@@ -37,6 +37,16 @@ std::string VoiceDisplayName(const std::string& fileName);
 // its first "#". Clears one block of out first.
 void RenderNameLabel(uint8_t* out, int number, const std::string& name, bool framed);
 
+// The same item from its two lines as they are drawn ("7.Утка", "кряква"):
+// what reading a name back from its picture draws its guesses with.
+void RenderNameLabelLines(uint8_t* out, const QString& line1, const QString& line2, bool framed);
+// How far a line of an item's text reaches, in pixels, as it is drawn.
+int NameLabelTextAdvance(const QString& text);
+// Where the item's lines begin: the column of the text's left edge, and the
+// first row of line 2 with its dark border (line 1 lies above it).
+int NameLabelTextLeft();
+int NameLabelLineTwoBand();
+
 // One character as a width x height picture; rotated turns the upright
 // character a quarter turn clockwise. Clears one block of out first.
 void RenderGlyph(uint8_t* out, QChar ch, int width, int height, bool rotated, int fontSize,

@@ -17,6 +17,7 @@
 #include "loader/image/card_directory.h"
 #include "loader/image/card_image_report.h"
 #include "loader/image/memory_image_reader.h"
+#include "loader/image/pictures/screen_graphics.h"
 #include "loader/image/tests/test_voices.h"
 #include "loader/image/voice_extraction.h"
 #include "loader/lists/list_file.h"
@@ -55,10 +56,6 @@ std::vector<uint8_t> buildImage(const std::string& path, const std::vector<image
     image::CardImageBuilder builder(box);
     EXPECT_TRUE(builder.BuildCardImage(path, voices, model)) << (box.shown.empty() ? "" : box.shown[0].text);
     return ReadAll(path);
-}
-
-bool sameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint64_t from, uint64_t to) {
-    return a.size() >= to && b.size() >= to && std::equal(a.begin() + from, a.begin() + to, b.begin() + from);
 }
 
 // The voices of the round trip: every encoding, odd and even data lengths, a
@@ -126,9 +123,14 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
         std::string error;
         ASSERT_EQ(ReadListFile(out + "/voices.txt", &entries, &error), ListReadStatus::Ok);
         ASSERT_EQ(entries.size(), sources.size());
-        EXPECT_EQ(entries[0], "01.trv");
-        EXPECT_EQ(entries[10], "11.trv");
-        EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt").substr(0, 8), "01.trv\r\n");
+        // The screen model's files keep the names their menu items show, the
+        // card number in brackets after them.
+        EXPECT_EQ(entries[0], screen ? "01 [01].trv" : "01.trv");
+        EXPECT_EQ(entries[4], screen ? "Гусь [05].trv" : "05.trv");
+        EXPECT_EQ(entries[10], screen ? "last [11].trv" : "11.trv");
+        EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt").substr(0, entries[0].size() + 2),
+                  entries[0] + "\r\n");
+        EXPECT_TRUE(result.unreadNames.empty());
 
         // Each voice file's header follows its samples.
         for (std::size_t k = 0; k < sources.size(); ++k) {
@@ -148,7 +150,8 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
 
         // The pictures show the menu items, enlarged as inspect --png does.
         for (std::size_t k = 1; k <= sources.size(); ++k) {
-            const std::string png = out + "/" + (k < 10 ? "0" : "") + std::to_string(k) + ".png";
+            const std::string& file = result.voiceFiles[k - 1];
+            const std::string png = file.substr(0, file.size() - 4) + ".png";
             EXPECT_EQ(Exists(png), screen) << png;
             if (screen) {
                 EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(64 * 8, 32 * 8));
@@ -164,18 +167,7 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
                                         }(),
                                         model);
         ASSERT_EQ(rebuilt.size(), original.size());
-        if (!screen) {
-            EXPECT_TRUE(rebuilt == original);
-            continue;
-        }
-        // Only the voices' menu items may differ, and only where the new
-        // file name shows another name: "01.trv" shows "01" both times.
-        const uint64_t names = image::kNameAreaStart * BlockSize;
-        const uint64_t voiceNamesEnd = names + 2 * sources.size() * BlockSize;
-        EXPECT_TRUE(sameBytes(rebuilt, original, 0, names));
-        EXPECT_TRUE(sameBytes(rebuilt, original, voiceNamesEnd, original.size()));
-        EXPECT_TRUE(sameBytes(rebuilt, original, names, names + 2 * BlockSize)) << "01.trv kept its picture";
-        EXPECT_FALSE(sameBytes(rebuilt, original, names + 2 * BlockSize, names + 4 * BlockSize));
+        EXPECT_TRUE(rebuilt == original);
 
         // inspect still tells the model and the voices of the image.
         const image::CardDirectory inspected =
@@ -191,7 +183,7 @@ TEST(VoiceExtraction, RoundTripGivesTheSameCard) {
 TEST(VoiceExtraction, SkipsRecordsThatCannotBecomeVoicesTheLoaderTakes) {
     const std::string dir = FreshFolder("extract_skip");
     const std::vector<image::VoiceSource> sources = {
-        {"a.trv", writeVoice(dir + "/a.trv", 1001, 0, pattern(501, 1))},
+        {"d.trv", writeVoice(dir + "/d.trv", 1001, 0, pattern(501, 1))},
         {"unknown.trv", writeVoice(dir + "/unknown.trv", 700, 7, pattern(1234, 9))},
         {"nothing.trv", writeVoice(dir + "/nothing.trv", 10, 200, {})},
         {"b.trv", writeVoice(dir + "/b.trv", 300, 1, pattern(300, 2))},
@@ -206,15 +198,139 @@ TEST(VoiceExtraction, SkipsRecordsThatCannotBecomeVoicesTheLoaderTakes) {
         ASSERT_EQ(r.status, ExtractionResult::Status::Done) << r.error;
         EXPECT_EQ(r.skipped, (std::vector<std::string>{"Запись 2 пропущена: неизвестная кодировка 7",
                                                        "Запись 3 пропущена: неизвестная кодировка 200"}));
-        EXPECT_EQ(r.voiceFiles, (std::vector<std::string>{out + "/01.trv", out + "/04.trv"}));
-        EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt"), "01.trv\r\n04.trv\r\n");
-        std::set<std::string> files{"01.trv", "04.trv", "voices.txt"};
-        if (model == DeviceModel::TarvelB) files.insert({"01.png", "04.png"});
+        // The screen model's names come with them: "d [01].trv".
+        const bool screen = model == DeviceModel::TarvelB;
+        const std::string first = screen ? "d [01]" : "01", second = screen ? "b [04]" : "04";
+        EXPECT_EQ(r.voiceFiles, (std::vector<std::string>{out + "/" + first + ".trv", out + "/" + second + ".trv"}));
+        EXPECT_EQ(platform::testing::ReadText(out + "/voices.txt"), first + ".trv\r\n" + second + ".trv\r\n");
+        std::set<std::string> files{first + ".trv", second + ".trv", "voices.txt"};
+        if (screen) files.insert({first + ".png", second + ".png"});
         EXPECT_EQ(platform::testing::FolderEntries(out), files);
-        const auto last = voice::ReadVoiceFile(out + "/04.trv");
+        const auto last = voice::ReadVoiceFile(out + "/" + second + ".trv");
         ASSERT_TRUE(last);
         EXPECT_EQ(last->header.sampleCount, 300);
         EXPECT_EQ(last->header.encoding, 1);
+    }
+}
+
+// The names the screen model shows. Each voice file is named so that it
+// shows the name its menu item showed, so the card built again from the
+// list is the same card, name pictures and all.
+struct NamedVoice {
+    std::string fileName;  // as the first table had it
+    std::string extracted; // the file extract makes of it
+};
+
+// The longest run of "Ж" that line 1 of item `number` holds whole.
+std::string longestHeld(int number) {
+    std::string name;
+    while (image::NameLabelTextLeft() +
+               image::NameLabelTextAdvance(QString::number(number) + "." + QString::fromStdString(name + "Ж")) <=
+           64)
+        name += "Ж";
+    return name;
+}
+
+TEST(VoiceExtraction, NamesComeBackFromTheirPicturesAndBuildTheSameCard) {
+    const std::string dir = FreshFolder("extract_names");
+    const std::string held = longestHeld(9);
+    const std::vector<NamedVoice> named = {
+        {"Сова.trv", "Сова [01].trv"},
+        {"Owl.trv", "Owl [02].trv"},
+        {"Утка 2 [старая].trv", "Утка 2 [03].trv"},
+        {"Гусь#зов.trv", "Гусь#зов [04].trv"},
+        {"a#b#c.trv", "a#b#c [05].trv"},
+        {"[1].trv", "[06].trv"},  // an empty name
+        {"2024.trv", "2024 [07].trv"},
+        {"Лес.2.trv", "Лес.2 [08].trv"},
+        {held + ".trv", held + " [09].trv"},
+        {held + "ЖЖ.trv", ""},  // cut at the edge: what shows of it
+        {"Очень длинное имя птицы.trv", ""},
+        {"#второй.trv", "#второй [12].trv"},
+    };
+    std::vector<image::VoiceSource> sources;
+    for (std::size_t k = 0; k < named.size(); ++k)
+        sources.push_back({named[k].fileName, writeVoice(dir + "/" + std::to_string(k) + ".trv", 100 + int(k), 1,
+                                                         pattern(100 + k, uint8_t(k)))});
+    const auto original = buildImage(dir + "/original.bix", sources, DeviceModel::TarvelB);
+    const std::string out = dir + "/voices";
+    const ExtractionResult result =
+        ExtractVoicesToFolder({image::MemoryImageReader(original), image::ImageMedium::File, "original.bix"}, out);
+    ASSERT_EQ(result.status, ExtractionResult::Status::Done) << result.error;
+    EXPECT_TRUE(result.unreadNames.empty());
+    std::vector<std::string> entries;
+    std::string error;
+    ASSERT_EQ(ReadListFile(out + "/voices.txt", &entries, &error), ListReadStatus::Ok);
+    ASSERT_EQ(entries.size(), named.size());
+    for (std::size_t k = 0; k < named.size(); ++k) {
+        SCOPED_TRACE(named[k].fileName);
+        if (!named[k].extracted.empty()) EXPECT_EQ(entries[k], named[k].extracted);
+        EXPECT_EQ(result.voiceFiles[k], out + "/" + entries[k]);
+        EXPECT_TRUE(Exists(out + "/" + entries[k].substr(0, entries[k].size() - 4) + ".png"));
+    }
+    // The cut names keep what shows, and the number.
+    EXPECT_EQ(entries[9].substr(0, held.size()), held);
+    EXPECT_NE(entries[9].find(" [10].trv"), std::string::npos) << entries[9];
+    EXPECT_EQ(entries[10].substr(0, std::string("Очень").size()), "Очень");
+
+    std::vector<image::VoiceSource> again;
+    for (std::size_t k = 0; k < entries.size(); ++k) again.push_back({entries[k], result.voiceFiles[k]});
+    const auto rebuilt = buildImage(dir + "/rebuilt.bix", again, DeviceModel::TarvelB);
+    EXPECT_TRUE(rebuilt == original);
+}
+
+// A picture that gives no name, or a name no file can carry, keeps the
+// numbered file and is told; the other voices keep their names.
+TEST(VoiceExtraction, UnreadOrUnsafeNamesKeepTheNumber) {
+    const std::string dir = FreshFolder("extract_unread");
+    const std::string v = writeVoice(dir + "/v.trv", 100, 1, pattern(100, 1));
+    auto card = buildImage(dir + "/card.bix", {{"Сова.trv", v}, {"b.trv", v}, {"c.trv", v}, {"d.trv", v}, {"f.trv", v}},
+                           DeviceModel::TarvelB);
+    const auto item = [&](uint32_t voice, bool framed) {
+        return card.data() + (image::kNameAreaStart + 2 * voice + (framed ? 1 : 0)) * BlockSize;
+    };
+    // Voice 2: a stray pixel in the unframed item only; voice 3: a name
+    // with "/" drawn in both; voice 4: ".." (a name, not a path); voice 5: a
+    // name drawn with another number.
+    item(1, false)[40] ^= 0x10;
+    for (const bool framed : {false, true}) {
+        image::RenderNameLabel(item(2, framed), 3, "a/b", framed);
+        image::RenderNameLabel(item(3, framed), 4, "..", framed);
+        image::RenderNameLabel(item(4, framed), 7, "f", framed);
+    }
+    const std::string out = dir + "/out";
+    const ExtractionResult r =
+        ExtractVoicesToFolder({image::MemoryImageReader(card), image::ImageMedium::File, "card.bix"}, out);
+    ASSERT_EQ(r.status, ExtractionResult::Status::Done) << r.error;
+    EXPECT_EQ(r.voiceFiles, (std::vector<std::string>{out + "/Сова [01].trv", out + "/02.trv", out + "/03.trv",
+                                                      out + "/.. [04].trv", out + "/05.trv"}));
+    EXPECT_EQ(r.unreadNames, (std::vector<std::string>{"Голос 2: имя не прочитано с картинки",
+                                                       "Голос 3: имя «a/b» не годится для имени файла",
+                                                       "Голос 5: имя не прочитано с картинки"}));
+}
+
+TEST(VoiceExtraction, NamedFileShowsTheNameOrThereIsNone) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"Сова", "Сова [07].trv"},
+        {"", "[07].trv"},
+        {"Рябчик.осень", "Рябчик.осень [07].trv"},
+        {"a#b", "a#b [07].trv"},
+        {".", ". [07].trv"},
+        {"..", ".. [07].trv"},
+        {"a/b", std::nullopt},
+        {"/", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+        {"a[b", std::nullopt},   // would show "a"
+        {" a", std::nullopt},    // would show "a"
+        {"a\t", std::nullopt},
+        {std::string(247, 'x'), std::nullopt},  // longer than a file name may be
+        {std::string(246, 'x'), std::string(246, 'x') + " [07].trv"},
+    };
+    for (const auto& [name, file] : cases) {
+        EXPECT_EQ(NamedVoiceFileName(name, "07.trv"), file) << name;
+        if (file) {
+            EXPECT_EQ(image::VoiceDisplayName(*file), name);
+        }
     }
 }
 
@@ -440,14 +556,14 @@ private:
 TEST(VoiceExtraction, FileAppearingInTheFolderIsLeftAndStopsTheExtraction) {
     const std::string dir = FreshFolder("extract_appearing");
     const std::string a = WriteAdpcmVoice(dir + "/a.trv", 200000);  // 100000 bytes
-    const auto image = buildImage(dir + "/a.bix", {{"a.trv", a}, {"b.trv", a}, {"c.trv", a}}, DeviceModel::TarvelB);
+    const auto image = buildImage(dir + "/a.bix", {{"d.trv", a}, {"b.trv", a}, {"f.trv", a}}, DeviceModel::TarvelB);
     const std::string out = dir + "/out";
     struct Case {
         const char* name;
         uint64_t at;  // voice data bytes written when it appears
     };
     // The progress is told after a voice's data, before the voice file is ended.
-    const Case cases[] = {{"01.trv", 100000}, {"03.trv", 100000}, {"02.png", 200000}, {"voices.txt", 300000}};
+    const Case cases[] = {{"d [01].trv", 100000}, {"f [03].trv", 100000}, {"b [02].png", 200000}, {"voices.txt", 300000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool folderThere : {true, false}) {

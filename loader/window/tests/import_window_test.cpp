@@ -164,15 +164,16 @@ private slots:
         QCOMPARE(f.dialogs.shown[2].title, std::string("Папка для голосов"));
         QCOMPARE(f.dialogs.shown[2].initialDir, f.path(""));
         QCOMPARE(f.dialogs.shown[2].fileName, std::string("birds 2024-05-17 (2)"));
-        QCOMPARE(f.names(), QStringList({"earlier.trv", "01.trv", "02.trv", "03.trv"}));
-        QCOMPARE(w.core().table.voice(2).path, f.path("birds 2024-05-17 (2)/01.trv"));
+        // The names the card's menu showed come with the voices.
+        QCOMPARE(f.names(), QStringList({"earlier.trv", "Голос 0 [01].trv", "Голос 1 [02].trv", "Голос 2 [03].trv"}));
+        QCOMPARE(w.core().table.voice(2).path, f.path("birds 2024-05-17 (2)/Голос 0 [01].trv"));
         QCOMPARE(w.core().table.voice(4).dataLength, 2500);
         QCOMPARE(w.core().Row(), 4);  // the last voice added is selected, as after "Добавить"
         // The table takes the image's model.
         QVERIFY(w.RadioButtonTB->isChecked());
         QVERIFY(w.oledscreen->isVisible());
         QVERIFY(std::filesystem::exists(f.path("birds 2024-05-17 (2)/voices.txt")));
-        QVERIFY(std::filesystem::exists(f.path("birds 2024-05-17 (2)/03.png")));
+        QVERIFY(std::filesystem::exists(f.path("birds 2024-05-17 (2)/Голос 2 [03].png")));
         QVERIFY(w.B_add->isEnabled() && w.SaveBinBtn->isEnabled());
     }
 
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(f.messages.shown.size(), size_t(2));
         std::ifstream kept(f.path("kept.txt"), std::ios::binary);
         QCOMPARE(std::string(std::istreambuf_iterator<char>(kept), {}), std::string("earlier.trv\r\n"));
-        QCOMPARE(f.names(), QStringList({"earlier.trv", "01.trv"}));
+        QCOMPARE(f.names(), QStringList({"earlier.trv", "Голос 0 [01].trv"}));
         QVERIFY(w.RadioButtonTB->isChecked());
         QVERIFY2(w.tableModified(), "the imported voices are not in the list");
     }
