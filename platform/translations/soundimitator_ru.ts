@@ -276,12 +276,22 @@ size, vendor and model, mount points.</source>
         <source>Takes the voices out of a card image file, or of a memory card, into OUTDIR
 (empty or new): 01.trv, 02.trv, ... in card order, the list voices.txt naming
 them, and for Тарвел-Б each voice&apos;s menu item as 01.png, 02.png, ...
+For Тарвел-Б each voice&apos;s name is read back from its menu item and kept
+before the card number in square brackets (&quot;Сова [01].trv&quot;, &quot;[03].trv&quot; for an
+empty name), so that it shows the same name again; a voice whose picture
+gives no name, or a name no file can carry, keeps its number and is told
+on stderr (&quot;Голос 3: имя не прочитано с картинки&quot;).
 A record that cannot become a voice the loader takes is named and skipped
 (exit status 1). A file that appears in OUTDIR meanwhile is left alone and
 stops the extraction, removing what it made. A card is given with --device.</source>
         <translation>Извлекает голоса из файла образа карты или с карты памяти в OUTDIR (пустую или
 новую): 01.trv, 02.trv, ... в порядке карты, список voices.txt с ними, а для
 Тарвел-Б пункт меню каждого голоса как 01.png, 02.png, ...
+Для Тарвел-Б имя каждого голоса читается с его пункта меню и остаётся в имени
+файла перед номером на карте в квадратных скобках (&quot;Сова [01].trv&quot;, &quot;[03].trv&quot;
+для пустого имени), так что голос показывается под тем же именем; голос, чья
+картинка не даёт имени, или имя, которое не может нести файл, остаётся под
+номером, о чём говорится в stderr (&quot;Голос 3: имя не прочитано с картинки&quot;).
 Запись, которая не может стать голосом для заливки, называется и пропускается
 (код выхода 1). Файл, появившийся тем временем в OUTDIR, не трогается и
 останавливает извлечение, сделанное удаляется. Карта задаётся через --device.</translation>
