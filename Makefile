@@ -6,6 +6,9 @@ JOBS ?= $(shell nproc)
 # Both builds use clang-14, which compiles this tree in half the time gcc 12
 # takes. A build folder keeps the compiler it was first configured with.
 CLANG := CC=clang-14 CXX=clang++-14
+# The plain build shares precompiled headers too (the sanitizer build always
+# does): half of each compile is reading Qt's and GoogleTest's headers.
+PLAIN := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRECOMPILED_HEADERS=ON
 
 .PHONY: all deps build run test test-fast test-system asan-build test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
 
@@ -16,7 +19,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	$(CLANG) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
@@ -35,7 +38,7 @@ test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-system: deps
-	$(CLANG) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS) --target system_checks
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L 'system|package'
 
@@ -68,7 +71,7 @@ screenshots: build
 # The Debian package, written into the build folder. Only what it holds is
 # built (the programs, manual pages, change log): no tests, no benchmarks.
 package: deps
-	$(CLANG) cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS) --target package_contents
 	cd $(BUILD) && cpack -G DEB
 

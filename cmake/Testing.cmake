@@ -1,8 +1,28 @@
 # Test code compiles at -O0 in every build: the libraries it drives are what
 # is checked, built as they ship, and the tests' own code, the heaviest part
-# of the tree to compile, builds in half the time unoptimized.
+# of the tree to compile, builds in half the time unoptimized. Under the
+# fuzzers it carries no coverage instrumentation: no fuzz target links it,
+# and the counters on every comparison cost a quarter of its compile time.
+# unoptimized_test_code(TARGET [WIDGETS]): WIDGETS for a window test, which
+# shares the window headers' precompiled header instead of GoogleTest's.
 function(unoptimized_test_code target)
   target_compile_options(${target} PRIVATE -O0)
+  if(BUILD_FUZZERS)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(PRECOMPILED_HEADERS)
+    if("WIDGETS" IN_LIST ARGN)
+      set(host test_pch_widgets)
+    else()
+      set(host test_main_gui)
+    endif()
+    # A precompiled header is only taken by a compile with the same options;
+    # -fPIC is the one the Qt libraries do not give every target.
+    target_compile_options(${target} PRIVATE -fPIC)
+    if(NOT target STREQUAL host)
+      target_precompile_headers(${target} REUSE_FROM ${host})
+    endif()
+  endif()
 endfunction()
 
 # add_gtest(NAME SOURCES... LIBS libs...): one GoogleTest executable per
@@ -28,7 +48,7 @@ endfunction()
 function(add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  unoptimized_test_code(${name})
+  unoptimized_test_code(${name} WIDGETS)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   add_test(NAME ${name} COMMAND ${name})
   # A window test that waits forever on a dialog fails instead of holding up
