@@ -33,6 +33,8 @@ const char* const kNotCardImage = "Файл не является образом
 const char* const kEraseLine = "Всё, что есть на карте, будет стёрто.";
 const char* const kSameImageOnCard = "На карте уже этот образ";
 const char* const kCardChanged = "Карта сменилась — повторите запись";
+const char* const kCardWrittenVerified = "Готово\nКарта записана и проверена — её можно извлечь";
+const char* const kCardWritten = "Готово\nКарта записана — её можно извлечь";
 
 namespace {
 
@@ -378,7 +380,7 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
     disk.reset();
 
     if (result.sectors != 0)
-        box_.show("Готово", "", platform::Buttons::Ok, platform::Icon::Information);
+        box_.show(verify ? kCardWrittenVerified : kCardWritten, "", platform::Buttons::Ok, platform::Icon::Information);
     else
         error(result.error);
     observer_->setProgress(0);

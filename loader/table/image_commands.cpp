@@ -1,13 +1,24 @@
 // Building a card image file from the voice table ("Сохранить образ").
 #include "loader/table/image_commands.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
 #include "loader/table/build_progress.h"
+#include "loader/table/figures.h"
 #include "platform/files/file_filter.h"
 #include "platform/files/scope_guard.h"
+#include "platform/files/text.h"
 
 namespace loader {
+
+std::string ImageSavedText(const std::string& path) {
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(path, ec);
+    return "Готово\nОбраз сохранён: " + platform::ExtractFileName(path) + ", " + SizeText(ec ? 0 : bytes);
+}
 
 ImageCommands::ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {}
@@ -47,8 +58,8 @@ void ImageCommands::SaveBinBtnClick() {
     const auto chosen = dialogs_.saveFile(options);
     if (!chosen || chosen->empty()) return;
 
-    if (BuildCardImage(platform::WithDefaultExtension(*chosen, options.defaultExt)))
-        box_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+    const std::string path = platform::WithDefaultExtension(*chosen, options.defaultExt);
+    if (BuildCardImage(path)) box_.show(ImageSavedText(path), "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
 }
 
 }  // namespace loader

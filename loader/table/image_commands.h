@@ -10,11 +10,16 @@
 
 namespace loader {
 
+// What "Сохранить образ" says when the image is in place: "Готово" and,
+// below it, "Образ сохранён: птицы.bix, 3 Мбайт".
+std::string ImageSavedText(const std::string& path);
+
 class ImageCommands {
 public:
     ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs);
 
-    // "Сохранить образ": checks, the save dialog, the build, "Готово".
+    // "Сохранить образ": checks, the save dialog, the build, "Готово" with
+    // the image's name and size.
     void SaveBinBtnClick();
     // The checks both build commands make; tells the user why it refuses.
     bool CheckBeforeBuild(platform::Buttons buttons);

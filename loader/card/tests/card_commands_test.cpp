@@ -75,7 +75,7 @@ TEST_F(CommandsTest, RecordBuildsTheTableIntoAPrivateFolderAndWritesIt) {
     stops = 0;
     cards.B_recClick();
     ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].text, kCardWrittenVerified);
     EXPECT_GE(stops, 1);
     const std::string folder = (dir / "tmp" / ("sndload-" + std::to_string(::geteuid()))).string();
     const std::string image = folder + "/romsound.bix";
@@ -94,7 +94,8 @@ TEST_F(CommandsTest, RecordRefusesATableThatDoesNotFit) {
     cards.B_recClick();
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text, "Превышен максимальный объем");
-    EXPECT_EQ(box.shown[0].buttons, platform::Buttons::OkCancel);
+    // OK and Отмена would both do nothing more: one button says so.
+    EXPECT_EQ(box.shown[0].buttons, platform::Buttons::Ok);
     EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
 }
 
@@ -117,7 +118,7 @@ TEST_F(CommandsTest, ReadyImageIsCheckedBeforeItIsWritten) {
               "Файл не является образом карты: образ обрезан");
     EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
     const std::string good = testing::CardImageOfSize(5000);
-    EXPECT_EQ(write("good.bie", good), "Готово");
+    EXPECT_EQ(write("good.bie", good), kCardWrittenVerified);
     EXPECT_EQ(dialogs.shown.back().filter, "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix");
     EXPECT_EQ(readAll((dir / "card").string()).substr(0, good.size()), good);
 }
