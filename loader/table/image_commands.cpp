@@ -23,11 +23,49 @@ std::string ImageSavedText(const std::string& path) {
 ImageCommands::ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {}
 
+std::string BuildRefusalHint(const std::string& refusal, uint64_t voiceCount, uint64_t requiredBytes,
+                             uint64_t cardCapacity, DeviceModel model) {
+    if (refusal == kTooManyVoices) {
+        std::string hint = "\nГолосов в таблице: " + std::to_string(voiceCount) + ", «" + image::ModelName(model) +
+                           "» берёт не больше " + std::to_string(image::MaxVoicesFor(model)) + ".";
+        if (model == DeviceModel::TarvelA && voiceCount <= image::MaxVoicesFor(DeviceModel::TarvelB))
+            hint += " Уберите лишние или выберите «" + image::ModelName(DeviceModel::TarvelB) + "».";
+        else
+            hint += " Уберите лишние.";
+        return hint;
+    }
+    if (refusal == kTooLarge && requiredBytes > cardCapacity)
+        return "\nИзлишек: " + BytesWithSizeText(requiredBytes - cardCapacity) +
+               ". Уберите голоса или выберите карту больше.";
+    return {};
+}
+
+namespace {
+
+// The checks' refusals, each with what the user can do about it below.
+class HintedRefusals : public platform::MessageBox {
+public:
+    HintedRefusals(platform::MessageBox& box, const Loader& loader) : box_(box), loader_(loader) {}
+    int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
+             platform::Icon icon) override {
+        return box_.show(text + BuildRefusalHint(text, loader_.VoiceCount, loader_.RequiredBytes,
+                                                 loader_.CardCapacity, loader_.Model),
+                         caption, buttons, icon);
+    }
+
+private:
+    platform::MessageBox& box_;
+    const Loader& loader_;
+};
+
+}  // namespace
+
 bool ImageCommands::CheckBeforeBuild(platform::Buttons buttons) {
     loader_.stopListening();
     loader_.MaxVoices = image::MaxVoicesFor(loader_.Model);
+    HintedRefusals box(box_, loader_);
     return image::CheckBeforeBuild(loader_.VoiceCount, loader_.RequiredBytes, loader_.CardCapacity, loader_.Model,
-                                   box_, buttons);
+                                   box, buttons);
 }
 
 bool ImageCommands::BuildCardImage(const std::string& path) {

@@ -93,7 +93,8 @@ TEST_F(CommandsTest, RecordRefusesATableThatDoesNotFit) {
     loader.RefreshTable();
     cards.B_recClick();
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Превышен максимальный объем");
+    EXPECT_EQ(box.shown[0].text.substr(0, box.shown[0].text.find('\n')), "Превышен максимальный объем");
+    EXPECT_NE(box.shown[0].text.find("\nИзлишек: "), std::string::npos);
     // OK and Отмена would both do nothing more: one button says so.
     EXPECT_EQ(box.shown[0].buttons, platform::Buttons::Ok);
     EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);

@@ -51,12 +51,16 @@ TEST_F(SaveImageTest, ChecksBeforeTheDialog) {
         const char* refusal;   // nullptr: the image is built
     };
     const Case cases[] = {
-        {DeviceModel::TarvelA, 100, 0, "Превышено допустимое количество голосов"},
+        // Each refusal with what to do about it below.
+        {DeviceModel::TarvelA, 100, 0,
+         "Превышено допустимое количество голосов\nГолосов в таблице: 100, «Тарвел-А» берёт не больше 99. "
+         "Уберите лишние или выберите «Тарвел-Б»."},
         {DeviceModel::TarvelB, 100, 0, nullptr},
         {DeviceModel::TarvelA, 99, 0, nullptr},
         // Two voices of 1000 bytes take two blocks each on the card.
         {DeviceModel::TarvelA, 2, 10 + 4, nullptr},
-        {DeviceModel::TarvelA, 2, 10 + 3, "Превышен максимальный объем"},
+        {DeviceModel::TarvelA, 2, 10 + 3,
+         "Превышен максимальный объем\nИзлишек: 512 (1 Кбайт). Уберите голоса или выберите карту больше."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.voices) + " voices, model " + image::ModelName(c.model));

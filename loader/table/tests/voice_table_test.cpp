@@ -1,4 +1,5 @@
 #include "loader/table/figures.h"
+#include "loader/table/image_commands.h"
 #include "loader/table/tests/loader_fixture.h"
 #include "loader/table/voice_row_text.h"
 #include "platform/files/text.h"
@@ -114,6 +115,17 @@ TEST(Figures, PlayingTimes) {
     EXPECT_EQ(TotalPlayingText(rows), "Всего: 12 мин 30 с");
     EXPECT_EQ(TotalPlayingText({rows[1]}), "Всего: 50 с");
     EXPECT_EQ(TotalPlayingText({}), "Всего: 0 с");
+}
+
+// The line under a build's refusal; nothing under any other text.
+TEST(Figures, BuildRefusalHints) {
+    EXPECT_EQ(BuildRefusalHint(kTooManyVoices, 300, 0, 1, DeviceModel::TarvelA),
+              "\nГолосов в таблице: 300, «Тарвел-А» берёт не больше 99. Уберите лишние.");
+    EXPECT_EQ(BuildRefusalHint(kTooManyVoices, 251, 0, 1, DeviceModel::TarvelB),
+              "\nГолосов в таблице: 251, «Тарвел-Б» берёт не больше 250. Уберите лишние.");
+    EXPECT_EQ(BuildRefusalHint(kTooLarge, 1, 2097146880ull + (3 << 20), 2097146880ull, DeviceModel::TarvelB),
+              "\nИзлишек: 3145728 (3 Мбайт). Уберите голоса или выберите карту больше.");
+    EXPECT_EQ(BuildRefusalHint("Ошибка создания файла образа", 300, 5, 1, DeviceModel::TarvelA), "");
 }
 
 // From 10000 s on the column gives hours with one decimal, never a column
