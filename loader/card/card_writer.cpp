@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -116,7 +117,10 @@ std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
     char figures[64];
     const double rate = double(position) * kChunkBytes / seconds / 1e6;
     const long left = long(seconds * (1 - done) / done + 0.5);
-    std::snprintf(figures, sizeof figures, ", %.1f МБ/с, осталось %ld:%02ld", rate, left / 60, left % 60);
+    // The tenths after a comma: the text is Russian whatever the locale.
+    const long tenths = std::lround(rate * 10);
+    std::snprintf(figures, sizeof figures, ", %ld,%ld МБ/с, осталось %ld:%02ld", tenths / 10, tenths % 10, left / 60,
+                  left % 60);
     return text + figures;
 }
 

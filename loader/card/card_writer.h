@@ -76,7 +76,7 @@ public:
     virtual void runCopy(const std::function<void()>& copy) { copy(); }
 };
 
-// One run of the bar for a person: "45%, 12.3 МБ/с, осталось 0:12" (the
+// One run of the bar for a person: "45%, 12,3 МБ/с, осталось 0:12" (the
 // speed and time left once there is something to tell them from).
 std::string ProgressFigures(uint64_t position, uint64_t max, double seconds);
 

@@ -116,6 +116,15 @@ public:
     bool verify = true;
 };
 
+// The bar's words: percent, then speed with a decimal comma and time left.
+TEST(ProgressFigures, SpeedWithACommaAndTimeLeft) {
+    EXPECT_EQ(ProgressFigures(0, 10, 1.0), "0%");
+    EXPECT_EQ(ProgressFigures(5, 10, 0.1), "50%");  // too soon to tell a speed
+    EXPECT_EQ(ProgressFigures(5, 10, 1.0), "50%, 0,1 МБ/с, осталось 0:01");
+    EXPECT_EQ(ProgressFigures(768, 1000, 1.0), "76%, 12,6 МБ/с, осталось 0:00");
+    EXPECT_EQ(ProgressFigures(100, 1000, 10.0), "10%, 0,2 МБ/с, осталось 1:30");
+}
+
 TEST_F(WriterTest, ImageOf33SectorsIsCopiedInTwoChunks) {
     verify = false;
     const auto raw = rawImage(33 * 512);

@@ -218,7 +218,7 @@ private slots:
             // The read-back is its own phase, not the bar starting again.
             checkShown = checkShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Проверка..."));
             figuresShown = figuresShown || (figures->isVisible() &&
-                                            QRegularExpression(QString::fromUtf8("^\\d+%, \\d+\\.\\d МБ/с, осталось \\d+:\\d\\d$"))
+                                            QRegularExpression(QString::fromUtf8("^\\d+%, \\d+,\\d МБ/с, осталось \\d+:\\d\\d$"))
                                                 .match(figures->text())
                                                 .hasMatch());
             barMoved = barMoved || w.progressb1->value() > 0;
