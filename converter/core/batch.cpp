@@ -60,7 +60,13 @@ std::vector<int> EarlierVoiceRead(const std::vector<std::string>& files) {
 // there.
 bool Report(WavConverter& converter, PreparedVoice& prepared, VoicesMade& made, BatchResult& result) {
     const int answer = converter.FinishVoice(prepared, &made);
-    if (answer == 0) ++result.converted;
+    if (answer == 0) {
+        ++result.converted;
+        std::string folder = std::filesystem::path(VoiceFilePathFor(prepared.where)).parent_path().string();
+        if (folder.empty()) folder = ".";
+        if (std::find(result.folders.begin(), result.folders.end(), folder) == result.folders.end())
+            result.folders.push_back(std::move(folder));
+    }
     if (prepared.longerThanCard) ++result.longerThanCard;
     return EndsBatch(answer);
 }
@@ -259,6 +265,12 @@ std::string BatchSummary(const BatchResult& result) {
     if (result.longerThanCard > 0)
         line += ", длиннее, чем помещается на карту: " + std::to_string(result.longerThanCard);
     return line;
+}
+
+std::string VoicesWentLine(const BatchResult& result) {
+    if (result.folders.empty()) return {};
+    if (result.folders.size() == 1) return "Файлы .TRV в папке: " + result.folders.front();
+    return "Файлы .TRV — рядом с записями (папок: " + std::to_string(result.folders.size()) + ")";
 }
 
 std::string WaitingFilesLine(int count) {

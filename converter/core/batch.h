@@ -24,6 +24,8 @@ struct BatchResult {
     bool aborted = false;
     // Voices put in place that hold more samples than a card record can.
     int longerThanCard = 0;
+    // The folders the voice files went into, each once, in the files' order.
+    std::vector<std::string> folders;
 };
 
 // What a batch tells whoever watches it, always from the caller's thread.
@@ -58,6 +60,11 @@ std::string BatchStatusLine(int number, int count, const std::string& fileName);
 // "Конвертировано N файлов из M", and where some voice is longer than a card
 // holds, ", длиннее, чем помещается на карту: K".
 std::string BatchSummary(const BatchResult& result);
+
+// Where the voice files went, for the line under the summary: "Файлы .TRV
+// в папке: /home/user/rec", or "Файлы .TRV — рядом с записями (папок: 3)";
+// empty when no voice was made.
+std::string VoicesWentLine(const BatchResult& result);
 
 // "Ждут конвертирования: 3 файла": recordings opened from outside, waiting
 // for the user to press "Конвертировать".

@@ -105,7 +105,8 @@ TForm1::TForm1(platform::MessageBox& box, platform::FileDialogs& dialogs, QWidge
       errors_(box, QCoreApplication::applicationName().toStdString()),
       runner_(*this),
       batchBox_(box, runner_),
-      converter_(batchBox_) {
+      problemBox_(batchBox_),
+      converter_(problemBox_) {
     setObjectName("Form1");
     setWindowTitle(QString::fromUtf8("Конвертор Wav->Trv"));
     setFont(windowFont());
@@ -365,13 +366,27 @@ void TForm1::runBatch(const std::vector<std::string>& files) {
     // Esc stops the batch like "Прервать": no file after the one being
     // reported is put in place, and the summary counts what was done.
     options.cancel = &job.cancelToken();
+    // Recordings opened from outside are taken whatever their kind.
+    problemBox_.hintAnyFormat = !converter_.AnyInput.enabled && !converter_.AnyInput.whereNeeded;
     converter::BatchResult result;
     runner_.run(job, [&] { result = converter::RunConversionBatch(converter_, files, encoding, options); });
     QString summary = QString::fromStdString(converter::BatchSummary(result));
+    summary += whereTheVoicesWent(result);
     // Recordings opened meanwhile still wait.
     if (!waiting_.empty())
         summary += '\n' + QString::fromStdString(converter::WaitingFilesLine(int(waiting_.size())));
     Label1->setText(summary);
+}
+
+QString TForm1::whereTheVoicesWent(const converter::BatchResult& result) {
+    const std::string line = converter::VoicesWentLine(result);
+    QStringList folders;
+    for (const auto& folder : result.folders) folders << QString::fromStdString(folder);
+    Label1->setToolTip(folders.join('\n'));
+    if (line.empty()) return {};
+    // A long folder loses its middle in the status line; its hint holds it whole.
+    return '\n' + Label1->fontMetrics().elidedText(QString::fromStdString(line), Qt::ElideMiddle,
+                                                   Label1->contentsRect().width());
 }
 
 bool TForm1::focusNextPrevChild(bool next) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "converter/core/batch.h"
 #include "converter/core/wav_converter.h"
+#include "converter/window/recording_problem_box.h"
 #include "platform/jobs/job_runner.h"
 #include "platform/ui/error_display.h"
 #include "platform/ui/file_dialog.h"
@@ -108,6 +110,8 @@ private:
     // naming a gate field that holds no number.
     bool takeSettings();
     void runBatch(const std::vector<std::string>& files);
+    // The line under the summary: the folder the voice files went into.
+    QString whereTheVoicesWent(const converter::BatchResult& result);
     void showWaiting();
 
     std::vector<std::string> waiting_;
@@ -120,5 +124,7 @@ private:
     platform::WindowJobRunner runner_;
     // The conversion's questions, asked from the batch, shown on the window.
     platform::JobMessageBox batchBox_;
+    // The problem in the body as well as in the title, with its hint.
+    converter::RecordingProblemBox problemBox_;
     converter::WavConverter converter_;
 };

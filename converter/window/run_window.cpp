@@ -30,7 +30,6 @@ std::vector<std::string> WindowFilesToOpen(const QStringList& arguments) {
 
 int RunConverterWindow(int argc, char** argv) {
     platform::QtMessageBox box;
-    AnyFormatHintBox hints(box);
     platform::QtFileDialogs qtDialogs;
     DropAwareFileDialogs dialogs(qtDialogs);
     platform::Application app(argc, argv, box);
@@ -42,8 +41,8 @@ int RunConverterWindow(int argc, char** argv) {
     std::unique_ptr<TForm1> Form1;
     // A failure while the window is made is shown like any other.
     if (!app.errors().run([&] {
-            Form1 = std::make_unique<TForm1>(hints, dialogs);
-            new WavDrop(*Form1, dialogs, hints);  // owned by the window
+            Form1 = std::make_unique<TForm1>(box, dialogs);
+            new WavDrop(*Form1, dialogs);  // owned by the window
             box.setOwner(Form1.get());
             qtDialogs.setOwner(Form1.get());
             Form1->show();

@@ -22,30 +22,19 @@ std::optional<std::vector<std::string>> DropAwareFileDialogs::openFiles(
     return dialogs_.openFiles(options);
 }
 
-int AnyFormatHintBox::show(const std::string& text, const std::string& caption, platform::Buttons buttons,
-                           platform::Icon icon) {
-    if (active_ && buttons == platform::Buttons::AbortRetryIgnore && RefusedAsNoPlainWav(caption))
-        return box_.show(text + '\n' + kAnyFormatHint, caption, buttons, icon);
-    return box_.show(text, caption, buttons, icon);
-}
-
-WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& hints)
-    : QObject(&form), form_(form), dialogs_(dialogs), hints_(hints) {
+WavDrop::WavDrop(TForm1& form, DropAwareFileDialogs& dialogs) : QObject(&form), form_(form), dialogs_(dialogs) {
     new platform::LocalFileDrop(
         form_, [this] { return form_.Button1->isEnabled(); },
         [this](const std::vector<std::string>& files) { convert(files); });
 }
 
-void WavDrop::convert(const std::vector<std::string>& files) { run(files, !form_.AnyFormatBox->isChecked()); }
-
-void WavDrop::run(const std::vector<std::string>& files, bool hint) {
+void WavDrop::convert(const std::vector<std::string>& files) {
     if (files.empty() || !form_.Button1->isEnabled()) return;
     dialogs_.dropped_ = files;
-    hints_.active_ = hint;
     // The button's own path: the gate settings are read, a failure is shown
-    // by the window's error display, the controls wait for the batch.
+    // by the window's error display, the controls wait for the batch, and a
+    // recording only "Любой формат" takes says so as it does from the dialog.
     form_.Button1->click();
-    hints_.active_ = false;
     dialogs_.dropped_.reset();
 }
 

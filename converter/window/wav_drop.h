@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "converter/window/recording_problem_box.h"
 #include "platform/ui/file_dialog.h"
-#include "platform/ui/message_box.h"
 
 class TForm1;
 
@@ -36,39 +36,19 @@ private:
     std::optional<std::vector<std::string>> dropped_;
 };
 
-// The converter window's boxes: while dropped recordings are converted, a
-// recording that only "Любой формат" would take gets a second line saying so.
-class AnyFormatHintBox : public platform::MessageBox {
-public:
-    explicit AnyFormatHintBox(platform::MessageBox& box) : box_(box) {}
-    int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
-             platform::Icon icon) override;
-
-private:
-    friend class WavDrop;
-    platform::MessageBox& box_;
-    bool active_ = false;
-};
-
-// The second line of such a box.
-inline constexpr const char* kAnyFormatHint = "Включите «Любой формат», чтобы преобразовать такой файл";
-
 // Takes drops of local files on the window while "Файлы Wav" is available.
 class WavDrop : public QObject {
 public:
-    // `form` must have been made with `dialogs` as its file dialogs and
-    // `hints` as its message box.
-    WavDrop(TForm1& form, DropAwareFileDialogs& dialogs, AnyFormatHintBox& hints);
+    // `form` must have been made with `dialogs` as its file dialogs.
+    WavDrop(TForm1& form, DropAwareFileDialogs& dialogs);
 
     // Converts dropped files with the window's current settings.
     void convert(const std::vector<std::string>& files);
 
 private:
-    void run(const std::vector<std::string>& files, bool hint);
 
     TForm1& form_;
     DropAwareFileDialogs& dialogs_;
-    AnyFormatHintBox& hints_;
 };
 
 }  // namespace converter

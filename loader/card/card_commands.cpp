@@ -15,6 +15,7 @@
 #include "loader/card/card_probe.h"
 #include "loader/card/write_log.h"
 #include "loader/image/pictures/screen_graphics.h"
+#include "loader/table/figures.h"
 #include "loader/table/settings.h"
 #include "platform/files/text.h"
 #include "platform/ui/console_output.h"
@@ -115,7 +116,7 @@ std::string CardCommands::TemporaryImagePath() {
 
 void CardCommands::B_recClick() {
     if (loader_.BuildRunning()) return;
-    if (!images_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
+    if (!images_.CheckBeforeBuild(platform::Buttons::Ok)) return;
     const std::string path = TemporaryImagePath();
     if (path.empty()) return;
     // Built from the table: a failed read-back names the voice as the
@@ -164,10 +165,7 @@ bool CardCommands::OfferReadyImage(const std::string& path) {
 }
 
 std::string ReadyImageText(const std::string& name, uint64_t bytes) {
-    constexpr uint64_t kMiB = 1024 * 1024;
-    const std::string size = bytes >= kMiB ? std::to_string(bytes / kMiB) + " Мбайт"
-                                           : std::to_string((bytes + 1023) / 1024) + " Кбайт";
-    return "Образ " + name + " (" + size + ")";
+    return "Образ " + name + " (" + SizeText(bytes) + ")";
 }
 
 bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<std::string> voiceNames) {

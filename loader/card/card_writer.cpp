@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -33,6 +34,8 @@ const char* const kNotCardImage = "Файл не является образом
 const char* const kEraseLine = "Всё, что есть на карте, будет стёрто.";
 const char* const kSameImageOnCard = "На карте уже этот образ";
 const char* const kCardChanged = "Карта сменилась — повторите запись";
+const char* const kCardWrittenVerified = "Готово\nКарта записана и проверена — её можно извлечь";
+const char* const kCardWritten = "Готово\nКарта записана — её можно извлечь";
 
 namespace {
 
@@ -114,7 +117,10 @@ std::string ProgressFigures(uint64_t position, uint64_t max, double seconds) {
     char figures[64];
     const double rate = double(position) * kChunkBytes / seconds / 1e6;
     const long left = long(seconds * (1 - done) / done + 0.5);
-    std::snprintf(figures, sizeof figures, ", %.1f МБ/с, осталось %ld:%02ld", rate, left / 60, left % 60);
+    // The tenths after a comma: the text is Russian whatever the locale.
+    const long tenths = std::lround(rate * 10);
+    std::snprintf(figures, sizeof figures, ", %ld,%ld МБ/с, осталось %ld:%02ld", tenths / 10, tenths % 10, left / 60,
+                  left % 60);
     return text + figures;
 }
 
@@ -378,7 +384,7 @@ bool CardWriter::WriteImageToCard(const std::string& imagePath, const std::optio
     disk.reset();
 
     if (result.sectors != 0)
-        box_.show("Готово", "", platform::Buttons::Ok, platform::Icon::Information);
+        box_.show(verify ? kCardWrittenVerified : kCardWritten, "", platform::Buttons::Ok, platform::Icon::Information);
     else
         error(result.error);
     observer_->setProgress(0);

@@ -39,6 +39,10 @@ extern const char* const kNotCardImage;       // "Файл не является
 extern const char* const kEraseLine;          // "Всё, что есть на карте, будет стёрто."
 extern const char* const kSameImageOnCard;    // "На карте уже этот образ"
 extern const char* const kCardChanged;        // "Карта сменилась — повторите запись"
+// After a complete write: "Готово" and what became of the card, read back
+// or not.
+extern const char* const kCardWrittenVerified;  // "Готово\nКарта записана и проверена — её можно извлечь"
+extern const char* const kCardWritten;          // "Готово\nКарта записана — её можно извлечь"
 
 // The image file's size in sectors, rounded up, when it is a regular file
 // whose first four bytes are "TRVL"; otherwise 0. Reads 512 bytes at most.
@@ -72,7 +76,7 @@ public:
     virtual void runCopy(const std::function<void()>& copy) { copy(); }
 };
 
-// One run of the bar for a person: "45%, 12.3 МБ/с, осталось 0:12" (the
+// One run of the bar for a person: "45%, 12,3 МБ/с, осталось 0:12" (the
 // speed and time left once there is something to tell them from).
 std::string ProgressFigures(uint64_t position, uint64_t max, double seconds);
 

@@ -1,22 +1,71 @@
 // Building a card image file from the voice table ("Сохранить образ").
 #include "loader/table/image_commands.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "loader/image/build_checks.h"
 #include "loader/image/card_builder.h"
 #include "loader/table/build_progress.h"
+#include "loader/table/figures.h"
 #include "platform/files/file_filter.h"
 #include "platform/files/scope_guard.h"
+#include "platform/files/text.h"
 
 namespace loader {
+
+std::string ImageSavedText(const std::string& path) {
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(path, ec);
+    return "Готово\nОбраз сохранён: " + platform::ExtractFileName(path) + ", " + SizeText(ec ? 0 : bytes);
+}
 
 ImageCommands::ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {}
 
+std::string BuildRefusalHint(const std::string& refusal, uint64_t voiceCount, uint64_t requiredBytes,
+                             uint64_t cardCapacity, DeviceModel model) {
+    if (refusal == kTooManyVoices) {
+        std::string hint = "\nГолосов в таблице: " + std::to_string(voiceCount) + ", «" + image::ModelName(model) +
+                           "» берёт не больше " + std::to_string(image::MaxVoicesFor(model)) + ".";
+        if (model == DeviceModel::TarvelA && voiceCount <= image::MaxVoicesFor(DeviceModel::TarvelB))
+            hint += " Уберите лишние или выберите «" + image::ModelName(DeviceModel::TarvelB) + "».";
+        else
+            hint += " Уберите лишние.";
+        return hint;
+    }
+    if (refusal == kTooLarge && requiredBytes > cardCapacity)
+        return "\nИзлишек: " + BytesWithSizeText(requiredBytes - cardCapacity) +
+               ". Уберите голоса или выберите карту больше.";
+    return {};
+}
+
+namespace {
+
+// The checks' refusals, each with what the user can do about it below.
+class HintedRefusals : public platform::MessageBox {
+public:
+    HintedRefusals(platform::MessageBox& box, const Loader& loader) : box_(box), loader_(loader) {}
+    int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
+             platform::Icon icon) override {
+        return box_.show(text + BuildRefusalHint(text, loader_.VoiceCount, loader_.RequiredBytes,
+                                                 loader_.CardCapacity, loader_.Model),
+                         caption, buttons, icon);
+    }
+
+private:
+    platform::MessageBox& box_;
+    const Loader& loader_;
+};
+
+}  // namespace
+
 bool ImageCommands::CheckBeforeBuild(platform::Buttons buttons) {
     loader_.stopListening();
     loader_.MaxVoices = image::MaxVoicesFor(loader_.Model);
+    HintedRefusals box(box_, loader_);
     return image::CheckBeforeBuild(loader_.VoiceCount, loader_.RequiredBytes, loader_.CardCapacity, loader_.Model,
-                                   box_, buttons);
+                                   box, buttons);
 }
 
 bool ImageCommands::BuildCardImage(const std::string& path) {
@@ -47,8 +96,8 @@ void ImageCommands::SaveBinBtnClick() {
     const auto chosen = dialogs_.saveFile(options);
     if (!chosen || chosen->empty()) return;
 
-    if (BuildCardImage(platform::WithDefaultExtension(*chosen, options.defaultExt)))
-        box_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+    const std::string path = platform::WithDefaultExtension(*chosen, options.defaultExt);
+    if (BuildCardImage(path)) box_.show(ImageSavedText(path), "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
 }
 
 }  // namespace loader

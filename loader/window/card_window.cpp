@@ -9,15 +9,19 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTableView>
+#include <filesystem>
+#include <system_error>
 
 #include "loader/card/card_discovery.h"
 #include "loader/card/card_reader.h"
 #include "loader/card/device_watcher.h"
+#include "loader/table/figures.h"
 #include "loader/table/settings.h"
 #include "loader/window/device_list_box.h"
 #include "loader/window/loader_window.h"
 #include "platform/devices/udisks_block_devices.h"
 #include "platform/files/scope_guard.h"
+#include "platform/files/text.h"
 
 namespace loader {
 
@@ -239,7 +243,11 @@ void CardWindow::ReadCardClick() {
         messages_.show(result.error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return;
     }
-    messages_.show("Готово", "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(*path, ec);
+    messages_.show("Готово\nКарта прочитана в файл: " + platform::ExtractFileName(*path) + ", " +
+                       SizeText(ec ? 0 : bytes),
+                   "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
 }
 
 void CardWindow::WriteLogClick() {

@@ -24,6 +24,7 @@
 #include <array>
 
 #include "loader/listening/listening.h"
+#include "loader/table/figures.h"
 #include "loader/table/file_version.h"
 #include "loader/window/card_window.h"
 #include "loader/window/device_list_box.h"
@@ -306,7 +307,8 @@ void TFmain::buildControls() {
     L_max2 = label(Client, "0", 579, 390, true);
     freelabel = label(Client, "Свободно", 581, 414, true);
     L_free = label(Client, "0", 579, 430, true);
-    for (QLabel* figure : {L_list2, L_max2, L_free}) figure->setMinimumWidth(150);
+    // Room for "2097146880 (2,0 Гбайт)" up to the window's edge.
+    for (QLabel* figure : {L_list2, L_max2, L_free}) figure->setMinimumWidth(192);
 
     B_rec = button(Client, "&Записать", "Заливка по таблице", 569, 449, 96, 32);
     B_rec->setIcon(QIcon(":/ui/ok.png"));
@@ -318,6 +320,14 @@ void TFmain::buildControls() {
     L_image->setTextFormat(Qt::PlainText);
     L_image->setGeometry(552, 584, 217, 16);
     L_image->hide();
+    // In the strip between the list buttons and the table, over the seconds
+    // it adds up; the table keeps its place.
+    L_total = new QLabel(Client);
+    L_total->setObjectName("L_total");
+    L_total->setTextFormat(Qt::PlainText);
+    L_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    L_total->setGeometry(264, 38, 269, 15);
+    L_total->hide();
 
     StaticT1 = new QFrame(Client);
     StaticT1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -564,9 +574,7 @@ void TFmain::syncControls() {
         RadioButtonTA->setChecked(!screen);
     }
 
-    L_list2->setText(qs(c.L_list2));
-    L_max2->setText(qs(c.L_max2));
-    L_free->setText(qs(c.L_free));
+    showFigures();
     freelabel->setText(qs(c.freelabel));
     for (QLabel* figure : {L_list2, L_free}) {
         QPalette palette = figure->palette();
@@ -586,6 +594,16 @@ void TFmain::syncControls() {
     sgrid->resize(kGridWidth, kGridHeight);
     model_->reload();
     showSelection();
+}
+
+void TFmain::showFigures() {
+    const auto& c = core_.controls;
+    const auto withSize = [](const std::string& bytes) { return qs(BytesWithSizeText(std::stoull(bytes))); };
+    L_list2->setText(withSize(c.L_list2));
+    L_max2->setText(withSize(c.L_max2));
+    L_free->setText(withSize(c.L_free));
+    L_total->setText(qs(TotalPlayingText(core_.table.voices())));
+    L_total->setVisible(core_.table.RowCount() > 1);
 }
 
 void TFmain::syncCommands() {

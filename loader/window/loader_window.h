@@ -138,6 +138,8 @@ public:
     QLabel* Image1;  // scratch picture of the screen graphics, debug window only
     // The card image "Залить образ" writes without asking: its name and size.
     QLabel* L_image;
+    // Above the table's right end: how long its voices play, "Всего: 12 мин 30 с".
+    QLabel* L_total;
 
 public slots:
     void B_addClick();
@@ -180,6 +182,8 @@ private:
     void FormKeyPress(int key);
     // B_play shows the play triangle or, while listening, the stop square.
     void showPlayImage();
+    // The capacity figures with their sizes, and the table's playing time.
+    void showFigures();
 
     platform::MessageBox& messages_;
     Loader core_;

@@ -20,15 +20,24 @@ bool VoiceCellDelegate::isBold(const Loader& loader, int row) {
     return row == loader.Row() || loader.IsSelected(row);
 }
 
+bool VoiceCellDelegate::isSelected(const Loader& loader, int row) {
+    return row >= 1 && (row == loader.Row() || loader.IsSelected(row));
+}
+
 void VoiceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     const int row = index.row() + 1;
     painter->save();
-    painter->fillRect(option.rect, QApplication::palette().color(QPalette::Base));
+    // The selected rows carry the desktop's highlight, as in any list; the
+    // inactive window's where the desktop dims it.
+    const bool selected = isSelected(loader_, row);
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QPalette& palette = option.widget ? option.widget->palette() : QApplication::palette();
+    painter->fillRect(option.rect, palette.color(group, selected ? QPalette::Highlight : QPalette::Base));
     QFont font("Arial", 9);
     font.setBold(isBold(loader_, row));
     painter->setFont(font);
-    painter->setPen(Qt::black);
+    painter->setPen(selected ? palette.color(group, QPalette::HighlightedText) : QColor(Qt::black));
     const QRect text = option.rect.adjusted(kCellInset, kCellInset, -kCellInset, 0);
     const bool right = index.column() == ColSeconds || index.column() == ColSize;
     painter->drawText(text, (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
@@ -37,7 +46,7 @@ void VoiceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // focus: the current row gets a dotted frame then, drawn across its cells.
     if (row == loader_.Row() && (option.state & QStyle::State_HasFocus ||
                                  (option.widget && option.widget->hasFocus()))) {
-        QPen pen(Qt::black, 1, Qt::DotLine);
+        QPen pen(palette.color(group, QPalette::HighlightedText), 1, Qt::DotLine);
         painter->setPen(pen);
         const QRect r = option.rect.adjusted(0, 0, -1, -1);
         painter->drawLine(r.topLeft(), r.topRight());

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the voice table's cells: Arial 9 pt on the window colour, the
-// selected row in bold instead of highlighted (during a build, the voices
-// already written), seconds and size right-aligned, 2-pixel insets.
+// selected rows on the desktop's highlight colour and in bold (during a
+// build, bold marks the voices already written), seconds and size
+// right-aligned, 2-pixel insets.
 #include <QStyledItemDelegate>
 
 namespace loader {
@@ -17,6 +18,8 @@ public:
 
     // Bold for table row `row` (1 = first voice)?
     static bool isBold(const Loader& loader, int row);
+    // On the highlight colour: the current row and the other selected ones.
+    static bool isSelected(const Loader& loader, int row);
 
 private:
     const Loader& loader_;

@@ -75,9 +75,6 @@ public:
     }
 };
 
-QString summary(int converted, int selected) {
-    return QString::fromUtf8("Конвертировано %1 файлов из %2").arg(converted).arg(selected);
-}
 
 }  // namespace
 
@@ -98,6 +95,15 @@ private:
         return path(name).toStdString();
     }
     bool converted(const QString& base) const { return QFile::exists(path(base + ".TRV")); }
+    // The summary, and under it the folder the voice files went into (all
+    // of them into the test's folder), as far as the status line holds it.
+    QString summary(int converted, int selected) const {
+        const QString count = QString::fromUtf8("Конвертировано %1 файлов из %2").arg(converted).arg(selected);
+        if (converted == 0) return count;
+        const QString where = QString::fromUtf8("Файлы .TRV в папке: ") + dir_.path();
+        return count + '\n' +
+               form_->Label1->fontMetrics().elidedText(where, Qt::ElideMiddle, form_->Label1->contentsRect().width());
+    }
     void expectBatchControlsEnabled(bool enabled) {
         QCOMPARE(form_->RadioButton1->isEnabled(), enabled);
         QCOMPARE(form_->RadioButton2->isEnabled(), enabled);
@@ -468,7 +474,10 @@ private slots:
         for (int k = 0; k < failing.size(); ++k) {
             QCOMPARE(labelAtPrompt[k], status(failing[k]));
             QCOMPARE(barAtPrompt[k], failing[k]);
-            QCOMPARE(box_.shown[k].text, chosen[failing[k]]);
+            // The problem stands in the body too, above the file, with what
+            // to do: such a recording is for "Любой формат".
+            QCOMPARE(box_.shown[k].caption, std::string("Не Wav-файл"));
+            QCOMPARE(box_.shown[k].text, "Не Wav-файл\n" + chosen[failing[k]] + "\n" + converter::kAnyFormatHint);
         }
         QCOMPARE(form_->ProgressBar1->value(), reached);
         QCOMPARE(form_->ProgressBar1->maximum(), files);
@@ -515,6 +524,64 @@ private slots:
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 5 + 2);  // no temporary left
         QCOMPARE(form_->Label1->text(), summary(2, 5));
         expectBatchControlsEnabled(true);
+    }
+
+    // Each box about a recording says its problem in the body as well as in
+    // the title, above the path; a recording that only "Любой формат" takes
+    // gets the hint to tick it.
+    void recordingBoxesSayTheProblemInTheirBody() {
+        QByteArray stereo = wavBytes({1000, 3000, -50, -70});
+        stereo[22] = 2;
+        const struct {
+            const char* name;
+            QByteArray bytes;  // empty: no such file
+            const char* problem;
+            bool hint;
+        } cases[] = {
+            {"song.mp3", QByteArray("ID3\x04\0\0\0\0\0\x10") + QByteArray(64, '\xff'), "Не Wav-файл", true},
+            {"stereo.wav", stereo, "Неверный формат файла", true},
+            {"gone.wav", {}, "Файл не найден", false},
+        };
+        for (const auto& c : cases) {
+            box_.shown.clear();
+            const std::string file = c.bytes.isEmpty() ? path(c.name).toStdString() : write(c.name, c.bytes);
+            dialogs_.openAnswers.push_back(std::vector{file});
+            box_.answers = {IDIGNORE};
+            QTest::mouseClick(form_->Button1, Qt::LeftButton);
+            QCOMPARE(box_.shown.size(), std::size_t(1));
+            QCOMPARE(box_.shown[0].caption, std::string(c.problem));
+            QCOMPARE(box_.shown[0].buttons, platform::Buttons::AbortRetryIgnore);
+            QCOMPARE(box_.shown[0].text, std::string(c.problem) + "\n" + file +
+                                             (c.hint ? "\n" + std::string(converter::kAnyFormatHint) : ""));
+        }
+    }
+
+    // Under the summary, where the voice files went: one folder by name (its
+    // whole path in the hint), several as a count.
+    void summarySaysWhereTheVoicesWent() {
+        QVERIFY(QDir(dir_.path()).mkpath("other"));
+        const std::string a = write("a.wav", wavBytes({0, 100}));
+        const std::string b = write("other/b.wav", wavBytes({0, 100}));
+        dialogs_.openAnswers.push_back(std::vector{a});
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(form_->Label1->text(), summary(1, 1));
+        QVERIFY(form_->Label1->text().contains(QString::fromUtf8("\nФайлы .TRV в папке: ")));
+        QCOMPARE(form_->Label1->toolTip(), dir_.path());
+
+        dialogs_.openAnswers.push_back(std::vector{a, b});
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(form_->Label1->text(),
+                 QString::fromUtf8("Конвертировано 2 файлов из 2\nФайлы .TRV — рядом с записями (папок: 2)"));
+        QCOMPARE(form_->Label1->toolTip(), dir_.path() + '\n' + dir_.filePath("other"));
+        // The status line holds both lines.
+        QVERIFY(form_->Label1->fontMetrics().lineSpacing() * 2 <= form_->Label1->contentsRect().height());
+
+        // Nothing converted: nowhere to tell.
+        dialogs_.openAnswers.push_back(std::vector{path("none.wav").toStdString()});
+        box_.answers = {IDIGNORE};
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(form_->Label1->text(), summary(0, 1));
+        QVERIFY(form_->Label1->toolTip().isEmpty());
     }
 
     void radioButtonsChooseTheEncoding_data() {

@@ -53,11 +53,10 @@ QByteArray wavBytes(int samples) {
 struct Window {
     QString folder;
     platform::testing::ScriptedMessageBox box;
-    converter::AnyFormatHintBox hints{box};
     platform::testing::ScriptedFileDialogs scripted;
     converter::DropAwareFileDialogs dialogs{scripted};
-    TForm1 form{hints, dialogs};
-    converter::WavDrop* drop = new converter::WavDrop(form, dialogs, hints);
+    TForm1 form{box, dialogs};
+    converter::WavDrop* drop = new converter::WavDrop(form, dialogs);
 
     explicit Window(const QString& folder) : folder(folder) {
         QDir().mkpath(folder);
@@ -78,7 +77,8 @@ struct Window {
     // The summary, each box shown with the folder taken out, and every voice
     // file written, byte for byte.
     QStringList seen() const {
-        QStringList out{form.Label1->text()};
+        // The summary; the folder under it is this window's own, in its hint.
+        QStringList out{form.Label1->text().section('\n', 0, 0), form.Label1->toolTip().replace(folder, "<folder>")};
         for (const auto& b : box.shown)
             out << QString::fromStdString(b.caption + ": " + b.text).replace(folder, "<folder>");
         for (const auto& name : QDir(folder).entryList({"*.TRV"}, QDir::Files, QDir::Name)) {
@@ -152,19 +152,16 @@ private slots:
 
         QVERIFY(platform::testing::DropOn(&byDrop.form, dropped));
 
-        // The same, but that a recording only "Любой формат" would take says
-        // so in a second line.
-        const QString hint = '\n' + QString::fromUtf8(converter::kAnyFormatHint);
-        QStringList seen = byDrop.seen();
+        // The same, a recording only "Любой формат" would take with the hint
+        // to tick it in both.
+        QCOMPARE(byDrop.seen(), byButton.seen());
+        const std::string hint = '\n' + std::string(converter::kAnyFormatHint);
         int hints = 0;
-        for (QString& line : seen)
-            if (line.endsWith(hint)) {
-                line.chop(hint.size());
-                ++hints;
-            }
-        QCOMPARE(seen, byButton.seen());
         int notWav = 0;
-        for (const auto& b : byButton.box.shown) notWav += b.caption == "Не Wav-файл";
+        for (const auto& b : byDrop.box.shown) {
+            hints += b.text.size() > hint.size() && b.text.compare(b.text.size() - hint.size(), hint.size(), hint) == 0;
+            notWav += b.caption == "Не Wav-файл";
+        }
         QCOMPARE(hints, notWav);
         QVERIFY(byDrop.scripted.shown.empty());
         QVERIFY(byDrop.form.Button1->isEnabled());

@@ -75,7 +75,7 @@ TEST_F(CommandsTest, RecordBuildsTheTableIntoAPrivateFolderAndWritesIt) {
     stops = 0;
     cards.B_recClick();
     ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].text, kCardWrittenVerified);
     EXPECT_GE(stops, 1);
     const std::string folder = (dir / "tmp" / ("sndload-" + std::to_string(::geteuid()))).string();
     const std::string image = folder + "/romsound.bix";
@@ -93,8 +93,10 @@ TEST_F(CommandsTest, RecordRefusesATableThatDoesNotFit) {
     loader.RefreshTable();
     cards.B_recClick();
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Превышен максимальный объем");
-    EXPECT_EQ(box.shown[0].buttons, platform::Buttons::OkCancel);
+    EXPECT_EQ(box.shown[0].text.substr(0, box.shown[0].text.find('\n')), "Превышен максимальный объем");
+    EXPECT_NE(box.shown[0].text.find("\nИзлишек: "), std::string::npos);
+    // OK and Отмена would both do nothing more: one button says so.
+    EXPECT_EQ(box.shown[0].buttons, platform::Buttons::Ok);
     EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
 }
 
@@ -117,7 +119,7 @@ TEST_F(CommandsTest, ReadyImageIsCheckedBeforeItIsWritten) {
               "Файл не является образом карты: образ обрезан");
     EXPECT_EQ(std::count(devices.events.begin(), devices.events.end(), "open sdb"), 0);
     const std::string good = testing::CardImageOfSize(5000);
-    EXPECT_EQ(write("good.bie", good), "Готово");
+    EXPECT_EQ(write("good.bie", good), kCardWrittenVerified);
     EXPECT_EQ(dialogs.shown.back().filter, "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix");
     EXPECT_EQ(readAll((dir / "card").string()).substr(0, good.size()), good);
 }

@@ -96,6 +96,8 @@ public:
         writer.verify = verify;
         return writer.WriteImageToCard(path, card);
     }
+    // What a complete write says, read back or not.
+    std::string done() const { return verify ? kCardWrittenVerified : kCardWritten; }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
         for (const auto& b : box.shown) out.push_back(b.text);
@@ -113,6 +115,15 @@ public:
     RecordingObserver observer;
     bool verify = true;
 };
+
+// The bar's words: percent, then speed with a decimal comma and time left.
+TEST(ProgressFigures, SpeedWithACommaAndTimeLeft) {
+    EXPECT_EQ(ProgressFigures(0, 10, 1.0), "0%");
+    EXPECT_EQ(ProgressFigures(5, 10, 0.1), "50%");  // too soon to tell a speed
+    EXPECT_EQ(ProgressFigures(5, 10, 1.0), "50%, 0,1 МБ/с, осталось 0:01");
+    EXPECT_EQ(ProgressFigures(768, 1000, 1.0), "76%, 12,6 МБ/с, осталось 0:00");
+    EXPECT_EQ(ProgressFigures(100, 1000, 10.0), "10%, 0,2 МБ/с, осталось 1:30");
+}
 
 TEST_F(WriterTest, ImageOf33SectorsIsCopiedInTwoChunks) {
     verify = false;
@@ -138,7 +149,7 @@ TEST_F(WriterTest, ImageOf33SectorsIsCopiedInTwoChunks) {
     EXPECT_EQ(count("write 512"), 1);
     EXPECT_EQ(readAll(cardFile()).substr(0, 65 * 512), readAll(path));
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].text, done());
     EXPECT_EQ(box.shown[0].caption, "");
     EXPECT_EQ(box.shown[0].icon, platform::Icon::Information);
     EXPECT_EQ(observer.busy, (std::vector<bool>{true, false}));
@@ -198,7 +209,7 @@ TEST_F(WriterTest, FilesOnTheCardAskAndNoWritesNothing) {
     const auto unmounted = std::find(devices.events.begin(), devices.events.end(), "unmount /media/user/CARD");
     const auto open = std::find(devices.events.begin(), devices.events.end(), "open sdb");
     EXPECT_LT(unmounted, open);
-    EXPECT_EQ(box.shown.back().text, "Готово");
+    EXPECT_EQ(box.shown.back().text, done());
 }
 
 TEST_F(WriterTest, NothingIsAskedBeforeTheCardIsKnownAndTheImageFits) {
@@ -291,7 +302,7 @@ TEST_F(WriterTest, FilesystemsThatAreNotMountedAreAskedAbout) {
         const bool written = write(path);
         if (c.question.empty()) {
             EXPECT_TRUE(written) << c.what;
-            EXPECT_EQ(texts(), std::vector<std::string>{"Готово"}) << c.what;
+            EXPECT_EQ(texts(), std::vector<std::string>{done()}) << c.what;
             continue;
         }
         EXPECT_FALSE(written) << c.what;
@@ -444,7 +455,7 @@ TEST_F(WriterTest, WriteErrorStopsWithoutDone) {
 TEST_F(WriterTest, DoneComesOnlyAfterTheDataWasFlushedAndReadBack) {
     const auto path = image(40000);
     box.onShow = [this](const platform::testing::ShownBox& shown) {
-        if (shown.text != "Готово") return;
+        if (shown.text != done()) return;
         const auto lastWrite = std::find_if(devices.events.rbegin(), devices.events.rend(),
                                             [](const std::string& e) { return e.rfind("write", 0) == 0; });
         const auto lastSync = std::find(devices.events.rbegin(), devices.events.rend(), "sync");
@@ -454,7 +465,7 @@ TEST_F(WriterTest, DoneComesOnlyAfterTheDataWasFlushedAndReadBack) {
         EXPECT_LT(lastRead, lastSync);   // and the read-back after the sync
     };
     EXPECT_TRUE(write(path));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
+    EXPECT_EQ(texts(), std::vector<std::string>{done()});
 }
 
 TEST_F(WriterTest, DataIsFlushedAtLeastEvery8MiB) {
@@ -489,7 +500,7 @@ TEST_F(WriterTest, BarShowsOnlyWhatWasFlushed) {
     CardWriter writer(devices, box, &checking);
     writer.verify = false;
     EXPECT_TRUE(writer.WriteImageToCard(path, card));
-    EXPECT_EQ(texts(), std::vector<std::string>{"Готово"});
+    EXPECT_EQ(texts(), std::vector<std::string>{kCardWritten});
     EXPECT_TRUE(checking.ahead.empty()) << checking.ahead.front().first << " chunks shown, "
                                         << checking.ahead.front().second << " bytes flushed";
     EXPECT_GT(checking.positions.size(), 2u);  // it moved on the way, not only at the end
@@ -515,7 +526,7 @@ TEST_F(WriterTest, SlowCardShowsFullOnlyShortlyBeforeDone) {
     } timing;
     std::optional<std::chrono::steady_clock::time_point> done;
     box.onShow = [&](const platform::testing::ShownBox& shown) {
-        if (shown.text == "Готово") done = std::chrono::steady_clock::now();
+        if (shown.text == kCardWritten) done = std::chrono::steady_clock::now();
     };
     CardWriter writer(devices, box, &timing);
     writer.verify = false;
@@ -746,7 +757,7 @@ TEST_F(WriterTest, CardThatChangedSinceTheQuestionIsNotWritten) {
         write(path);
         ASSERT_EQ(box.shown.size(), 2u) << c.what;
         EXPECT_TRUE(box.shown[0].safeDefault) << c.what;
-        EXPECT_EQ(box.shown[1].text, c.stops ? "Карта сменилась — повторите запись" : "Готово") << c.what;
+        EXPECT_EQ(box.shown[1].text, c.stops ? std::string(kCardChanged) : done()) << c.what;
         EXPECT_EQ(count("open sdb"), 1) << c.what;
         EXPECT_EQ(std::count_if(devices.events.begin(), devices.events.end(),
                                 [](const std::string& e) { return e.rfind("write", 0) == 0; }) == 0,

@@ -47,7 +47,7 @@ TEST_F(LoopTest, ImageWrittenThroughTheDirectPathReadsBackIdentical) {
     CardWriter writer(devices, box);
     EXPECT_TRUE(writer.WriteImageToCard(path, listed));
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].text, kCardWrittenVerified);
     const std::string expected = padded(path);
     EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
 }
@@ -82,7 +82,7 @@ TEST_F(LoopTest, WhatTheCardHoldsIsAskedAboutButNotTheImageItHoldsAlready) {
     EXPECT_EQ(box.shown[0].text, "Устройство sdy содержит файловую систему vfat «FOTO»\n Продолжить?\n"
                                  "Карта: Generic SD Reader, 128 Мбайт\nВсё, что есть на карте, будет стёрто.");
     EXPECT_TRUE(box.shown[0].safeDefault);
-    EXPECT_EQ(box.shown[1].text, "Готово");
+    EXPECT_EQ(box.shown[1].text, kCardWrittenVerified);
     // Now it holds a voice set: another one is asked about.
     const auto other = (dir / "other.bix").string();
     std::ofstream(other, std::ios::binary)
@@ -93,7 +93,7 @@ TEST_F(LoopTest, WhatTheCardHoldsIsAskedAboutButNotTheImageItHoldsAlready) {
     ASSERT_EQ(box.shown.size(), 2u);
     EXPECT_EQ(box.shown[0].text, "Устройство sdy содержит голоса: 1, Тарвел-А\n Продолжить?\n"
                                  "Карта: Generic SD Reader, 128 Мбайт\nВсё, что есть на карте, будет стёрто.");
-    EXPECT_EQ(box.shown[1].text, "Готово");
+    EXPECT_EQ(box.shown[1].text, kCardWrittenVerified);
     const std::string expected = padded(other);
     EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
     // The same set again: nothing is asked, and the card is not written.
@@ -137,7 +137,7 @@ TEST_F(LoopTest, MountedCardBelowTheTreeIsUnmountedAndWritten) {
     const auto path = image(300000);
     EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
     ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].text, kCardWrittenVerified);
     EXPECT_FALSE(mounted());
     const std::string expected = padded(path);
     EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
@@ -159,7 +159,7 @@ TEST_F(LoopTest, CardLookedAtOnlyOnceHeldIsWrittenAllTheSame) {
     const auto path = image(300000);
     EXPECT_TRUE(CardWriter(devices, box).WriteImageToCard(path, listed(devices, "sdy")));
     ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
-    EXPECT_EQ(box.shown[0].text, "Готово");
+    EXPECT_EQ(box.shown[0].text, kCardWrittenVerified);
     const std::string expected = padded(path);
     EXPECT_EQ(ReadDevice(sdyLoop->path, expected.size()), expected);
 }

@@ -125,7 +125,7 @@ TEST_F(UDisksTest, CardIsLookedAtUnmountedOpenedWrittenVerifiedAndRescannedThrou
     EXPECT_TRUE(writer.WriteImageToCard(image, listed));
     ASSERT_EQ(box.shown.size(), 2u) << box.shown[0].text << box.shown[1].text;  // a card of 8 Мб is asked about
     EXPECT_EQ(box.shown[0].text, "Нестандартный объем памяти: 8 Мб\nКарта: Generic SD Reader, 8 Мбайт\nВсё, что есть на карте, будет стёрто.");
-    EXPECT_EQ(box.shown[1].text, "Готово");
+    EXPECT_EQ(box.shown[1].text, kCardWrittenVerified);
     data.resize((data.size() + 511) / 512 * 512, '\xFF');
     EXPECT_EQ(readAll(loop->path).substr(0, data.size()), data);
     // The look before the questions asks for no password.

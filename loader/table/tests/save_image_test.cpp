@@ -5,6 +5,7 @@
 
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/build_progress.h"
+#include "loader/table/figures.h"
 #include "loader/table/tests/loader_fixture.h"
 
 namespace loader::testing {
@@ -50,12 +51,16 @@ TEST_F(SaveImageTest, ChecksBeforeTheDialog) {
         const char* refusal;   // nullptr: the image is built
     };
     const Case cases[] = {
-        {DeviceModel::TarvelA, 100, 0, "Превышено допустимое количество голосов"},
+        // Each refusal with what to do about it below.
+        {DeviceModel::TarvelA, 100, 0,
+         "Превышено допустимое количество голосов\nГолосов в таблице: 100, «Тарвел-А» берёт не больше 99. "
+         "Уберите лишние или выберите «Тарвел-Б»."},
         {DeviceModel::TarvelB, 100, 0, nullptr},
         {DeviceModel::TarvelA, 99, 0, nullptr},
         // Two voices of 1000 bytes take two blocks each on the card.
         {DeviceModel::TarvelA, 2, 10 + 4, nullptr},
-        {DeviceModel::TarvelA, 2, 10 + 3, "Превышен максимальный объем"},
+        {DeviceModel::TarvelA, 2, 10 + 3,
+         "Превышен максимальный объем\nИзлишек: 512 (1 Кбайт). Уберите голоса или выберите карту больше."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.voices) + " voices, model " + image::ModelName(c.model));
@@ -77,7 +82,7 @@ TEST_F(SaveImageTest, ChecksBeforeTheDialog) {
             expectBox(messages.shown[0], c.refusal, "Ошибка", platform::Icon::Error);
             EXPECT_TRUE(dialogs.shown.empty()) << "refused before the dialog";
         } else {
-            expectBox(messages.shown[0], "Готово", "Сообщение", platform::Icon::Information);
+            expectBox(messages.shown[0], ImageSavedText(image), "Сообщение", platform::Icon::Information);
             EXPECT_GT(std::filesystem::file_size(image), 64u * 512);
         }
         EXPECT_EQ(std::filesystem::exists(image), c.refusal == nullptr);
@@ -101,7 +106,9 @@ TEST_F(SaveImageTest, DialogAndFileName) {
     images.SaveBinBtnClick();
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"card.bix"});
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Готово");
+    // The name as saved, with the extension the dialog added, and its size.
+    EXPECT_EQ(messages.shown[0].text,
+              "Готово\nОбраз сохранён: card.bix, " + SizeText(std::filesystem::file_size(dir / "card.bix")));
 }
 
 // The real dialog leaves the process in the folder the user went to.
@@ -132,7 +139,7 @@ TEST_F(SaveImageTest, VoicesFromAListDoNotFollowTheCurrentFolder) {
 
     EXPECT_EQ(std::filesystem::current_path(), dir / "images");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Готово");
+    EXPECT_EQ(messages.shown[0].text, ImageSavedText((dir / "images" / "card.bix").string()));
     EXPECT_TRUE(std::filesystem::exists(dir / "images" / "card.bix"));
 }
 
@@ -205,7 +212,7 @@ TEST_F(SaveImageTest, AnExceptionDuringTheBuildFreesTheCommands) {
     dialogs.saveAnswers = {image};
     images.SaveBinBtnClick();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Готово") << "the next build runs";
+    EXPECT_EQ(messages.shown[0].text, ImageSavedText(image)) << "the next build runs";
 }
 
 TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {

@@ -1,3 +1,5 @@
+#include "loader/table/figures.h"
+#include "loader/table/image_commands.h"
 #include "loader/table/tests/loader_fixture.h"
 #include "loader/table/voice_row_text.h"
 #include "platform/files/text.h"
@@ -61,6 +63,80 @@ TEST_F(VoiceTableTest, SecondsUseTheLocaleSeparator) {
     loader.table.decimalSeparator = ',';
     loader.AddVoiceFile(voiceFile("x.trv", 10, 1500));
     EXPECT_EQ(loader.table.cell(1, ColSeconds), "1,5");
+}
+
+// Sizes beside the byte figures: binary units, the unit chosen after
+// rounding, a decimal comma whatever the locale.
+TEST(Figures, SizesAsAPersonReadsThem) {
+    const struct {
+        uint64_t bytes;
+        const char* size;
+        const char* withBytes;
+    } cases[] = {
+        {0, "0 Кбайт", "0"},
+        {1, "1 Кбайт", "1 (1 Кбайт)"},
+        {512, "1 Кбайт", "512 (1 Кбайт)"},
+        {11264, "11 Кбайт", "11264 (11 Кбайт)"},
+        {1048063, "1023 Кбайт", "1048063 (1023 Кбайт)"},
+        {1048064, "1 Мбайт", "1048064 (1 Мбайт)"},  // 1023,5 Кбайт rounds up to the next unit
+        {3 << 20, "3 Мбайт", "3145728 (3 Мбайт)"},
+        {511994880, "488 Мбайт", "511994880 (488 Мбайт)"},
+        {1073217535, "1023 Мбайт", "1073217535 (1023 Мбайт)"},
+        {1073217536, "1,0 Гбайт", "1073217536 (1,0 Гбайт)"},  // 1023,5 Мбайт
+        {2097146880, "2,0 Гбайт", "2097146880 (2,0 Гбайт)"},   // 1,953 Гбайт
+        {8191994880, "7,6 Гбайт", "8191994880 (7,6 Гбайт)"},
+        {uint64_t(5) << 40, "5120,0 Гбайт", "5497558138880 (5120,0 Гбайт)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SizeText(c.bytes), c.size) << c.bytes;
+        EXPECT_EQ(BytesWithSizeText(c.bytes), c.withBytes) << c.bytes;
+    }
+}
+
+TEST(Figures, PlayingTimes) {
+    const struct {
+        uint64_t ms;
+        const char* text;
+    } cases[] = {
+        {0, "0 с"},          {499, "0 с"},          {500, "1 с"},
+        {45000, "45 с"},     {59499, "59 с"},       {59500, "1 мин 0 с"},
+        {750000, "12 мин 30 с"}, {3600000, "1 ч 0 мин 0 с"}, {3903400, "1 ч 5 мин 3 с"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DurationText(c.ms), c.text) << c.ms;
+
+    // Only the voices in use count; a damaged header's negative length
+    // plays for no time.
+    std::vector<VoiceRow> rows(4);
+    rows[0].durationMs = 700000;
+    rows[1].durationMs = 50000;
+    rows[2].durationMs = -30000;
+    rows[3].durationMs = 99000;
+    rows[3].inUse = false;
+    EXPECT_EQ(TotalPlayingText(rows), "Всего: 12 мин 30 с");
+    EXPECT_EQ(TotalPlayingText({rows[1]}), "Всего: 50 с");
+    EXPECT_EQ(TotalPlayingText({}), "Всего: 0 с");
+}
+
+// The line under a build's refusal; nothing under any other text.
+TEST(Figures, BuildRefusalHints) {
+    EXPECT_EQ(BuildRefusalHint(kTooManyVoices, 300, 0, 1, DeviceModel::TarvelA),
+              "\nГолосов в таблице: 300, «Тарвел-А» берёт не больше 99. Уберите лишние.");
+    EXPECT_EQ(BuildRefusalHint(kTooManyVoices, 251, 0, 1, DeviceModel::TarvelB),
+              "\nГолосов в таблице: 251, «Тарвел-Б» берёт не больше 250. Уберите лишние.");
+    EXPECT_EQ(BuildRefusalHint(kTooLarge, 1, 2097146880ull + (3 << 20), 2097146880ull, DeviceModel::TarvelB),
+              "\nИзлишек: 3145728 (3 Мбайт). Уберите голоса или выберите карту больше.");
+    EXPECT_EQ(BuildRefusalHint("Ошибка создания файла образа", 300, 5, 1, DeviceModel::TarvelA), "");
+}
+
+// From 10000 s on the column gives hours with one decimal, never a column
+// of seconds with a tenth that means nothing.
+TEST(Figures, SecondsBeyondFourDigitsAreHours) {
+    EXPECT_EQ(SecondsText(9999499, ','), "9999,0");
+    EXPECT_EQ(SecondsText(9999500, ','), "2,8 ч");  // 10000 s once rounded
+    EXPECT_EQ(SecondsText(10000000, ','), "2,8 ч");
+    EXPECT_EQ(SecondsText(36000000, '.'), "10.0 ч");
+    EXPECT_EQ(SecondsText(INT32_MAX, ','), "596,5 ч");
+    EXPECT_EQ(SecondsText(-36000000, ','), "-10,0 ч");
 }
 
 TEST_F(VoiceTableTest, BadThirdOfFiveFiles) {

@@ -30,7 +30,9 @@
 
 #include "loader/card/tests/card_images.h"
 #include "loader/card/tests/loop_device.h"
+#include "loader/card/card_writer.h"
 #include "loader/card/write_log.h"
+#include "loader/table/figures.h"
 #include "loader/table/settings.h"
 #include "loader/window/card_window.h"
 #include "loader/window/loader_window.h"
@@ -136,7 +138,7 @@ private slots:
         f.devices.devices[0].mounts = {{"sdc1", "/media/user/CARD"}, {"sdc2", "/media/user/DATA"}};
         f.choose(1);
         QVERIFY(w.LoadBinBtn->isEnabled());
-        QCOMPARE(w.L_max2->text(), QString::number((4096000ull - 10) * 512));
+        QCOMPARE(w.L_max2->text(), QString::fromUtf8("2097146880 (2,0 Гбайт)"));  // (4096000 − 10) × 512
         // Which card is chosen: beside the list, in its hint, and each card of
         // the list in its own.
         const QString sdc = QString::fromUtf8("Generic SD Reader, 2000 Мбайт\n/media/user/CARD, /media/user/DATA");
@@ -158,7 +160,7 @@ private slots:
         QCOMPARE(w.RealDevNames->itemText(1), QString("/dev/sdb"));
         w.DevSelect->hidePopup();
         QCoreApplication::processEvents();
-        QCOMPARE(w.L_max2->text(), QString::number((1000000ull - 10) * 512));
+        QCOMPARE(w.L_max2->text(), QString::fromUtf8("511994880 (488 Мбайт)"));  // (1000000 − 10) × 512
     }
 
     // "Проверить карту" in the card list's menu probes the chosen card and
@@ -216,7 +218,7 @@ private slots:
             // The read-back is its own phase, not the bar starting again.
             checkShown = checkShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Проверка..."));
             figuresShown = figuresShown || (figures->isVisible() &&
-                                            QRegularExpression(QString::fromUtf8("^\\d+%, \\d+\\.\\d МБ/с, осталось \\d+:\\d\\d$"))
+                                            QRegularExpression(QString::fromUtf8("^\\d+%, \\d+,\\d МБ/с, осталось \\d+:\\d\\d$"))
                                                 .match(figures->text())
                                                 .hasMatch());
             barMoved = barMoved || w.progressb1->value() > 0;
@@ -234,7 +236,7 @@ private slots:
         QVERIFY(commandsHeld);
         QCOMPARE(f.dialogs.shown.size(), size_t(1));  // only OD_bin
         QCOMPARE(f.messages.shown.size(), size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].text, std::string(loader::card::kCardWrittenVerified));
         QVERIFY(!w.StaticT2->isVisible());
         QCOMPARE(w.progressb1->value(), 0);
         QVERIFY(w.LoadBinBtn->isEnabled() && w.B_add->isEnabled());
@@ -255,7 +257,7 @@ private slots:
         QTest::mouseClick(w.LoadBinBtn, Qt::LeftButton);
         QVERIFY(f.dialogs.shown.empty());
         QCOMPARE(f.messages.shown.size(), size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].text, std::string(loader::card::kCardWrittenVerified));
         QVERIFY(!w.L_image->isVisible());
         QVERIFY(w.core().ReadyImage.empty());
 
@@ -339,7 +341,9 @@ private slots:
             QVERIFY(!QFile::exists(QString::fromStdString(out)));
         } else {
             QCOMPARE(f.messages.shown.size(), std::size_t(1));
-            QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+            // Where the image went, and how much of it there is.
+            QCOMPARE(f.messages.shown[0].text,
+                     "Готово\nКарта прочитана в файл: read.bix, " + loader::SizeText(f.contents(out).size()));
             // The image as far as it reaches on the card.
             const std::string got = f.contents(out);
             QVERIFY2(!got.empty() && got.size() <= bytes.size() && bytes.compare(0, got.size(), got) == 0,
@@ -385,7 +389,7 @@ private slots:
         QVERIFY(w.B_rec->isEnabled());
         QTest::mouseClick(w.B_rec, Qt::LeftButton);
         QCOMPARE(f.messages.shown.size(), size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].text, std::string(loader::card::kCardWrittenVerified));
         QVERIFY(std::count(f.devices.events.begin(), f.devices.events.end(), "open sdc") == 1);
     }
 
@@ -572,7 +576,7 @@ private slots:
                                     .toStdString();
         f.devices.devices[1].serial = "AB12";
         f.writeImage(image);
-        QCOMPARE(f.messages.shown.back().text, std::string("Готово"));
+        QCOMPARE(f.messages.shown.back().text, std::string(loader::card::kCardWrittenVerified));
         // The same card again, now write-protected.
         f.file("sdb", "");
         f.devices.readOnlyWhenOpen = {"sdb"};
@@ -596,7 +600,7 @@ private slots:
         f.window.actions.writeLog->trigger();
         f.devices.readOnlyWhenOpen.clear();
         f.writeImage(image);
-        QCOMPARE(f.messages.shown.back().text, std::string("Готово"));
+        QCOMPARE(f.messages.shown.back().text, std::string(loader::card::kCardWrittenVerified));
         QCOMPARE(QString::fromStdString(f.contents(log)).split('\n').size(), 4);
     }
 
@@ -625,7 +629,7 @@ private slots:
             f.writeImage(image);
             QVERIFY2(f.messages.shown.size() == 2, c.what);
             QCOMPARE(f.messages.shown[0].text.rfind("Журнал записи: " + log + ": ", 0), size_t(0));
-            QCOMPARE(f.messages.shown[1].text, std::string("Готово"));
+            QCOMPARE(f.messages.shown[1].text, std::string(loader::card::kCardWrittenVerified));
             QVERIFY2(f.contents(f.devices.backingFiles["sdb"]).compare(0, 64 << 10, f.contents(image)) == 0, c.what);
             QVERIFY2(f.contents(target).empty(), c.what);
         }

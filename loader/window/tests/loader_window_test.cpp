@@ -5,11 +5,13 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,6 +26,8 @@
 
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/build_progress.h"
+#include "loader/table/figures.h"
+#include "loader/table/image_commands.h"
 #include "loader/table/file_version.h"
 #include "loader/window/loader_window.h"
 #include "loader/window/voice_cell_delegate.h"
@@ -107,6 +111,14 @@ class TFmainTest : public QObject {
                                   {});
             return path;
         }
+        // A voice that plays for `seconds`, with its data.
+        std::string voiceOf(const QString& name, int seconds) {
+            const auto path = (dir.path() + "/" + name).toStdString();
+            const int32_t samples = seconds * 22050;
+            voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(samples, voice::VoiceEncoding::Adpcm4),
+                                  std::vector<uint8_t>(std::size_t(samples + 1) / 2));
+            return path;
+        }
         void add(const QStringList& names) {
             std::vector<std::string> files;
             for (const auto& n : names) files.push_back(voice(n));
@@ -154,7 +166,7 @@ private slots:
                                                                 w.RadioButtonTA, w.RadioButtonTB})
             QVERIFY(enabled->isEnabled());
         QVERIFY(w.RadioButtonTA->isChecked());
-        QCOMPARE(w.L_max2->text(), QString("2097146880"));
+        QCOMPARE(w.L_max2->text(), QString::fromUtf8("2097146880 (2,0 Гбайт)"));
         QCOMPARE(w.freelabel->text(), QString::fromUtf8("Свободно"));
         // The hints of the icon-only buttons name their keys; the texts
         // carry their mnemonics.
@@ -208,6 +220,82 @@ private slots:
         QVERIFY(w.Image1->isVisible());
     }
 
+    // The capacity figures keep their bytes and add the size; above the
+    // table, how long its voices play; nothing of the window moves for it.
+    void figuresAndTotalPlayingTime() {
+        Fixture f;
+        auto& w = f.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.L_total->isVisible());
+        QCOMPARE(w.L_list2->text(), QString("0"));
+        QCOMPARE(w.L_free->text(), QString::fromUtf8("2097146880 (2,0 Гбайт)"));
+
+        f.dialogs.openAnswers.push_back(std::vector{f.voiceOf("short.trv", 45)});
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        QVERIFY(w.L_total->isVisible());
+        QCOMPARE(w.L_total->text(), QString::fromUtf8("Всего: 45 с"));
+        QCOMPARE(f.cell(1, loader::ColSeconds), QString("45") + QLocale().decimalPoint() + "0");
+        f.dialogs.openAnswers.push_back(std::vector{f.voiceOf("long.trv", 705)});
+        QTest::mouseClick(w.B_add, Qt::LeftButton);
+        QCOMPARE(w.L_total->text(), QString::fromUtf8("Всего: 12 мин 30 с"));
+        // 496640 + 7772672 bytes on the card.
+        QCOMPARE(w.L_list2->text(), QString::fromUtf8("8269312 (8 Мбайт)"));
+        QCOMPARE(w.L_free->text(), QString::fromUtf8("2088877568 (1,9 Гбайт)"));
+
+        // A card too small for them: the excess, with its size.
+        w.core().SetCardSectors(1034);
+        w.core().RefreshTable();
+        w.syncControls();
+        QCOMPARE(w.freelabel->text(), QString::fromUtf8("Излишек"));
+        QCOMPARE(w.L_max2->text(), QString::fromUtf8("524288 (512 Кбайт)"));
+        QCOMPARE(w.L_free->text(), QString::fromUtf8("7745024 (7 Мбайт)"));
+
+        // Every figure fits its label, inside the window; the total stands
+        // clear of every other control and of the table.
+        for (QLabel* figure : {w.L_list2, w.L_max2, w.L_free}) {
+            QVERIFY2(figure->fontMetrics().horizontalAdvance(figure->text()) <= figure->contentsRect().width(),
+                     qPrintable(figure->text()));
+            QVERIFY(figure->geometry().right() < w.Client->width());
+        }
+        QVERIFY(w.L_total->fontMetrics().horizontalAdvance(w.L_total->text()) <= w.L_total->width());
+        for (QWidget* other : w.Client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != w.L_total && other->isVisible())
+                QVERIFY2(!other->geometry().intersects(w.L_total->geometry()), other->metaObject()->className());
+
+        // Undone, the total follows the table.
+        QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.L_total->text(), QString::fromUtf8("Всего: 45 с"));
+    }
+
+    // The selected rows show the desktop's highlight colour, and stay bold;
+    // the others keep the window colour.
+    void selectedRowsCarryTheHighlight() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.clickRow(2);
+        const QRect third = w.sgrid->visualRect(w.sgrid->model()->index(2, loader::ColType));
+        QTest::mouseClick(w.sgrid->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
+        QCOMPARE(w.core().SelectedRows(), (std::vector<int>{2, 3}));
+        const QImage table = w.sgrid->viewport()->grab().toImage();
+        const QPalette::ColorGroup group = w.sgrid->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        const QColor highlight = w.sgrid->palette().color(group, QPalette::Highlight);
+        const QColor base = w.sgrid->palette().color(group, QPalette::Base);
+        QVERIFY(highlight != base);
+        // Beside the short text of "Тип", away from the grid lines.
+        const auto pixel = [&](int row) {
+            const QRect cell = w.sgrid->visualRect(w.sgrid->model()->index(row - 1, loader::ColType));
+            const qreal scale = table.devicePixelRatio();
+            return table.pixelColor(QPoint(cell.right() - 6, cell.center().y()) * scale);
+        };
+        QCOMPARE(pixel(1), base);
+        QCOMPARE(pixel(2), highlight);
+        QCOMPARE(pixel(3), highlight);
+        QVERIFY(loader::VoiceCellDelegate::isBold(w.core(), 2) && loader::VoiceCellDelegate::isBold(w.core(), 3));
+        QVERIFY(!loader::VoiceCellDelegate::isBold(w.core(), 1));
+    }
+
     void addingThroughTheDialog() {
         Fixture f;
         f.add({"one.trv", "two.trv", "three.TRV"});
@@ -217,7 +305,7 @@ private slots:
         QCOMPARE(f.cell(3, loader::ColNumber), QString("03"));
         QCOMPARE(f.cell(1, loader::ColType), QString::fromUtf8("АДИКМ"));
         QCOMPARE(w.sgrid->currentIndex().row(), 2);
-        QCOMPARE(w.L_list2->text(), QString::number(3 * 11264));
+        QCOMPARE(w.L_list2->text(), QString::fromUtf8("33792 (33 Кбайт)"));  // 3 × 11264
         for (QWidget* enabled : std::initializer_list<QWidget*>{w.B_play, w.SaveBinBtn, w.SaveListBtn,
                                                                 w.B_del, w.B_delall})
             QVERIFY(enabled->isEnabled());
@@ -254,7 +342,7 @@ private slots:
         QTest::mouseClick(w.B_add, Qt::LeftButton);
         QCOMPARE(seen.size(), std::size_t(1));
         QCOMPARE(seen[0].rows, 2);
-        QCOMPARE(seen[0].total, QString::number(2 * 11264));
+        QCOMPARE(seen[0].total, QString::fromUtf8("22528 (22 Кбайт)"));  // 2 × 11264
         QVERIFY(seen[0].saveList);
         QCOMPARE(w.sgrid->model()->rowCount(), 4);
 
@@ -270,7 +358,7 @@ private slots:
         QTest::mouseClick(w.GetListBtn, Qt::LeftButton);
         QCOMPARE(seen.size(), std::size_t(2));
         QCOMPARE(seen[1].rows, 2);
-        QCOMPARE(seen[1].total, QString::number(2 * 11264));
+        QCOMPARE(seen[1].total, QString::fromUtf8("22528 (22 Кбайт)"));
         QVERIFY(seen[1].saveList);
         QCOMPARE(w.sgrid->model()->rowCount(), 3);
     }
@@ -625,7 +713,7 @@ private slots:
         f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
         QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
         QCOMPARE(f.messages.shown.size(), std::size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].text, loader::ImageSavedText((f.dir.path() + "/card.bix").toStdString()));
         // The ten large digits alone are ten different pictures.
         QVERIFY2(watcher.pictures.size() >= 10, qPrintable(QString::number(watcher.pictures.size())));
     }
@@ -666,7 +754,10 @@ private slots:
         QCOMPARE(f.dialogs.shown.size(), std::size_t(2));  // the voices' and the image's
         QVERIFY(QFile::exists(image));
         QCOMPARE(f.messages.shown.size(), std::size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        // What was saved, and where: the name and the size of the file.
+        QCOMPARE(QString::fromStdString(f.messages.shown[0].text),
+                 QString::fromUtf8("Готово\nОбраз сохранён: ") + QFileInfo(image).fileName() + ", " +
+                     QString::fromStdString(loader::SizeText(QFileInfo(image).size())));
         QCOMPARE(f.messages.shown[0].caption, std::string("Сообщение"));
         QVERIFY(f.messages.shown[0].icon == platform::Icon::Information);
         QVERIFY(!w.StaticT1->isVisible());
@@ -706,7 +797,7 @@ private slots:
         f.dialogs.saveAnswers.push_back(image.toStdString());
         QTest::mouseClick(w.SaveBinBtn, Qt::LeftButton);
         QCOMPARE(f.messages.shown.size(), std::size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].text, loader::ImageSavedText(image.toStdString()));
 
         QFile file(image);
         QVERIFY(file.open(QIODevice::ReadOnly));
