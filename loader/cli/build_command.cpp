@@ -98,7 +98,7 @@ int RunBuild(const Args& args, Console& console) {
             return kExitFailed;
         }
         if (!v.read.usable()) {
-            box.show(problem, "Ошибка", platform::Buttons::OkCancel, platform::Icon::Warning);
+            box.show(problem, "Ошибка", platform::Buttons::Ok, platform::Icon::Warning);
             return kExitFailed;
         }
         requiredBytes += RequiredBytesOf(v.read.row);
