@@ -41,7 +41,7 @@ bool MakePrivateFolder(const std::string& folder, std::string* reason) {
     return ok;
 }
 
-CardCommands::CardCommands(Loader& loader, platform::BlockDevices& devices, platform::MessageBox& box,
+CardCommands::CardCommands(LoaderDocument& loader, platform::BlockDevices& devices, platform::MessageBox& box,
                            platform::FileDialogs& dialogs)
     : loader_(loader), devices_(devices), box_(box), dialogs_(dialogs), images_(loader, box, dialogs) {}
 
@@ -56,20 +56,20 @@ int CardCommands::CountPhysicalDrives() {
 }
 
 void CardCommands::FillDeviceLists(int count) {
-    auto& c = loader_.controls;
-    const int remembered = c.DevSelectIndex;
-    c.DevSelect.clear();
-    c.RealDevNames.clear();
+    auto& c = loader_.view;
+    const int remembered = c.cardIndex;
+    c.cardNames.clear();
+    c.cardPaths.clear();
     listed_.clear();
     for (int i = 0; i < count && i < int(found_.size()); ++i) {
-        c.DevSelect.push_back(DevSelectText(found_[i]));
-        c.RealDevNames.push_back(found_[i].path);
+        c.cardNames.push_back(DevSelectText(found_[i]));
+        c.cardPaths.push_back(found_[i].path);
         listed_.push_back(found_[i]);
     }
     // Kept by position, not by card: when cards come or go, the same
     // position may name another card. An empty list selects nothing, and
     // the write commands follow the list either way.
-    c.DevSelectIndex = remembered >= 0 && remembered < int(listed_.size()) ? remembered : -1;
+    c.cardIndex = remembered >= 0 && remembered < int(listed_.size()) ? remembered : -1;
     loader_.UpdateControls();
 }
 
@@ -81,7 +81,7 @@ void CardCommands::DevSelectDropDown() {
 }
 
 std::optional<platform::BlockDevice> CardCommands::SelectedCard() const {
-    const int i = loader_.controls.DevSelectIndex;
+    const int i = loader_.view.cardIndex;
     if (i < 0 || i >= int(listed_.size())) return std::nullopt;
     return listed_[i];
 }
@@ -113,7 +113,7 @@ std::string CardCommands::TemporaryImagePath() {
     return folder + "/romsound.bix";
 }
 
-void CardCommands::B_recClick() {
+void CardCommands::writeTableToCard() {
     if (loader_.BuildRunning()) return;
     if (!images_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
     const std::string path = TemporaryImagePath();
@@ -125,7 +125,7 @@ void CardCommands::B_recClick() {
     if (images_.BuildCardImage(path)) WriteImageToCard(path, std::move(names));
 }
 
-void CardCommands::B_binClick() {
+void CardCommands::writeImageFile() {
     if (loader_.BuildRunning()) return;
     LoadReadyImage();
 }
@@ -134,7 +134,7 @@ void CardCommands::LoadReadyImage() {
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
     std::string image = std::exchange(loader_.ReadyImage, {});
     if (!image.empty()) {
-        loader_.controls.readyImage.clear();
+        loader_.view.readyImageText.clear();
     } else {
         platform::FileDialogOptions options;
         options.filter = "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix";
@@ -159,7 +159,7 @@ bool CardCommands::OfferReadyImage(const std::string& path) {
     std::error_code ec;
     const uint64_t bytes = std::filesystem::file_size(path, ec);
     loader_.ReadyImage = path;
-    loader_.controls.readyImage = ReadyImageText(platform::ExtractFileName(path), ec ? 0 : bytes);
+    loader_.view.readyImageText = ReadyImageText(platform::ExtractFileName(path), ec ? 0 : bytes);
     return true;
 }
 
@@ -188,10 +188,10 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<st
     loader_.CardWriteInProgress = true;
     loader_.CancelRequested = false;
     loader_.UpdateControls();
-    auto& c = loader_.controls;
+    auto& c = loader_.view;
     c.commandsFree = false;
-    c.B_playEnabled = c.B_recEnabled = c.SaveBinBtnEnabled = c.SaveListBtnEnabled = false;
-    c.B_delEnabled = c.B_delallEnabled = c.LoadBinBtnEnabled = false;
+    c.canListen = c.canWriteCard = c.canSaveImage = c.canSaveList = false;
+    c.canRemove = c.canClear = c.canWriteImage = false;
     const bool attempted = writer.WriteImageToCard(imagePath, card);
     loader_.CardWriteInProgress = false;
     loader_.UpdateControls();

@@ -13,7 +13,7 @@
 
 namespace loader::card {
 
-VoiceImport::VoiceImport(Loader& loader, CardCommands& cards, platform::MessageBox& box,
+VoiceImport::VoiceImport(LoaderDocument& loader, CardCommands& cards, platform::MessageBox& box,
                          platform::FileDialogs& dialogs, platform::Clock& clock, ImportObserver* observer)
     : loader_(loader), cards_(cards), box_(box), dialogs_(dialogs), clock_(clock),
       observer_(observer ? observer : &noObserver_) {}
@@ -147,8 +147,8 @@ void VoiceImport::extractAndAdd(const std::function<ExtractionResult(platform::J
     // The voices belong to the image's model; they go into the table the way
     // "Добавить" puts voice files there.
     loader_.Model = result.model;
-    loader_.RadioGroup1Click();
-    loader_.ODCanClose(result.voiceFiles);
+    loader_.modelChosen();
+    loader_.addVoiceFiles(result.voiceFiles);
 }
 
 }  // namespace loader::card

@@ -1,6 +1,6 @@
 #include "loader/table/build_progress.h"
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 namespace loader {
 
@@ -14,10 +14,10 @@ void BuildProgress::setBuildInProgress(bool inProgress) {
 
 bool BuildProgress::processPendingAndCheckCancel() { return loader_.CancelRequested; }
 
-void BuildProgress::voiceStarted(int row) { loader_.SelectRow(row); }
+void BuildProgress::voiceStarted(int row) { loader_.selectRow(row); }
 
 void BuildProgress::buildEnded() {
-    loader_.SelectRow(1);
+    loader_.selectRow(1);
     loader_.RefreshTable();
 }
 

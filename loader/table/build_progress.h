@@ -8,11 +8,11 @@
 
 namespace loader {
 
-class Loader;
+class LoaderDocument;
 
 class BuildProgress : public image::BuildObserver {
 public:
-    explicit BuildProgress(Loader& loader) : loader_(loader) {}
+    explicit BuildProgress(LoaderDocument& loader) : loader_(loader) {}
 
     void setBuildInProgress(bool inProgress) override;
     bool processPendingAndCheckCancel() override;
@@ -20,7 +20,7 @@ public:
     void buildEnded() override;
 
 protected:
-    Loader& loader_;
+    LoaderDocument& loader_;
 };
 
 }  // namespace loader

@@ -9,7 +9,7 @@
 
 namespace loader {
 
-ImageCommands::ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
+ImageCommands::ImageCommands(LoaderDocument& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {}
 
 bool ImageCommands::CheckBeforeBuild(platform::Buttons buttons) {
@@ -36,7 +36,7 @@ bool ImageCommands::BuildCardImage(const std::string& path) {
     return builder.BuildCardImage(path, voices, loader_.Model);
 }
 
-void ImageCommands::SaveBinBtnClick() {
+void ImageCommands::saveImage() {
     if (loader_.BuildRunning()) return;
     if (!CheckBeforeBuild(platform::Buttons::Ok)) return;
 

@@ -24,14 +24,14 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 
 }  // namespace
 
-ListCommands::ListCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
+ListCommands::ListCommands(LoaderDocument& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {
     loader_.hooks.SaveList = [this, alive = std::weak_ptr<int>(alive_)] {
-        return !alive.expired() && SaveListBtnClick();
+        return !alive.expired() && saveList();
     };
 }
 
-void ListCommands::GetListBtnClick() {
+void ListCommands::openList() {
     if (loader_.BuildRunning()) return;
     loader_.stopListening();
     platform::FileDialogOptions options;
@@ -64,7 +64,7 @@ void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsa
         if (const auto model = RememberedListModel(loader_.listModelsFile, listFile);
             model && *model != loader_.Model) {
             loader_.Model = *model;
-            loader_.RadioGroup1Click();
+            loader_.modelChosen();
         }
     }
     TableState before = loader_.tableState();
@@ -82,7 +82,7 @@ void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsa
     if (opened && whole) loader_.MarkKept(listFile);
 }
 
-bool ListCommands::SaveListBtnClick() {
+bool ListCommands::saveList() {
     if (loader_.BuildRunning()) return false;
     loader_.stopListening();
     platform::FileDialogOptions options;

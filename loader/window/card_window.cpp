@@ -73,7 +73,7 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
         };
         list->CloseUp = [this] {
             if (window_.core().BuildRunning()) return;
-            window_.core().controls.DevSelectIndex = window_.DevSelect->currentIndex();
+            window_.core().view.cardIndex = window_.DevSelect->currentIndex();
             commands_->ReadCardGeometry();
             window_.syncControls();
         };
@@ -91,7 +91,7 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     // A card chosen with the keys while the list is closed is read as well.
     connect(window_.DevSelect, &QComboBox::activated, this, [this] {
         if (window_.DevSelect->view()->isVisible() || window_.core().BuildRunning()) return;
-        window_.core().controls.DevSelectIndex = window_.DevSelect->currentIndex();
+        window_.core().view.cardIndex = window_.DevSelect->currentIndex();
         commands_->ReadCardGeometry();
         window_.syncControls();
     });
@@ -125,10 +125,10 @@ void CardWindow::makeCommands() {
 }
 
 void CardWindow::showDeviceLists() {
-    const auto& c = window_.core().controls;
+    const auto& c = window_.core().view;
     QStringList items, paths;
-    for (const auto& text : c.DevSelect) items << QString::fromStdString(text);
-    for (const auto& path : c.RealDevNames) paths << QString::fromStdString(path);
+    for (const auto& text : c.cardNames) items << QString::fromStdString(text);
+    for (const auto& path : c.cardPaths) paths << QString::fromStdString(path);
     QSignalBlocker blockSelect(window_.DevSelect), blockNames(window_.RealDevNames);
     QStringList shown;
     for (int i = 0; i < window_.DevSelect->count(); ++i) shown << window_.DevSelect->itemText(i);
@@ -138,8 +138,8 @@ void CardWindow::showDeviceLists() {
         window_.RealDevNames->clear();
         window_.RealDevNames->addItems(paths);
     }
-    window_.DevSelect->setCurrentIndex(c.DevSelectIndex);
-    window_.RealDevNames->setCurrentIndex(c.DevSelectIndex);
+    window_.DevSelect->setCurrentIndex(c.cardIndex);
+    window_.RealDevNames->setCurrentIndex(c.cardIndex);
     showChosenCard();
 }
 
@@ -172,7 +172,7 @@ void CardWindow::devicesChanged() {
 }
 
 void CardWindow::B_recClick() {
-    commands_->B_recClick();
+    commands_->writeTableToCard();
     window_.syncControls();
     if (changedWhileBusy_) devicesChanged();
 }
@@ -186,7 +186,7 @@ void CardWindow::CheckCard() {
 void CardWindow::B_binClick() {
     // The table is hidden while the user picks a ready image.
     window_.sgrid->hide();
-    commands_->B_binClick();
+    commands_->writeImageFile();
     window_.sgrid->show();
     window_.syncControls();
     if (changedWhileBusy_) devicesChanged();

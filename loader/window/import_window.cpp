@@ -55,11 +55,11 @@ bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
 
 ImportWindow::~ImportWindow() = default;
 
-bool ImportWindow::canImportFromImage() const { return window_.core().controls.commandsFree; }
+bool ImportWindow::canImportFromImage() const { return window_.core().view.commandsFree; }
 
 bool ImportWindow::canImportFromCard() const {
-    const auto& c = window_.core().controls;
-    return c.commandsFree && c.DevSelectIndex >= 0;
+    const auto& c = window_.core().view;
+    return c.commandsFree && c.cardIndex >= 0;
 }
 
 void ImportWindow::updateMenu() {

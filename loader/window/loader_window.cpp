@@ -280,7 +280,7 @@ void TFmain::buildControls() {
     DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
     DevSelect->setGeometry(560, 203, 177, 22);
     connect(DevSelect, &QComboBox::currentIndexChanged, this, [this](int index) {
-        core_.controls.DevSelectIndex = index;
+        core_.view.cardIndex = index;
         core_.UpdateControls();
         syncControls();
     });
@@ -429,12 +429,12 @@ void TFmain::syncSize() {
 }
 
 void TFmain::MoveUpClick() {
-    core_.sgridKeyDown(Loader::Key::Up, true);
+    core_.moveByKey(LoaderDocument::Key::Up, true);
     syncControls();
 }
 
 void TFmain::MoveDownClick() {
-    core_.sgridKeyDown(Loader::Key::Down, true);
+    core_.moveByKey(LoaderDocument::Key::Down, true);
     syncControls();
 }
 
@@ -517,7 +517,7 @@ void TFmain::FormCreate() {
         };
     }
     if (!core_.hooks.RefreshScreenPreview) core_.hooks.RefreshScreenPreview = [this] { showScreenPreview(); };
-    core_.FormCreate();
+    core_.start();
     cards_->showWriteLogSetting();
     showScreenPreview();
     syncControls();
@@ -527,7 +527,7 @@ void TFmain::FormCreate() {
 void TFmain::placeOnScreen() { platform::PlaceWindow(*this, kPlace); }
 
 void TFmain::syncControls() {
-    const auto& c = core_.controls;
+    const auto& c = core_.view;
     setWindowTitle(qs(c.caption));
     syncSize();
     Image1->setVisible(core_.DebugMode != 0);
@@ -540,20 +540,20 @@ void TFmain::syncControls() {
         RadioButtonTA->setChecked(!screen);
     }
 
-    L_list2->setText(qs(c.L_list2));
-    L_max2->setText(qs(c.L_max2));
-    L_free->setText(qs(c.L_free));
-    freelabel->setText(qs(c.freelabel));
+    L_list2->setText(qs(c.requiredText));
+    L_max2->setText(qs(c.capacityText));
+    L_free->setText(qs(c.freeText));
+    freelabel->setText(qs(c.freeCaption));
     for (QLabel* figure : {L_list2, L_free}) {
         QPalette palette = figure->palette();
-        palette.setColor(QPalette::WindowText, c.volumesRed ? Qt::red : Qt::black);
+        palette.setColor(QPalette::WindowText, c.overCapacity ? Qt::red : Qt::black);
         figure->setPalette(palette);
     }
-    oledscreen->setVisible(c.oledscreenVisible);
+    oledscreen->setVisible(c.screenShown);
     // A long name loses its middle; the hint holds the whole path.
-    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImage), Qt::ElideMiddle, L_image->width()));
+    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImageText), Qt::ElideMiddle, L_image->width()));
     L_image->setToolTip(qs(core_.ReadyImage));
-    L_image->setVisible(!c.readyImage.empty());
+    L_image->setVisible(!c.readyImageText.empty());
 
     for (int col = 0; col < kColumnCount; ++col) {
         sgrid->setColumnHidden(col, kColumnWidths[col] == kHidden);
@@ -565,14 +565,14 @@ void TFmain::syncControls() {
 }
 
 void TFmain::syncCommands() {
-    const auto& c = core_.controls;
-    B_play->setEnabled(c.B_playEnabled);
-    B_rec->setEnabled(c.B_recEnabled);
-    SaveBinBtn->setEnabled(c.SaveBinBtnEnabled);
-    SaveListBtn->setEnabled(c.SaveListBtnEnabled);
-    B_del->setEnabled(c.B_delEnabled);
-    B_delall->setEnabled(c.B_delallEnabled);
-    LoadBinBtn->setEnabled(c.LoadBinBtnEnabled);
+    const auto& c = core_.view;
+    B_play->setEnabled(c.canListen);
+    B_rec->setEnabled(c.canWriteCard);
+    SaveBinBtn->setEnabled(c.canSaveImage);
+    SaveListBtn->setEnabled(c.canSaveList);
+    B_del->setEnabled(c.canRemove);
+    B_delall->setEnabled(c.canClear);
+    LoadBinBtn->setEnabled(c.canWriteImage);
     for (QWidget* command : std::initializer_list<QWidget*>{B_add, GetListBtn, DevSelect, RadioButtonTA,
                                                              RadioButtonTB})
         command->setEnabled(c.commandsFree);
@@ -584,18 +584,18 @@ void TFmain::syncCommands() {
     const std::initializer_list<std::pair<QAction*, bool>> states = {
         {a.addVoices, c.commandsFree},
         {a.openList, c.commandsFree},
-        {a.saveList, c.SaveListBtnEnabled},
-        {a.saveImage, c.SaveBinBtnEnabled},
+        {a.saveList, c.canSaveList},
+        {a.saveImage, c.canSaveImage},
         {a.addFromImage, imports_->canImportFromImage()},
         {a.quit, !core_.BuildRunning()},
         {a.undo, c.commandsFree && core_.undoStack.canUndo()},
         {a.redo, c.commandsFree && core_.undoStack.canRedo()},
         {a.moveUp, c.commandsFree && core_.CanMoveRowUp()},
         {a.moveDown, c.commandsFree && core_.CanMoveRowDown()},
-        {a.remove, c.B_delEnabled},
-        {a.clear, c.B_delallEnabled},
-        {a.writeCard, c.B_recEnabled},
-        {a.writeImage, c.LoadBinBtnEnabled},
+        {a.remove, c.canRemove},
+        {a.clear, c.canClear},
+        {a.writeCard, c.canWriteCard},
+        {a.writeImage, c.canWriteImage},
         {a.readCard, imports_->canImportFromCard()},
         {a.addFromCard, imports_->canImportFromCard()},
         {a.refreshCards, c.commandsFree},
@@ -643,7 +643,7 @@ void TFmain::takeSelection() {
     std::vector<int> rows;
     for (const QItemSelectionRange& range : sgrid->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
-    core_.SelectRows(std::move(rows), current.row() + 1);
+    core_.selectRows(std::move(rows), current.row() + 1);
     // Only what a selection changes: the model stays, so a drag or a
     // Shift-extended selection goes on undisturbed.
     syncCommands();
@@ -651,34 +651,34 @@ void TFmain::takeSelection() {
 }
 
 void TFmain::B_addClick() {
-    core_.B_addClick();
+    core_.addVoicesFromDialog();
     syncControls();
 }
 
 void TFmain::B_delClick() {
-    core_.B_delClick();
+    core_.removeSelected();
     syncControls();
 }
 
 void TFmain::B_delallClick() {
-    core_.B_delallClick();
+    core_.clearTable();
     syncControls();
 }
 
 void TFmain::GetListBtnClick() {
-    lists_.GetListBtnClick();
+    lists_.openList();
     syncControls();
 }
 
 void TFmain::SaveListBtnClick() {
-    lists_.SaveListBtnClick();
+    lists_.saveList();
     syncControls();
 }
 
 void TFmain::RadioGroup1Click() {
     if (core_.BuildRunning()) return;
     core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
-    core_.RadioGroup1Click();
+    core_.modelChosen();
     syncControls();
 }
 
@@ -687,12 +687,12 @@ void TFmain::B_recClick() { cards_->B_recClick(); }
 void TFmain::B_binClick() { cards_->B_binClick(); }
 
 void TFmain::SaveBinBtnClick() {
-    images_.SaveBinBtnClick();
+    images_.saveImage();
     syncControls();
 }
 
 void TFmain::sgridClick() {
-    core_.sgridClick();
+    core_.followSelectedRow();
     syncCommands();
     sgrid->viewport()->update();
 }
@@ -708,16 +708,16 @@ bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         if (B_play->isEnabled()) B_playClick();
         return true;
     }
-    const Loader::Key k = key == Qt::Key_Up ? Loader::Key::Up
-                          : key == Qt::Key_Down ? Loader::Key::Down
-                                                : Loader::Key::Other;
-    if (k == Loader::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
-    core_.sgridKeyDown(k, true);
+    const LoaderDocument::Key k = key == Qt::Key_Up ? LoaderDocument::Key::Up
+                          : key == Qt::Key_Down ? LoaderDocument::Key::Down
+                                                : LoaderDocument::Key::Other;
+    if (k == LoaderDocument::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
+    core_.moveByKey(k, true);
     syncControls();
     return true;
 }
 
-void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
+void TFmain::FormKeyPress(int key) { core_.keyPressed(key); }
 
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
     // While a build lets messages through, Esc is the only input that acts.

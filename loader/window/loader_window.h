@@ -1,6 +1,6 @@
 #pragma once
 // The loader's main window. It lays out the controls and maps them to the
-// loader's state (loader::Loader) and the commands on it (ListCommands,
+// loader's state (loader::LoaderDocument) and the commands on it (ListCommands,
 // ImageCommands, and CardCommands through CardWindow); it holds no logic of
 // its own.
 #include <QWidget>
@@ -8,7 +8,7 @@
 
 #include "loader/table/image_commands.h"
 #include "loader/table/list_commands.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 class QComboBox;
 class QFrame;
@@ -44,7 +44,7 @@ public:
            QWidget* parent = nullptr);
     ~TFmain() override;
 
-    Loader& core() { return core_; }
+    LoaderDocument& core() { return core_; }
     ListCommands& lists() { return lists_; }
     ImageCommands& images() { return images_; }
     CardWindow& cards() { return *cards_; }
@@ -180,7 +180,7 @@ private:
     void showPlayImage();
 
     platform::MessageBox& messages_;
-    Loader core_;
+    LoaderDocument core_;
     ListCommands lists_;
     ImageCommands images_;
     VoiceTableModel* model_;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 namespace loader {
 
@@ -15,7 +15,7 @@ constexpr int kLastShownColumn = ColType;
 
 }  // namespace
 
-bool VoiceCellDelegate::isBold(const Loader& loader, int row) {
+bool VoiceCellDelegate::isBold(const LoaderDocument& loader, int row) {
     if (loader.BuildInProgress) return row >= 1 && row < loader.Row();
     return row == loader.Row() || loader.IsSelected(row);
 }

@@ -268,7 +268,7 @@ private slots:
         Fixture f;
         auto& w = f.window;
         new loader::FileDrop(w);  // files may be dropped on the same table
-        w.core().SelectRows({1, 2}, 2);
+        w.core().selectRows({1, 2}, 2);
         w.showSelection();
         std::unique_ptr<QMimeData> data(w.sgrid->model()->mimeData(w.sgrid->selectionModel()->selectedIndexes()));
         // Into the upper half of the fourth row: before it.

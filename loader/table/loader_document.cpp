@@ -1,4 +1,4 @@
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 #include <filesystem>
 #include <system_error>
@@ -11,7 +11,7 @@
 
 namespace loader {
 
-Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
+LoaderDocument::LoaderDocument(platform::MessageBox& messages, platform::FileDialogs& dialogs,
                platform::TempFolder& tempFolder)
     : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {
     // Enough for a working session; each step holds two copies of the table.
@@ -21,7 +21,7 @@ Loader::Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
     startFolder = std::filesystem::current_path(ec).string();
 }
 
-void Loader::FormCreate() {
+void LoaderDocument::start() {
     static const char* const kHeaders[kColumnCount] = {"№", "Код", "Имя файла", "Секунды", "Размер", "",
                                                        "Тип"};
     for (int c = 0; c < kColumnCount; ++c) table.setHeader(c, kHeaders[c] ? kHeaders[c] : "");
@@ -32,28 +32,28 @@ void Loader::FormCreate() {
     UpdateControls();
     TempDir = tempFolder_.path();
     DebugMode = ReadDebugSetting(ResolvePath(startFolder, settingsPath));
-    controls.caption = "Заливка звукоимитатора. Версия " + FileVersionText();
+    view.caption = "Заливка звукоимитатора. Версия " + FileVersionText();
     const int drives = hooks.CountPhysicalDrives ? hooks.CountPhysicalDrives() : 0;
     if (hooks.FillDeviceLists) hooks.FillDeviceLists(drives);
     BuildInProgress = false;
     RefreshTable();
 }
 
-void Loader::SetCardSectors(uint32_t sectors) {
+void LoaderDocument::SetCardSectors(uint32_t sectors) {
     CardSectors = sectors;
     CardCapacity = sectors > ReservedSectors ? uint64_t(sectors - ReservedSectors) * BlockSize : 0;
 }
 
-void Loader::SelectRow(int row) {
+void LoaderDocument::selectRow(int row) {
     if (row < 0) row = 0;
     if (row >= table.RowCount()) row = table.RowCount() - 1;
     selected_ = row >= 1 ? std::vector<int>{row} : std::vector<int>{};
     if (row == row_) return;
     row_ = row;
-    sgridClick();
+    followSelectedRow();
 }
 
-void Loader::sgridClick() {
+void LoaderDocument::followSelectedRow() {
     if (hooks.Listening && hooks.Listening()) {
         stopListening();
         if (row_ >= 1 && hooks.PlayVoice) hooks.PlayVoice(table.voice(row_).path);
@@ -61,34 +61,34 @@ void Loader::sgridClick() {
     RefreshScreenPreview();
 }
 
-void Loader::RadioGroup1Click() {
+void LoaderDocument::modelChosen() {
     if (BuildRunning()) return;
-    if (Model == DeviceModel::TarvelA) controls.oledscreenVisible = false;
+    if (Model == DeviceModel::TarvelA) view.screenShown = false;
     if (Model == DeviceModel::TarvelB) {
-        controls.oledscreenVisible = true;
+        view.screenShown = true;
         RefreshScreenPreview();
     }
     RefreshTable();
     announceModified();
 }
 
-bool Loader::Modified() const { return !undoStack.isClean() || Model != keptModel_; }
+bool LoaderDocument::Modified() const { return !undoStack.isClean() || Model != keptModel_; }
 
-void Loader::MarkKept(const std::string& listPath) {
+void LoaderDocument::MarkKept(const std::string& listPath) {
     listPath_ = listPath;
     keptModel_ = Model;
     undoStack.setClean();
     announceModified();
 }
 
-void Loader::announceModified() {
+void LoaderDocument::announceModified() {
     const bool now = Modified();
     if (now == announcedModified_) return;
     announcedModified_ = now;
     emit document.modifiedChanged(now);
 }
 
-bool Loader::ConfirmUnsavedChanges() {
+bool LoaderDocument::ConfirmUnsavedChanges() {
     if (!Modified()) return true;
     stopListening();
     const int answer = messages_.show("Сохранить изменения в списке?", "Предупреждение",
@@ -98,17 +98,17 @@ bool Loader::ConfirmUnsavedChanges() {
     return hooks.SaveList && hooks.SaveList();
 }
 
-void Loader::RememberFolderOf(const std::string& path) { dialogs_.rememberFolderOf(path); }
+void LoaderDocument::RememberFolderOf(const std::string& path) { dialogs_.rememberFolderOf(path); }
 
-void Loader::FormKeyPress(int key) {
+void LoaderDocument::keyPressed(int key) {
     if (key == 27) CancelRequested = true;
 }
 
-void Loader::stopListening() {
+void LoaderDocument::stopListening() {
     if (hooks.StopListening) hooks.StopListening();
 }
 
-void Loader::RefreshScreenPreview() {
+void LoaderDocument::RefreshScreenPreview() {
     std::vector<std::string> fileNames;
     if (Model == DeviceModel::TarvelB) {
         for (const VoiceRow& row : table.voices()) fileNames.push_back(row.fileName);
@@ -117,7 +117,7 @@ void Loader::RefreshScreenPreview() {
     if (hooks.RefreshScreenPreview) hooks.RefreshScreenPreview();
 }
 
-void Loader::repaintTable() {
+void LoaderDocument::repaintTable() {
     if (hooks.RepaintTable) hooks.RepaintTable();
 }
 

@@ -65,33 +65,33 @@ signals:
 };
 
 // What the main window shows besides the table cells.
-struct LoaderControls {
-    bool B_playEnabled = false;
-    bool B_recEnabled = false;
-    bool SaveBinBtnEnabled = false;
-    bool SaveListBtnEnabled = false;
-    bool B_delEnabled = false;
-    bool B_delallEnabled = false;
-    bool LoadBinBtnEnabled = false;
+struct LoaderView {
+    bool canListen = false;
+    bool canWriteCard = false;
+    bool canSaveImage = false;
+    bool canSaveList = false;
+    bool canRemove = false;
+    bool canClear = false;
+    bool canWriteImage = false;
     // Commands that only a running card image build holds off: B_add,
     // GetListBtn, DevSelect, the model buttons and the grid's input.
     bool commandsFree = true;
-    std::string L_list2 = "0";
-    std::string L_max2 = "0";
-    std::string L_free = "0";
-    std::string freelabel = "Свободно";
-    bool volumesRed = false;  // L_list2 and L_free in red
+    std::string requiredText = "0";
+    std::string capacityText = "0";
+    std::string freeText = "0";
+    std::string freeCaption = "Свободно";
+    bool overCapacity = false;  // L_list2 and L_free in red
     int progress = 0;
     std::string caption;
-    bool oledscreenVisible = false;
+    bool screenShown = false;
     // The card list: DevSelect shows the cards, RealDevNames their device
     // paths entry for entry; -1 while no card is chosen.
-    std::vector<std::string> DevSelect;
-    std::vector<std::string> RealDevNames;
-    int DevSelectIndex = -1;
+    std::vector<std::string> cardNames;
+    std::vector<std::string> cardPaths;
+    int cardIndex = -1;
     // The card image "Залить образ" writes without asking, by name and size;
     // empty while there is none.
-    std::string readyImage;
+    std::string readyImageText;
 };
 
 // The table as an edit found or left it: its voices and the selection.
@@ -101,13 +101,13 @@ struct TableState {
     int row = 0;
 };
 
-class Loader {
+class LoaderDocument {
 public:
-    Loader(platform::MessageBox& messages, platform::FileDialogs& dialogs,
+    LoaderDocument(platform::MessageBox& messages, platform::FileDialogs& dialogs,
            platform::TempFolder& tempFolder);
 
     VoiceTable table;
-    LoaderControls controls;
+    LoaderView view;
     LoaderHooks hooks;
 
     // Card figures and table totals. Capacities are 64-bit so that cards of
@@ -146,7 +146,7 @@ public:
     std::string settingsPath = "sndload.inf";
 
     // Start-up of the main window.
-    void FormCreate();
+    void start();
     // Sets CardSectors and the capacity that goes with it.
     void SetCardSectors(uint32_t sectors);
 
@@ -154,15 +154,15 @@ public:
     int Row() const { return row_; }
     // Selecting another row runs the row-selection reaction, whoever selects.
     // The row is then the only one selected.
-    void SelectRow(int row);
-    void sgridClick();
+    void selectRow(int row);
+    void followSelectedRow();
     // The rows selected together (ascending), Row() among them while the
     // table has voices: removing and dragging take all of them.
     const std::vector<int>& SelectedRows() const { return selected_; }
     bool IsSelected(int row) const;
     // Selects several rows; `current` becomes Row(), with its reaction when
     // it is another row.
-    void SelectRows(std::vector<int> rows, int current);
+    void selectRows(std::vector<int> rows, int current);
 
     // The table's edits as steps the user can undo and do again: adding
     // (the voice dialog, files opened or dropped), loading a list, removing,
@@ -210,15 +210,15 @@ public:
     bool CanMoveRowUp() const { return table.RowCount() >= 3 && row_ >= 2; }
     bool CanMoveRowDown() const { return table.RowCount() >= 3 && row_ >= 1 && row_ <= table.RowCount() - 2; }
 
-    void B_addClick();
+    void addVoicesFromDialog();
     // Adds voice files as the user chose them, in order, with the checks and
     // messages of the voice dialog, as one step of the undo stack: the files
     // of the dialog, of a drop, of the command line, or any other set the
     // user picked by hand.
-    void ODCanClose(const std::vector<std::string>& files);
+    void addVoiceFiles(const std::vector<std::string>& files);
     // Removes the selected voices (SelectedRows()).
-    void B_delClick();
-    void B_delallClick();
+    void removeSelected();
+    void clearTable();
     // Removes the voices of the rows given; the row at the first removed
     // position (or the new last row) is selected afterwards.
     void RemoveVoices(std::vector<int> rows);
@@ -228,13 +228,13 @@ public:
     bool MoveVoices(std::vector<int> rows, int before);
     // Ctrl+Up / Ctrl+Down move the selected voice; returns whether it moved.
     enum class Key { Up, Down, Other };
-    bool sgridKeyDown(Key key, bool ctrl);
+    bool moveByKey(Key key, bool ctrl);
 
     // A file opened from outside the dialogs (the command line, a drop): the
     // next dialog without a folder of its own starts in its folder.
     void RememberFolderOf(const std::string& path);
 
-    void RadioGroup1Click();
+    void modelChosen();
     // Redraws the preview from the table; nothing is drawn unless the screen
     // model is chosen.
     void RefreshScreenPreview();
@@ -247,7 +247,7 @@ public:
     // Esc is held off meanwhile.
     bool BuildRunning() const { return BuildInProgress || CardWriteInProgress || ImportInProgress; }
     // Esc (27) asks a running card image build to stop.
-    void FormKeyPress(int key);
+    void keyPressed(int key);
 
     // For the commands that work on this state: listening stops before a command touches the rows, the
     // rows show while a long command still adds them, and an edit of the
