@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "loader/card/card_access.h"
@@ -114,7 +115,7 @@ std::string CardCommands::TemporaryImagePath() {
 }
 
 void CardCommands::writeTableToCard() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     if (!images_.CheckBeforeBuild(platform::Buttons::OkCancel)) return;
     const std::string path = TemporaryImagePath();
     if (path.empty()) return;
@@ -126,7 +127,7 @@ void CardCommands::writeTableToCard() {
 }
 
 void CardCommands::writeImageFile() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     LoadReadyImage();
 }
 
@@ -135,6 +136,7 @@ void CardCommands::LoadReadyImage() {
     std::string image = std::exchange(loader_.ReadyImage, {});
     if (!image.empty()) {
         loader_.view.readyImageText.clear();
+        loader_.changed(LoaderDocument::View);
     } else {
         platform::FileDialogOptions options;
         options.filter = "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix";
@@ -151,7 +153,7 @@ void CardCommands::LoadReadyImage() {
 }
 
 bool CardCommands::OfferReadyImage(const std::string& path) {
-    if (loader_.BuildRunning()) return false;
+    if (loader_.jobRunning()) return false;
     if (const std::string refusal = ImageFileRefusal(path); !refusal.empty()) {
         box_.show(refusal, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
@@ -160,6 +162,7 @@ bool CardCommands::OfferReadyImage(const std::string& path) {
     const uint64_t bytes = std::filesystem::file_size(path, ec);
     loader_.ReadyImage = path;
     loader_.view.readyImageText = ReadyImageText(platform::ExtractFileName(path), ec ? 0 : bytes);
+    loader_.changed(LoaderDocument::View);
     return true;
 }
 
@@ -184,17 +187,12 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<st
     CardWriter writer(devices_, box_, observer);
     writer.verify = verify;
     writer.voiceNames = std::move(voiceNames);
-    // Every command but Esc is held off while the card is written.
-    loader_.CardWriteInProgress = true;
-    loader_.CancelRequested = false;
-    loader_.UpdateControls();
-    auto& c = loader_.view;
-    c.commandsFree = false;
-    c.canListen = c.canWriteCard = c.canSaveImage = c.canSaveList = false;
-    c.canRemove = c.canClear = c.canWriteImage = false;
-    const bool attempted = writer.WriteImageToCard(imagePath, card);
-    loader_.CardWriteInProgress = false;
-    loader_.UpdateControls();
+    bool attempted = false;
+    {
+        // Every command but Esc is held off while the card is written.
+        LoaderDocument::RunningJob job(loader_, Job::CardWrite);
+        attempted = writer.WriteImageToCard(imagePath, card);
+    }
     // Every card gets its line, the failed ones and those the user said no
     // to included; the failure is what the user was told.
     if (log.isOpen() && (attempted || !writer.failure().empty())) {
@@ -213,7 +211,7 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<st
 }
 
 std::string CardCommands::CheckSelectedCard() {
-    if (loader_.BuildRunning()) return {};
+    if (loader_.jobRunning()) return {};
     const auto fail = [&](const std::string& text) {
         box_.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return std::string();
@@ -232,12 +230,10 @@ std::string CardCommands::CheckSelectedCard() {
     if (!disk) return fail(OpenErrorText(error, card, reason));
     if (disk->readOnly()) return fail(kWriteProtected);
     ProbeResult result;
-    loader_.CardWriteInProgress = true;
-    loader_.CancelRequested = false;
-    loader_.UpdateControls();
+    std::optional<LoaderDocument::RunningJob> job(std::in_place, loader_, Job::CardWrite);
     const auto probe = [&] {
         result = ProbeCardCapacity(*disk, card.sectors * 512, [this] {
-            return observer ? observer->cancelRequested() : loader_.CancelRequested;
+            return observer ? observer->cancelRequested() : loader_.cancelToken().cancelled();
         });
     };
     if (observer) {
@@ -252,8 +248,7 @@ std::string CardCommands::CheckSelectedCard() {
         probe();
     }
     disk.reset();
-    loader_.CardWriteInProgress = false;
-    loader_.UpdateControls();
+    job.reset();
     if (!result.ran) return fail(std::string(kDeviceUnavailable) + "\n" + result.error);
     const std::string verdict = platform::EscapeControlChars(card.name) + ": " + ProbeVerdict(result);
     box_.show(verdict, "Проверка карты", platform::Buttons::Ok,

@@ -9,7 +9,6 @@
 #include "loader/image/file_image_reader.h"
 #include "loader/lists/list_file.h"
 #include "platform/files/input_file.h"
-#include "platform/files/scope_guard.h"
 
 namespace loader::card {
 
@@ -45,7 +44,7 @@ std::string VoiceImport::chooseFolder(const std::string& what) {
 }
 
 void VoiceImport::AddVoicesFromImage() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
     // The image's voices come with its model: the table's edits are offered
     // for keeping first.
@@ -79,7 +78,7 @@ void VoiceImport::AddVoicesFromImage() {
 }
 
 void VoiceImport::AddVoicesFromCard() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
     if (!loader_.ConfirmUnsavedChanges()) return;
     const auto card = cards_.SelectedCard();
@@ -117,20 +116,14 @@ void VoiceImport::AddVoicesFromCard() {
 }
 
 void VoiceImport::extractAndAdd(const std::function<ExtractionResult(platform::JobProgress*)>& extract) {
-    // Every command but Esc is held off while the voices are taken out.
-    loader_.ImportInProgress = true;
-    loader_.CancelRequested = false;
-    loader_.UpdateControls();
-    platform::ScopeGuard freeCommands([&] {
-        loader_.ImportInProgress = false;
-        loader_.UpdateControls();
-    });
-    observer_->showBusyPanel(true);
     ExtractionResult result;
-    observer_->runJob([&] { result = extract(observer_); });
-    observer_->showBusyPanel(false);
-    loader_.ImportInProgress = false;
-    loader_.UpdateControls();
+    {
+        // Every command but Esc is held off while the voices are taken out.
+        LoaderDocument::RunningJob job(loader_, Job::Import);
+        observer_->showBusyPanel(true);
+        observer_->runJob([&] { result = extract(observer_); });
+        observer_->showBusyPanel(false);
+    }
 
     // Esc leaves nothing behind and needs no message.
     if (result.status == ExtractionResult::Status::Cancelled) return;

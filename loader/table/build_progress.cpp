@@ -4,19 +4,16 @@
 
 namespace loader {
 
-void BuildProgress::setBuildInProgress(bool inProgress) {
-    loader_.BuildInProgress = inProgress;
-    // An Esc pressed before this build, even during an earlier one, must not
-    // stop it.
-    if (inProgress) loader_.CancelRequested = false;
-    loader_.UpdateControls();
+bool BuildProgress::processPendingAndCheckCancel() { return loader_.cancelToken().cancelled(); }
+
+void BuildProgress::voiceStarted(int row) {
+    loader_.setBuildRow(row);
+    loader_.selectRow(row);
 }
 
-bool BuildProgress::processPendingAndCheckCancel() { return loader_.CancelRequested; }
-
-void BuildProgress::voiceStarted(int row) { loader_.selectRow(row); }
-
 void BuildProgress::buildEnded() {
+    LoaderDocument::Batch batch(loader_);
+    loader_.setBuildRow(0);
     loader_.selectRow(1);
     loader_.RefreshTable();
 }

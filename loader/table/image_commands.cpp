@@ -5,7 +5,6 @@
 #include "loader/image/card_builder.h"
 #include "loader/table/build_progress.h"
 #include "platform/files/file_filter.h"
-#include "platform/files/scope_guard.h"
 
 namespace loader {
 
@@ -20,7 +19,7 @@ bool ImageCommands::CheckBeforeBuild(platform::Buttons buttons) {
 }
 
 bool ImageCommands::BuildCardImage(const std::string& path) {
-    if (loader_.BuildRunning()) return false;
+    if (loader_.jobRunning()) return false;
     std::vector<image::VoiceSource> voices;
     for (const VoiceRow& row : loader_.table.voices()) voices.push_back({row.fileName, row.path, {}});
 
@@ -28,16 +27,14 @@ bool ImageCommands::BuildCardImage(const std::string& path) {
     BuildProgress& progress = loader_.buildObserver ? *loader_.buildObserver : ownProgress;
     // Whatever ends the build, an exception included, the commands are free
     // again afterwards.
-    platform::ScopeGuard freeCommands([&] {
-        if (loader_.BuildInProgress) progress.setBuildInProgress(false);
-    });
+    LoaderDocument::RunningJob job(loader_, Job::Build);
     image::CardImageBuilder builder(box_, &progress);
     builder.debugView = &loader_.preview.Image1();
     return builder.BuildCardImage(path, voices, loader_.Model);
 }
 
 void ImageCommands::saveImage() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     if (!CheckBeforeBuild(platform::Buttons::Ok)) return;
 
     platform::FileDialogOptions options;

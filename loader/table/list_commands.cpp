@@ -32,7 +32,7 @@ ListCommands::ListCommands(LoaderDocument& loader, platform::MessageBox& box, pl
 }
 
 void ListCommands::openList() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     loader_.stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
@@ -42,7 +42,7 @@ void ListCommands::openList() {
 }
 
 void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsaved) {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     const std::string listFile = ResolvePath(loader_.startFolder, listPath);
     std::vector<std::string> entries;
     std::string error;
@@ -83,7 +83,7 @@ void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsa
 }
 
 bool ListCommands::saveList() {
-    if (loader_.BuildRunning()) return false;
+    if (loader_.jobRunning()) return false;
     loader_.stopListening();
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";

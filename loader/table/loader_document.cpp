@@ -1,6 +1,7 @@
 #include "loader/table/loader_document.h"
 
 #include <filesystem>
+#include <utility>
 #include <system_error>
 
 #include "loader/lists/list_file.h"
@@ -16,12 +17,13 @@ LoaderDocument::LoaderDocument(platform::MessageBox& messages, platform::FileDia
     : messages_(messages), dialogs_(dialogs), tempFolder_(tempFolder) {
     // Enough for a working session; each step holds two copies of the table.
     undoStack.setUndoLimit(200);
-    QObject::connect(&undoStack, &QUndoStack::cleanChanged, &document, [this](bool) { announceModified(); });
+    connect(&undoStack, &QUndoStack::cleanChanged, this, [this](bool) { announceModified(); });
     std::error_code ec;
     startFolder = std::filesystem::current_path(ec).string();
 }
 
 void LoaderDocument::start() {
+    Batch batch(*this);
     static const char* const kHeaders[kColumnCount] = {"№", "Код", "Имя файла", "Секунды", "Размер", "",
                                                        "Тип"};
     for (int c = 0; c < kColumnCount; ++c) table.setHeader(c, kHeaders[c] ? kHeaders[c] : "");
@@ -35,8 +37,8 @@ void LoaderDocument::start() {
     view.caption = "Заливка звукоимитатора. Версия " + FileVersionText();
     const int drives = hooks.CountPhysicalDrives ? hooks.CountPhysicalDrives() : 0;
     if (hooks.FillDeviceLists) hooks.FillDeviceLists(drives);
-    BuildInProgress = false;
     RefreshTable();
+    changed(View);
 }
 
 void LoaderDocument::SetCardSectors(uint32_t sectors) {
@@ -45,11 +47,15 @@ void LoaderDocument::SetCardSectors(uint32_t sectors) {
 }
 
 void LoaderDocument::selectRow(int row) {
+    Batch batch(*this);
     if (row < 0) row = 0;
     if (row >= table.RowCount()) row = table.RowCount() - 1;
-    selected_ = row >= 1 ? std::vector<int>{row} : std::vector<int>{};
+    std::vector<int> selected = row >= 1 ? std::vector<int>{row} : std::vector<int>{};
+    if (selected != selected_) changed(Selection);
+    selected_ = std::move(selected);
     if (row == row_) return;
     row_ = row;
+    changed(Selection);
     followSelectedRow();
 }
 
@@ -62,7 +68,9 @@ void LoaderDocument::followSelectedRow() {
 }
 
 void LoaderDocument::modelChosen() {
-    if (BuildRunning()) return;
+    if (jobRunning()) return;
+    Batch batch(*this);
+    changed(ModelChoice | View);
     if (Model == DeviceModel::TarvelA) view.screenShown = false;
     if (Model == DeviceModel::TarvelB) {
         view.screenShown = true;
@@ -73,6 +81,42 @@ void LoaderDocument::modelChosen() {
 }
 
 bool LoaderDocument::Modified() const { return !undoStack.isClean() || Model != keptModel_; }
+
+void LoaderDocument::changed(unsigned what) {
+    pending_ |= what;
+    if (batchDepth_ == 0) announce();
+}
+
+void LoaderDocument::announce() {
+    // A follower may change the document again: that is announced after.
+    while (pending_ != 0) {
+        const unsigned what = std::exchange(pending_, 0);
+        if (what & Rows) emit rowsChanged();
+        if (what & Selection) emit selectionChanged();
+        if (what & ModelChoice) emit modelChanged();
+        if (what & View) emit viewChanged();
+    }
+}
+
+void LoaderDocument::startJob(Job job) {
+    cancel_.reset();
+    job_ = job;
+    UpdateControls();
+    // The window shows the table as it is before the job holds it.
+    announce();
+    emit jobChanged(job_);
+}
+
+void LoaderDocument::endJob() {
+    if (job_ == Job::None) return;
+    job_ = Job::None;
+    setBuildRow(0);
+    UpdateControls();
+    announce();
+    emit jobChanged(job_);
+}
+
+void LoaderDocument::setBuildRow(int row) { buildRow_ = row; }
 
 void LoaderDocument::MarkKept(const std::string& listPath) {
     listPath_ = listPath;
@@ -85,7 +129,7 @@ void LoaderDocument::announceModified() {
     const bool now = Modified();
     if (now == announcedModified_) return;
     announcedModified_ = now;
-    emit document.modifiedChanged(now);
+    emit modifiedChanged(now);
 }
 
 bool LoaderDocument::ConfirmUnsavedChanges() {
@@ -99,10 +143,6 @@ bool LoaderDocument::ConfirmUnsavedChanges() {
 }
 
 void LoaderDocument::RememberFolderOf(const std::string& path) { dialogs_.rememberFolderOf(path); }
-
-void LoaderDocument::keyPressed(int key) {
-    if (key == 27) CancelRequested = true;
-}
 
 void LoaderDocument::stopListening() {
     if (hooks.StopListening) hooks.StopListening();
@@ -118,6 +158,7 @@ void LoaderDocument::RefreshScreenPreview() {
 }
 
 void LoaderDocument::repaintTable() {
+    announce();
     if (hooks.RepaintTable) hooks.RepaintTable();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The loader's working state and the table's own edits: the voice table with
-// its card figures, the settings, the model choice and what the main window
-// shows. The list, image and card commands (ListCommands, ImageCommands,
-// CardCommands) work on this state; the window maps its controls to them and
-// to this object. Everything here runs headless.
+// The loader's document: the voice table with its card figures, the
+// selection, the model chosen, whether the table is kept in a list, which long
+// job runs, and what the main window shows of it. Every change is announced
+// (signals below), so whoever shows the document follows it without being
+// told by each command. The list, image and card commands (ListCommands,
+// ImageCommands, CardCommands) work on this document. Everything here runs
+// headless.
 #include <QObject>
 #include <QUndoStack>
 
@@ -15,6 +17,7 @@
 #include "loader/image/card_layout.h"
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/voice_table.h"
+#include "platform/jobs/cancel_token.h"
 #include "platform/ui/message_box.h"
 #include "voice/voice_reader.h"
 
@@ -56,14 +59,6 @@ struct LoaderHooks {
     std::function<bool()> SaveList;
 };
 
-// Tells whoever shows the table whether it holds changes not yet kept in a
-// list.
-class TableDocument : public QObject {
-    Q_OBJECT
-signals:
-    void modifiedChanged(bool modified);
-};
-
 // What the main window shows besides the table cells.
 struct LoaderView {
     bool canListen = false;
@@ -101,7 +96,12 @@ struct TableState {
     int row = 0;
 };
 
-class LoaderDocument {
+// The long job that holds the document, if any: while one runs, every
+// command but Esc (and the busy strip's "Отмена") is held off.
+enum class Job { None, Build, CardWrite, Import };
+
+class LoaderDocument : public QObject {
+    Q_OBJECT
 public:
     LoaderDocument(platform::MessageBox& messages, platform::FileDialogs& dialogs,
            platform::TempFolder& tempFolder);
@@ -119,16 +119,11 @@ public:
     uint32_t MaxVoices = 99;
     uint64_t RequiredBytes = 0;
     uint32_t VoiceCount = 0;
-    // True while a card image build walks the rows. A build lets window
-    // messages through, so every command but Esc is held off meanwhile;
-    // the build clears it on every way out, an exception included.
-    bool BuildInProgress = false;
 
     std::string TempDir;
     // A card image opened from outside the window, waiting for "Залить
     // образ"; empty when there is none.
     std::string ReadyImage;
-    bool CancelRequested = false;
     int DebugMode = 0;
     DeviceModel Model = DeviceModel::TarvelA;
 
@@ -147,6 +142,31 @@ public:
 
     // Start-up of the main window.
     void start();
+
+    // What a change touched; announced once the outermost operation that made
+    // it has ended (see Batch), in this order.
+    enum Change : unsigned { Rows = 1, Selection = 2, ModelChoice = 4, View = 8 };
+    // A command outside the document that changed it (the card list, a
+    // ready image, the model) tells it here.
+    void changed(unsigned what);
+    // Holds announcements back while a command makes several changes; the
+    // last one to end announces what changed, once. A message box or a long
+    // job in the middle announces what changed so far first (repaintTable,
+    // startJob).
+    class Batch {
+    public:
+        explicit Batch(LoaderDocument& document) : document_(document) { ++document_.batchDepth_; }
+        ~Batch() {
+            if (--document_.batchDepth_ == 0) document_.announce();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        LoaderDocument& document_;
+    };
+    // Announces what changed so far, inside a batch or not.
+    void announce();
     // Sets CardSectors and the capacity that goes with it.
     void SetCardSectors(uint32_t sectors);
 
@@ -172,12 +192,10 @@ public:
     void Undo();
     void Redo();
 
-    // The table is a document: it is modified by every change since it was
-    // last kept in a list or opened from one (adding, removing, moving,
-    // clearing, importing, loading a list into it, another model), and
-    // clean again when undone back to that point. document announces each
-    // turn.
-    TableDocument document;
+    // The table is modified by every change since it was last kept in a list
+    // or opened from one (adding, removing, moving, clearing, importing,
+    // loading a list into it, another model), and clean again when undone
+    // back to that point; modifiedChanged announces each turn.
     bool Modified() const;
     // The table was just kept in the list at listPath (empty: a table of no
     // list yet, such as an empty one), with the model now chosen.
@@ -203,7 +221,10 @@ public:
     void RefreshTable();
     void UpdateControls();
     void ShowVolumes();
-    void SwapRows(int r) { table.SwapRows(r); }
+    void SwapRows(int r) {
+        table.SwapRows(r);
+        changed(Rows);
+    }
     bool MoveRowUp();
     bool MoveRowDown();
     // Whether the selected row has a row above (below) it to change places with.
@@ -239,15 +260,34 @@ public:
     // model is chosen.
     void RefreshScreenPreview();
 
-    // True while a card is written; held off like a build.
-    bool CardWriteInProgress = false;
-    // True while voices are taken out of an image or a card; held off alike.
-    bool ImportInProgress = false;
-    // True while a build, a card write or an import runs: every command but
-    // Esc is held off meanwhile.
-    bool BuildRunning() const { return BuildInProgress || CardWriteInProgress || ImportInProgress; }
-    // Esc (27) asks a running card image build to stop.
-    void keyPressed(int key);
+    // The long job running: a card image build, a card written, read or
+    // checked, voices imported; Job::None while the document is free.
+    Job job() const { return job_; }
+    bool jobRunning() const { return job_ != Job::None; }
+    // A job begins: the commands are held off and an earlier cancel is
+    // forgotten. Only one job runs at a time.
+    void startJob(Job job);
+    // The job has ended, however it ended: the commands are free again.
+    void endJob();
+    // A job for the length of a scope, an exception included.
+    class RunningJob {
+    public:
+        RunningJob(LoaderDocument& document, Job job) : document_(document) { document_.startJob(job); }
+        ~RunningJob() { document_.endJob(); }
+        RunningJob(const RunningJob&) = delete;
+        RunningJob& operator=(const RunningJob&) = delete;
+
+    private:
+        LoaderDocument& document_;
+    };
+    // Esc or "Отмена": asks the running job to stop. The job reads the token
+    // between its steps, from whatever thread it runs on.
+    void cancelJob() { cancel_.cancel(); }
+    const platform::CancelToken& cancelToken() const { return cancel_; }
+    // The row a card image build is writing (1-based); 0 while none is.
+    // The rows before it are written already.
+    int buildRow() const { return buildRow_; }
+    void setBuildRow(int row);
 
     // For the commands that work on this state: listening stops before a command touches the rows, the
     // rows show while a long command still adds them, and an edit of the
@@ -260,6 +300,21 @@ public:
 
     // Tells the document's followers when Modified() turns.
     void announceModified();
+
+signals:
+    // The rows of the table, their numbers and totals.
+    void rowsChanged();
+    // The selected row or the rows selected together.
+    void selectionChanged();
+    // The device model chosen.
+    void modelChanged();
+    // What the window shows besides the cells (view): figures, caption,
+    // which commands are free.
+    void viewChanged();
+    // Whether the table holds changes not yet kept in a list.
+    void modifiedChanged(bool modified);
+    // A long job started or ended (job() tells which, None at the end).
+    void jobChanged(loader::Job job);
 
 private:
     friend class TableEdit;
@@ -275,6 +330,11 @@ private:
     DeviceModel keptModel_ = DeviceModel::TarvelA;
     std::string listPath_;
     bool announcedModified_ = false;
+    Job job_ = Job::None;
+    platform::CancelToken cancel_;
+    int buildRow_ = 0;
+    int batchDepth_ = 0;
+    unsigned pending_ = 0;
 };
 
 }  // namespace loader

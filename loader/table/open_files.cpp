@@ -19,7 +19,7 @@ OpenedFileKind KindOfOpenedFile(const std::string& path) {
 
 std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths) {
     LoaderDocument& loader = lists.loader();
-    if (loader.BuildRunning() || paths.empty()) return {};
+    if (loader.jobRunning() || paths.empty()) return {};
     if (loader.hooks.StopListening) loader.hooks.StopListening();
 
     // Loading a list moves the current folder to the list's, so every name

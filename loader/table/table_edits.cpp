@@ -45,9 +45,13 @@ void LoaderDocument::selectRows(std::vector<int> rows, int current) {
     if (current < 0) current = 0;
     if (current >= table.RowCount()) current = table.RowCount() - 1;
     if (current >= 1) rows.push_back(current);
-    selected_ = validRows(std::move(rows));
+    Batch batch(*this);
+    rows = validRows(std::move(rows));
+    if (rows != selected_) changed(Selection);
+    selected_ = std::move(rows);
     if (current == row_) return;
     row_ = current;
+    changed(Selection);
     followSelectedRow();
 }
 
@@ -56,6 +60,8 @@ TableState LoaderDocument::tableState() const { return {table.voices(), selected
 void LoaderDocument::restoreTableState(const TableState& state) {
     // The voice under the selection may be another one now.
     stopListening();
+    Batch batch(*this);
+    changed(Rows | Selection);
     table.setVoices(state.voices);
     row_ = state.row;
     selected_ = state.selected;
@@ -71,18 +77,25 @@ void LoaderDocument::recordEdit(const char* what, TableState before) {
 
 void LoaderDocument::Undo() {
     // A build reads the rows as they are; they stay so until it ends.
-    if (BuildRunning() || !undoStack.canUndo()) return;
+    if (jobRunning() || !undoStack.canUndo()) return;
+    // Announced once the stack has taken its step, so that what can be
+    // undone and done again shows with the rows.
+    Batch batch(*this);
     undoStack.undo();
 }
 
 void LoaderDocument::Redo() {
-    if (BuildRunning() || !undoStack.canRedo()) return;
+    if (jobRunning() || !undoStack.canRedo()) return;
+    // Announced once the stack has taken its step, so that what can be
+    // undone and done again shows with the rows.
+    Batch batch(*this);
     undoStack.redo();
 }
 
 void LoaderDocument::RemoveVoices(std::vector<int> rows) {
-    if (BuildRunning()) return;
+    if (jobRunning()) return;
     stopListening();
+    Batch batch(*this);
     rows = validRows(std::move(rows));
     if (!rows.empty()) {
         TableState before = tableState();
@@ -97,9 +110,10 @@ void LoaderDocument::RemoveVoices(std::vector<int> rows) {
 }
 
 bool LoaderDocument::MoveVoices(std::vector<int> rows, int before) {
-    if (BuildRunning()) return false;
+    if (jobRunning()) return false;
     rows = validRows(std::move(rows));
     if (rows.empty()) return false;
+    Batch batch(*this);
     before = std::clamp(before, 1, table.RowCount());
     TableState start = tableState();
 

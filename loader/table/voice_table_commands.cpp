@@ -30,10 +30,13 @@ int LoaderDocument::AddVoiceFile(const std::string& path, const std::string& fol
         return answer == platform::IDCANCEL ? kAddStop : kAddSkipped;
     }
     table.append(std::move(read.row));
+    changed(Rows);
     return kAddAdded;
 }
 
 void LoaderDocument::RefreshTable() {
+    Batch batch(*this);
+    changed(Rows | View);
     table.FixedRows = table.RowCount() > 1 ? 1 : 0;
     RequiredBytes = 0;
     UpdateControls();
@@ -51,10 +54,12 @@ void LoaderDocument::RefreshTable() {
 }
 
 void LoaderDocument::UpdateControls() {
+    Batch batch(*this);
+    changed(View);
     view.canWriteImage = true;
     // A build lets window messages through between voices; nothing but Esc
     // may act on the table or the card meanwhile.
-    view.commandsFree = !BuildRunning();
+    view.commandsFree = !jobRunning();
     const bool voices = table.RowCount() >= 2 && view.commandsFree;
     view.canListen = voices;
     view.canWriteCard = voices;
@@ -70,6 +75,8 @@ void LoaderDocument::UpdateControls() {
 }
 
 void LoaderDocument::ShowVolumes() {
+    Batch batch(*this);
+    changed(View);
     view.capacityText = std::to_string(CardCapacity);
     view.requiredText = std::to_string(RequiredBytes);
     if (RequiredBytes > CardCapacity) {
@@ -84,7 +91,7 @@ void LoaderDocument::ShowVolumes() {
 }
 
 void LoaderDocument::addVoicesFromDialog() {
-    if (BuildRunning()) return;
+    if (jobRunning()) return;
     stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.trv|*.trv";
@@ -94,7 +101,8 @@ void LoaderDocument::addVoicesFromDialog() {
 }
 
 void LoaderDocument::addVoiceFiles(const std::vector<std::string>& files) {
-    if (BuildRunning()) return;
+    Batch batch(*this);
+    if (jobRunning()) return;
     TableState before = tableState();
     for (const auto& path : files) {
         const int result = AddVoiceFile(path);
@@ -108,7 +116,8 @@ void LoaderDocument::addVoiceFiles(const std::vector<std::string>& files) {
 void LoaderDocument::removeSelected() { RemoveVoices(selected_); }
 
 void LoaderDocument::clearTable() {
-    if (BuildRunning()) return;
+    Batch batch(*this);
+    if (jobRunning()) return;
     stopListening();
     TableState before = tableState();
     table.setRowCount(1);
@@ -120,6 +129,7 @@ void LoaderDocument::clearTable() {
 }
 
 bool LoaderDocument::MoveRowUp() {
+    Batch batch(*this);
     const int r = row_;
     if (!CanMoveRowUp()) return false;
     TableState before = tableState();
@@ -130,6 +140,7 @@ bool LoaderDocument::MoveRowUp() {
 }
 
 bool LoaderDocument::MoveRowDown() {
+    Batch batch(*this);
     const int r = row_;
     if (!CanMoveRowDown()) return false;
     TableState before = tableState();
@@ -140,7 +151,7 @@ bool LoaderDocument::MoveRowDown() {
 }
 
 bool LoaderDocument::moveByKey(Key key, bool ctrl) {
-    if (!ctrl || BuildRunning()) return false;
+    if (!ctrl || jobRunning()) return false;
     if (key == Key::Up) return MoveRowUp();
     if (key == Key::Down) return MoveRowDown();
     return false;

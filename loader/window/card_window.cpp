@@ -53,7 +53,7 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     BusyFigures->hide();
     runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
     // Esc reaches the loader's flag through the window.
-    runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    runner_.cancelAsked = [this] { return window_.core().cancelToken().cancelled(); };
     // The window refuses to close while a command runs; Esc is the way out.
     runner_.closeStopsJob = false;
     connect(window_.DevSelect, &QComboBox::currentIndexChanged, this, [this] { showChosenCard(); });
@@ -66,16 +66,14 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
 
     if (auto* list = dynamic_cast<DeviceListBox*>(window_.DevSelect)) {
         list->DropDown = [this] {
-            if (window_.core().BuildRunning()) return;
+            if (window_.core().jobRunning()) return;
             commands_->DevSelectDropDown();
             showDeviceLists();
-            window_.syncCommands();
         };
         list->CloseUp = [this] {
-            if (window_.core().BuildRunning()) return;
+            if (window_.core().jobRunning()) return;
             window_.core().view.cardIndex = window_.DevSelect->currentIndex();
             commands_->ReadCardGeometry();
-            window_.syncControls();
         };
     }
     // The card list's own menu: "Проверить карту" probes the chosen card.
@@ -85,15 +83,14 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     connect(CheckCardAction, &QAction::triggered, this, [this] { CheckCard(); });
     window_.DevSelect->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window_.DevSelect, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        CheckCardAction->setEnabled(!window_.core().BuildRunning() && commands_->SelectedCard().has_value());
+        CheckCardAction->setEnabled(!window_.core().jobRunning() && commands_->SelectedCard().has_value());
         DevSelectMenu->popup(window_.DevSelect->mapToGlobal(at));
     });
     // A card chosen with the keys while the list is closed is read as well.
     connect(window_.DevSelect, &QComboBox::activated, this, [this] {
-        if (window_.DevSelect->view()->isVisible() || window_.core().BuildRunning()) return;
+        if (window_.DevSelect->view()->isVisible() || window_.core().jobRunning()) return;
         window_.core().view.cardIndex = window_.DevSelect->currentIndex();
         commands_->ReadCardGeometry();
-        window_.syncControls();
     });
 }
 
@@ -161,25 +158,22 @@ void CardWindow::showChosenCard() {
 
 void CardWindow::devicesChanged() {
     // The lists stay as they are while a build or a write holds the window.
-    if (window_.core().BuildRunning()) {
+    if (window_.core().jobRunning()) {
         changedWhileBusy_ = true;
         return;
     }
     changedWhileBusy_ = false;
     commands_->RescanCards();
     showDeviceLists();
-    window_.syncCommands();
 }
 
 void CardWindow::B_recClick() {
     commands_->writeTableToCard();
-    window_.syncControls();
     if (changedWhileBusy_) devicesChanged();
 }
 
 void CardWindow::CheckCard() {
     commands_->CheckSelectedCard();
-    window_.syncControls();
     if (changedWhileBusy_) devicesChanged();
 }
 
@@ -188,19 +182,17 @@ void CardWindow::B_binClick() {
     window_.sgrid->hide();
     commands_->writeImageFile();
     window_.sgrid->show();
-    window_.syncControls();
     if (changedWhileBusy_) devicesChanged();
 }
 
 void CardWindow::RefreshCardsClick() {
-    if (window_.core().BuildRunning()) return;
+    if (window_.core().jobRunning()) return;
     devicesChanged();
-    window_.syncControls();
 }
 
 void CardWindow::ReadCardClick() {
     auto& core = window_.core();
-    if (core.BuildRunning()) return;
+    if (core.jobRunning()) return;
     const auto card = commands_->SelectedCard();
     if (!card) {
         messages_.show(card::kDeviceUnavailable, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
@@ -214,19 +206,14 @@ void CardWindow::ReadCardClick() {
     options.fileName = card->name + ".bix";
     const auto path = dialogs_.saveFile(options);
     if (!path) return;
-    // Every command but Esc and "Отмена" is held off while the card is read.
-    core.CardWriteInProgress = true;
-    core.CancelRequested = false;
-    core.UpdateControls();
-    reading_ = true;
     card::CardReadResult result;
     {
+        // Every command but Esc and "Отмена" is held off while the card is read.
+        LoaderDocument::RunningJob job(core, Job::CardWrite);
+        reading_ = true;
         platform::ScopeGuard done([&] {
             reading_ = false;
             showBusyPanel(false);
-            core.CardWriteInProgress = false;
-            core.UpdateControls();
-            window_.syncControls();
         });
         showBusyPanel(true);
         reset();
@@ -234,7 +221,7 @@ void CardWindow::ReadCardClick() {
         runner_.run(*this, [&] { result = card::CardReader(*devices_).ReadImage(*card, *path, this); });
     }
     // Esc leaves no file behind and needs no message.
-    if (result.cancelled || core.CancelRequested) return;
+    if (result.cancelled || core.cancelToken().cancelled()) return;
     if (!result.ok) {
         messages_.show(result.error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return;
@@ -273,7 +260,6 @@ void CardWindow::showWriteLogSetting() {
 
 void CardWindow::OfferReadyImage(const std::string& path) {
     commands_->OfferReadyImage(path);
-    window_.syncControls();
 }
 
 const char* CardWindow::busyText(int phase) const {
@@ -284,7 +270,6 @@ const char* CardWindow::busyText(int phase) const {
 }
 
 void CardWindow::showBusyPanel(bool visible) {
-    if (visible) window_.syncCommands();
     window_.showBusyStrip(visible, QString::fromUtf8(busyText(-1)));
     BusyFigures->clear();
     BusyFigures->setVisible(visible);

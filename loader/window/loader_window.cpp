@@ -161,8 +161,18 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     imports_ = std::make_unique<ImportWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
+    // The window follows the document: whatever changes it, the window shows.
+    connect(&core_, &LoaderDocument::rowsChanged, this, &TFmain::showRows);
+    connect(&core_, &LoaderDocument::selectionChanged, this, [this] {
+        if (!takingSelection_) showSelection();
+        showCommands();
+        sgrid->viewport()->update();
+    });
+    connect(&core_, &LoaderDocument::modelChanged, this, &TFmain::showView);
+    connect(&core_, &LoaderDocument::viewChanged, this, &TFmain::showView);
+    connect(&core_, &LoaderDocument::jobChanged, this, &TFmain::showCommands);
     // Whether the table holds changes not kept in a list.
-    connect(&core_.document, &TableDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
+    connect(&core_, &LoaderDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
     buildMenu();
     move(kPlace);
     syncSize();
@@ -251,7 +261,7 @@ void TFmain::buildControls() {
         if (index.row() + 1 == rowAtPress_) sgridClick();
     });
     model_->MoveRows = [this](std::vector<int> rows, int before) {
-        if (core_.MoveVoices(std::move(rows), before)) syncControls();
+        core_.MoveVoices(std::move(rows), before);
     };
 
     progressb1 = new QProgressBar(Client);
@@ -282,7 +292,6 @@ void TFmain::buildControls() {
     connect(DevSelect, &QComboBox::currentIndexChanged, this, [this](int index) {
         core_.view.cardIndex = index;
         core_.UpdateControls();
-        syncControls();
     });
 
     RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), Client);
@@ -411,11 +420,11 @@ void TFmain::buildMenu() {
     for (QMenu* menu : {file, edit, card, help}) {
         menu->menuAction()->setObjectName(menu->title());
         // What a menu offers follows the state when it opens.
-        connect(menu, &QMenu::aboutToShow, this, &TFmain::syncCommands);
+        connect(menu, &QMenu::aboutToShow, this, &TFmain::showCommands);
     }
     for (QAction* action : MainMenu->findChildren<QAction*>())
         if (!action->text().isEmpty()) action->setObjectName(action->text());
-    syncCommands();
+    showCommands();
 }
 
 int TFmain::clientHeight() const { return core_.DebugMode != 0 ? kDebugClientHeight : kClientHeight; }
@@ -430,12 +439,10 @@ void TFmain::syncSize() {
 
 void TFmain::MoveUpClick() {
     core_.moveByKey(LoaderDocument::Key::Up, true);
-    syncControls();
 }
 
 void TFmain::MoveDownClick() {
     core_.moveByKey(LoaderDocument::Key::Down, true);
-    syncControls();
 }
 
 void TFmain::HelpClick() {
@@ -489,9 +496,8 @@ void TFmain::setSoundOutput(platform::SoundOutput& sound) {
 }
 
 void TFmain::B_playClick() {
-    if (!listening_ || core_.BuildRunning()) return;
+    if (!listening_ || core_.jobRunning()) return;
     listening_->B_playClick();
-    syncControls();
 }
 
 void TFmain::showPlayImage() {
@@ -501,38 +507,36 @@ void TFmain::showPlayImage() {
 
 void TFmain::UndoClick() {
     core_.Undo();
-    syncControls();
 }
 
 void TFmain::RedoClick() {
     core_.Redo();
-    syncControls();
 }
 
 void TFmain::FormCreate() {
     if (!core_.hooks.RepaintTable) {
-        core_.hooks.RepaintTable = [this] {
-            syncControls();
-            sgrid->repaint();
-        };
+        // The document has announced its rows by now; they show before a
+        // message covers them.
+        core_.hooks.RepaintTable = [this] { sgrid->repaint(); };
     }
     if (!core_.hooks.RefreshScreenPreview) core_.hooks.RefreshScreenPreview = [this] { showScreenPreview(); };
     core_.start();
     cards_->showWriteLogSetting();
     showScreenPreview();
-    syncControls();
+    showRows();
+    showView();
     placeOnScreen();
 }
 
 void TFmain::placeOnScreen() { platform::PlaceWindow(*this, kPlace); }
 
-void TFmain::syncControls() {
+void TFmain::showView() {
     const auto& c = core_.view;
     setWindowTitle(qs(c.caption));
     syncSize();
     Image1->setVisible(core_.DebugMode != 0);
 
-    syncCommands();
+    showCommands();
     // A list opened or voices imported may have chosen the other model.
     const bool screen = core_.Model == DeviceModel::TarvelB;
     if (RadioButtonTB->isChecked() != screen) {
@@ -554,7 +558,9 @@ void TFmain::syncControls() {
     L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImageText), Qt::ElideMiddle, L_image->width()));
     L_image->setToolTip(qs(core_.ReadyImage));
     L_image->setVisible(!c.readyImageText.empty());
+}
 
+void TFmain::showRows() {
     for (int col = 0; col < kColumnCount; ++col) {
         sgrid->setColumnHidden(col, kColumnWidths[col] == kHidden);
         if (kColumnWidths[col] != kHidden) sgrid->setColumnWidth(col, kColumnWidths[col] + kGridLineWidth);
@@ -564,7 +570,7 @@ void TFmain::syncControls() {
     showSelection();
 }
 
-void TFmain::syncCommands() {
+void TFmain::showCommands() {
     const auto& c = core_.view;
     B_play->setEnabled(c.canListen);
     B_rec->setEnabled(c.canWriteCard);
@@ -587,7 +593,7 @@ void TFmain::syncCommands() {
         {a.saveList, c.canSaveList},
         {a.saveImage, c.canSaveImage},
         {a.addFromImage, imports_->canImportFromImage()},
-        {a.quit, !core_.BuildRunning()},
+        {a.quit, !core_.jobRunning()},
         {a.undo, c.commandsFree && core_.undoStack.canUndo()},
         {a.redo, c.commandsFree && core_.undoStack.canRedo()},
         {a.moveUp, c.commandsFree && core_.CanMoveRowUp()},
@@ -643,43 +649,38 @@ void TFmain::takeSelection() {
     std::vector<int> rows;
     for (const QItemSelectionRange& range : sgrid->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
+    // Only what a selection changes follows: the grid's selection stays as
+    // the user made it, so a drag or a Shift-extended selection goes on
+    // undisturbed.
+    takingSelection_ = true;
     core_.selectRows(std::move(rows), current.row() + 1);
-    // Only what a selection changes: the model stays, so a drag or a
-    // Shift-extended selection goes on undisturbed.
-    syncCommands();
-    sgrid->viewport()->update();
+    takingSelection_ = false;
 }
 
 void TFmain::B_addClick() {
     core_.addVoicesFromDialog();
-    syncControls();
 }
 
 void TFmain::B_delClick() {
     core_.removeSelected();
-    syncControls();
 }
 
 void TFmain::B_delallClick() {
     core_.clearTable();
-    syncControls();
 }
 
 void TFmain::GetListBtnClick() {
     lists_.openList();
-    syncControls();
 }
 
 void TFmain::SaveListBtnClick() {
     lists_.saveList();
-    syncControls();
 }
 
 void TFmain::RadioGroup1Click() {
-    if (core_.BuildRunning()) return;
+    if (core_.jobRunning()) return;
     core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
     core_.modelChosen();
-    syncControls();
 }
 
 void TFmain::B_recClick() { cards_->B_recClick(); }
@@ -688,13 +689,10 @@ void TFmain::B_binClick() { cards_->B_binClick(); }
 
 void TFmain::SaveBinBtnClick() {
     images_.saveImage();
-    syncControls();
 }
 
 void TFmain::sgridClick() {
     core_.followSelectedRow();
-    syncCommands();
-    sgrid->viewport()->update();
 }
 
 bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -713,15 +711,16 @@ bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
                                                 : LoaderDocument::Key::Other;
     if (k == LoaderDocument::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
     core_.moveByKey(k, true);
-    syncControls();
     return true;
 }
 
-void TFmain::FormKeyPress(int key) { core_.keyPressed(key); }
+void TFmain::FormKeyPress(int key) {
+    if (key == 27) core_.cancelJob();
+}
 
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
     // While a build lets messages through, Esc is the only input that acts.
-    if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    if (core_.jobRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         // "Отмена" alone takes the mouse and its keys.
         const bool cancelButton = watched == B_cancel;
         switch (event->type()) {
@@ -755,14 +754,13 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFmain::closeEvent(QCloseEvent* event) {
     // The build owns its image file until it returns; Esc is the way out.
-    if (core_.BuildRunning()) {
+    if (core_.jobRunning()) {
         event->ignore();
         return;
     }
     // Edits not kept in a list are offered for saving; Отмена keeps the window.
     if (!core_.ConfirmUnsavedChanges()) {
         event->ignore();
-        syncControls();
         return;
     }
     QWidget::closeEvent(event);

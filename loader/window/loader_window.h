@@ -56,10 +56,12 @@ public:
 
     // Start-up: runs once, after the hooks of the other parts are set.
     void FormCreate();
-    // Shows the loader's state: commands, labels, table, sizes.
-    void syncControls();
-    // Only the enabled state of the commands.
-    void syncCommands();
+    // What the window shows of the document, each called when the document
+    // announces that part changed: the caption, figures, model and commands;
+    // the rows; only the enabled state of the commands.
+    void showView();
+    void showRows();
+    void showCommands();
     // Puts the selected row of the loader into the grid.
     void showSelection();
     // oledscreen shows the loader's screen preview.
@@ -189,6 +191,8 @@ private:
     std::unique_ptr<ImportWindow> imports_;
     QTextBrowser* help_ = nullptr;
     bool showingSelection_ = false;
+    // The user is changing the grid's selection; the document follows it.
+    bool takingSelection_ = false;
     bool tableModified_ = false;
     // The selected row when the mouse went down on the grid.
     int rowAtPress_ = 0;

@@ -16,7 +16,7 @@ constexpr int kLastShownColumn = ColType;
 }  // namespace
 
 bool VoiceCellDelegate::isBold(const LoaderDocument& loader, int row) {
-    if (loader.BuildInProgress) return row >= 1 && row < loader.Row();
+    if (loader.job() == Job::Build) return row >= 1 && row < loader.buildRow();
     return row == loader.Row() || loader.IsSelected(row);
 }
 

@@ -15,11 +15,6 @@ void WindowBuildObserver::showBusyPanel(bool visible) {
     window_.showBusyStrip(visible, QString::fromUtf8("Обработка файлов..."));
 }
 
-void WindowBuildObserver::setBuildInProgress(bool inProgress) {
-    BuildProgress::setBuildInProgress(inProgress);
-    window_.syncCommands();
-}
-
 bool WindowBuildObserver::processPendingAndCheckCancel() {
     QCoreApplication::processEvents();
     return BuildProgress::processPendingAndCheckCancel();
@@ -27,13 +22,11 @@ bool WindowBuildObserver::processPendingAndCheckCancel() {
 
 void WindowBuildObserver::voiceStarted(int row) {
     BuildProgress::voiceStarted(row);
-    window_.showSelection();
     window_.sgrid->viewport()->repaint();
 }
 
 void WindowBuildObserver::buildEnded() {
     BuildProgress::buildEnded();
-    window_.syncControls();
     window_.showDebugView();
     window_.sgrid->viewport()->repaint();
 }

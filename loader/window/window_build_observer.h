@@ -13,7 +13,6 @@ public:
     explicit WindowBuildObserver(TFmain& window);
 
     void showBusyPanel(bool visible) override;
-    void setBuildInProgress(bool inProgress) override;
     bool processPendingAndCheckCancel() override;
     void voiceStarted(int row) override;
     void buildEnded() override;

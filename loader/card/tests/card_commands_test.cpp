@@ -127,14 +127,14 @@ TEST_F(CommandsTest, CommandsAreHeldOffWhileTheCardIsWritten) {
     std::ofstream(path, std::ios::binary) << testing::CardImageOfSize(100000);
     bool checked = false;
     devices.afterSync = [&] {
-        EXPECT_TRUE(loader.BuildRunning());
+        EXPECT_TRUE(loader.jobRunning());
         EXPECT_FALSE(loader.view.commandsFree);
         EXPECT_FALSE(loader.view.canWriteImage);
         checked = true;
     };
     cards.WriteImageToCard(path);
     EXPECT_TRUE(checked);
-    EXPECT_FALSE(loader.BuildRunning());
+    EXPECT_FALSE(loader.jobRunning());
     EXPECT_TRUE(loader.view.commandsFree);
 }
 

@@ -290,7 +290,7 @@ TEST_F(ListCommandsTest, EveryChangeMakesTheTableModifiedUntilUndone) {
     dialogs.saveAnswers.push_back((dir / "kept.txt").string());
     ASSERT_TRUE(lists.saveList());
     std::vector<bool> announced;
-    QObject::connect(&loader.document, &TableDocument::modifiedChanged, [&](bool m) { announced.push_back(m); });
+    QObject::connect(&loader, &LoaderDocument::modifiedChanged, [&](bool m) { announced.push_back(m); });
     ASSERT_FALSE(loader.Modified());
     const auto other = textFile("other.txt", "a.trv\r\n");
     const std::pair<const char*, std::function<void()>> steps[] = {

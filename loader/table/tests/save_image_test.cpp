@@ -167,8 +167,8 @@ TEST_F(SaveImageTest, EscCancelsOnlyTheRunningBuild) {
         messages.shown.clear();
         progress.rows.clear();
         progress.atRow = c.escAtRow;
-        progress.during = [&] { loader.keyPressed(27); };
-        if (c.escBefore) loader.keyPressed(27);
+        progress.during = [&] { loader.cancelJob(); };
+        if (c.escBefore) loader.cancelJob();
         dialogs.saveAnswers = {image};
 
         images.saveImage();
@@ -177,7 +177,7 @@ TEST_F(SaveImageTest, EscCancelsOnlyTheRunningBuild) {
         EXPECT_EQ(messages.shown.size(), c.built ? 1u : 0u) << "no message on cancel";
         EXPECT_EQ(progress.rows, (c.built ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2}));
         EXPECT_EQ(loader.Row(), 1);
-        EXPECT_FALSE(loader.BuildInProgress);
+        EXPECT_FALSE(loader.jobRunning());
         EXPECT_TRUE(loader.view.commandsFree);
         EXPECT_TRUE(loader.view.canSaveImage);
         std::filesystem::remove(image);
@@ -195,7 +195,7 @@ TEST_F(SaveImageTest, AnExceptionDuringTheBuildFreesTheCommands) {
 
     EXPECT_THROW(images.saveImage(), std::runtime_error);
 
-    EXPECT_FALSE(loader.BuildInProgress);
+    EXPECT_FALSE(loader.jobRunning());
     EXPECT_TRUE(loader.view.commandsFree);
     EXPECT_TRUE(loader.view.canSaveImage && loader.view.canRemove);
     EXPECT_EQ(loader.Row(), 1) << "the build's end selects the first voice";

@@ -38,7 +38,7 @@ TEST_F(StartUpTest, EmptyTableAndCommands) {
     EXPECT_EQ(loader.TempDir, "/scratch/tmp/");
     EXPECT_EQ(listsFilled, 1);
     EXPECT_EQ(loader.MaxVoices, 99u);
-    EXPECT_FALSE(loader.BuildInProgress);
+    EXPECT_FALSE(loader.jobRunning());
 }
 
 TEST_F(StartUpTest, ChosenCardEnablesWritingCommands) {
@@ -107,12 +107,21 @@ TEST_F(StartUpTest, ModelSwitchShowsPreviewAndRefreshes) {
     EXPECT_EQ(previews, 1);
 }
 
-TEST_F(StartUpTest, EscRequestsCancelOnly) {
+// Esc asks the running job to stop; a job started later is not stopped by
+// it, and the commands are held off exactly while a job runs.
+TEST_F(StartUpTest, ACancelReachesTheRunningJobOnly) {
     loader.start();
-    loader.keyPressed('a');
-    EXPECT_FALSE(loader.CancelRequested);
-    loader.keyPressed(27);
-    EXPECT_TRUE(loader.CancelRequested);
+    loader.cancelJob();
+    EXPECT_TRUE(loader.cancelToken().cancelled());
+    {
+        LoaderDocument::RunningJob job(loader, Job::Build);
+        EXPECT_FALSE(loader.cancelToken().cancelled());
+        EXPECT_FALSE(loader.view.commandsFree);
+        loader.cancelJob();
+        EXPECT_TRUE(loader.cancelToken().cancelled());
+    }
+    EXPECT_EQ(loader.job(), Job::None);
+    EXPECT_TRUE(loader.view.commandsFree);
 }
 
 }  // namespace

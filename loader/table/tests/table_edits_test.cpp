@@ -1,4 +1,5 @@
 // The table's edits as undoable steps, several rows selected and moved.
+#include <algorithm>
 #include <functional>
 
 #include "loader/table/tests/loader_fixture.h"
@@ -156,18 +157,72 @@ TEST_F(TableEditsTest, SeveralRowsRemovedAndMoved) {
     EXPECT_EQ(loader.Row(), 4);
 }
 
+// Whoever shows the document follows its announcements alone: each command
+// announces every part it changed, each part once, and only once the command
+// has left the document whole (the selected row is a row of the table).
+TEST_F(TableEditsTest, EveryChangeIsAnnouncedOnceWhenItIsWhole) {
+    addVoices(4);
+    std::vector<std::string> heard;
+    bool whole = true;
+    const auto hear = [&](const char* what) {
+        return [&, what] {
+            heard.push_back(what);
+            whole = whole && loader.Row() < loader.table.RowCount() &&
+                    (loader.Row() == 0 || loader.IsSelected(loader.Row()));
+        };
+    };
+    QObject::connect(&loader, &LoaderDocument::rowsChanged, hear("rows"));
+    QObject::connect(&loader, &LoaderDocument::selectionChanged, hear("selection"));
+    QObject::connect(&loader, &LoaderDocument::modelChanged, hear("model"));
+    QObject::connect(&loader, &LoaderDocument::viewChanged, hear("view"));
+    QObject::connect(&loader, &LoaderDocument::modifiedChanged,
+                     [&](bool modified) { heard.push_back(modified ? "modified" : "kept"); });
+    QObject::connect(&loader, &LoaderDocument::jobChanged,
+                     [&](Job job) { heard.push_back(job == Job::None ? "job ended" : "job started"); });
+    using Heard = std::vector<std::string>;
+    const struct Case {
+        const char* change;
+        std::function<void()> make;
+        Heard expected;
+    } cases[] = {
+        {"another row", [&] { loader.selectRow(2); }, {"selection"}},
+        {"the same row", [&] { loader.selectRow(2); }, {}},
+        {"rows together", [&] { loader.selectRows({1, 3}, 3); }, {"selection"}},
+        {"kept", [&] { loader.MarkKept(""); }, {"kept"}},
+        {"last row removed", [&] { loader.selectRow(4), heard.clear(), loader.removeSelected(); },
+         {"modified", "rows", "selection", "view"}},
+        {"undone", [&] { loader.Undo(); }, {"kept", "rows", "selection", "view"}},
+        {"moved", [&] { loader.MoveRowUp(); }, {"modified", "rows", "selection"}},
+        {"added", [&] { loader.addVoiceFiles({voiceFile("e.trv")}); }, {"rows", "selection", "view"}},
+        {"cleared", [&] { loader.clearTable(); }, {"rows", "selection", "view"}},
+        {"other model", [&] { loader.Model = DeviceModel::TarvelB, loader.modelChosen(); }, {"model", "rows", "view"}},
+        {"card figures", [&] { loader.SetCardSectors(1000), loader.ShowVolumes(); }, {"view"}},
+        {"job", [&] { LoaderDocument::RunningJob job(loader, Job::Build); }, {"view", "job started", "view", "job ended"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        heard.clear();
+        whole = true;
+        c.make();
+        auto sorted = [](Heard h) { return std::sort(h.begin(), h.end()), h; };
+        EXPECT_EQ(sorted(heard), sorted(c.expected));
+        EXPECT_TRUE(whole);
+    }
+}
+
 // A build reads the rows as they are: no undo reaches them meanwhile.
 TEST_F(TableEditsTest, NoUndoWhileABuildRuns) {
     addVoices(2);
-    loader.BuildInProgress = true;
+    loader.startJob(Job::Build);
     loader.Undo();
     EXPECT_EQ(names().size(), 2u);
-    loader.BuildInProgress = false;
+    loader.endJob();
     loader.Undo();
     EXPECT_TRUE(names().empty());
-    loader.CardWriteInProgress = true;
+    loader.startJob(Job::CardWrite);
     loader.Redo();
     EXPECT_TRUE(names().empty());
+    loader.endJob();
 }
 
 // Undoing switches listening off, as every edit of the table does.

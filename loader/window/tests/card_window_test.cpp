@@ -211,7 +211,7 @@ private slots:
         QTimer look;
         look.setInterval(20);
         connect(&look, &QTimer::timeout, [&] {
-            if (!w.core().BuildRunning()) return;
+            if (!w.core().jobRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Заливка голосов..."));
             // The read-back is its own phase, not the bar starting again.
             checkShown = checkShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Проверка..."));
@@ -293,7 +293,7 @@ private slots:
         QVERIFY(!w.B_cancel->isVisible());
         QCOMPARE(f.messages.shown.size(), size_t(1));
         QCOMPARE(f.messages.shown[0].text, std::string("Запись прервана: карта записана не полностью"));
-        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(!w.core().jobRunning());
     }
 
     void cardIsReadIntoAFile_data() {
@@ -321,7 +321,7 @@ private slots:
         QTimer look;
         look.setInterval(10);
         connect(&look, &QTimer::timeout, [&] {
-            if (!w.core().BuildRunning()) return;
+            if (!w.core().jobRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.B_cancel->isVisible() &&
                                       w.StaticT2->text() == QString::fromUtf8("Чтение карты..."));
             commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.actions.readCard->isEnabled();
@@ -346,7 +346,7 @@ private slots:
                      qPrintable(QString("%1 of %2 bytes").arg(got.size()).arg(bytes.size())));
         }
         QVERIFY(!w.B_cancel->isVisible() && !w.StaticT2->isVisible());
-        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(!w.core().jobRunning());
         QVERIFY(w.B_add->isEnabled() && w.actions.readCard->isEnabled());
     }
 
@@ -680,7 +680,7 @@ private slots:
         QTimer look;
         look.setInterval(20);
         connect(&look, &QTimer::timeout, [&] {
-            if (saved || !w.core().BuildRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
+            if (saved || !w.core().jobRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
             saved = w.grab().save(picture("loader-card-writing"));
         });
         look.start();

@@ -273,7 +273,7 @@ private slots:
         QTimer look;
         look.setInterval(10);
         connect(&look, &QTimer::timeout, [&] {
-            if (!w.core().BuildRunning()) return;
+            if (!w.core().jobRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == q("Извлечение голосов...") &&
                                       w.B_cancel->isVisible());
             commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.GetListBtn->isEnabled();
@@ -289,7 +289,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(folder));
         QCOMPARE(f.names(), QStringList());
         QVERIFY(!w.StaticT2->isVisible());
-        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(!w.core().jobRunning());
         QVERIFY(w.B_add->isEnabled());
     }
 

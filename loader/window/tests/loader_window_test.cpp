@@ -607,7 +607,7 @@ private slots:
         QCOMPARE(w.core().Row(), 1);
         QCOMPARE(w.sgrid->currentIndex().row(), 0);
         QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible());
-        QVERIFY(!w.core().BuildInProgress);
+        QVERIFY(!w.core().jobRunning());
         QVERIFY(w.SaveBinBtn->isEnabled() && w.B_add->isEnabled());
     }
 
@@ -834,11 +834,39 @@ private slots:
         QCOMPARE(played, (std::vector<std::string>{"a.trv", "a.trv", "b.trv"}));
     }
 
+    // The window follows the document's job as it starts and ends, whoever
+    // starts it: nothing tells the window to look again.
+    void commandsFollowAJobWithoutBeingTold() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv"});
+        auto& a = w.actions;
+        const std::vector<QWidget*> buttons = {w.B_add, w.B_del, w.B_delall, w.B_play, w.GetListBtn,
+                                               w.SaveListBtn, w.SaveBinBtn, w.RadioButtonTA, w.RadioButtonTB};
+        const std::vector<QAction*> items = {a.addVoices, a.openList, a.saveList, a.saveImage, a.quit,
+                                             a.undo, a.moveUp, a.remove, a.clear, a.refreshCards};
+        const auto free = [&](bool expected) {
+            for (QWidget* b : buttons)
+                if (b->isEnabled() != expected) return false;
+            for (QAction* i : items)
+                if (i->isEnabled() != expected) return false;
+            return true;
+        };
+        QVERIFY(free(true));
+        for (const loader::Job job : {loader::Job::Build, loader::Job::CardWrite, loader::Job::Import}) {
+            {
+                loader::LoaderDocument::RunningJob running(w.core(), job);
+                QVERIFY(free(false));
+            }
+            QVERIFY(free(true));
+        }
+    }
+
     void escapeRequestsCancel() {
         Fixture f;
         f.window.activateWindow();
         QTest::keyClick(f.window.sgrid, Qt::Key_Escape);
-        QVERIFY(f.window.core().CancelRequested);
+        QVERIFY(f.window.core().cancelToken().cancelled());
     }
 };
 
