@@ -5,6 +5,8 @@
 #include "loader/image/card_builder.h"
 #include "loader/table/build_progress.h"
 #include "platform/files/file_filter.h"
+#include "platform/files/scope_guard.h"
+#include "platform/jobs/job_runner.h"
 
 namespace loader {
 
@@ -28,9 +30,25 @@ bool ImageCommands::BuildCardImage(const std::string& path) {
     // Whatever ends the build, an exception included, the commands are free
     // again afterwards.
     LoaderDocument::RunningJob job(loader_, Job::Build);
-    image::CardImageBuilder builder(box_, &progress);
-    builder.debugView = &loader_.preview.Image1();
-    return builder.BuildCardImage(path, voices, loader_.Model);
+    // The build runs off the window's thread where the window gives it a
+    // runner: the window keeps painting, and its boxes appear on its thread.
+    platform::InPlaceJobRunner inPlace;
+    platform::JobRunner& runner = loader_.buildRunner ? *loader_.buildRunner : inPlace;
+    platform::JobMessageBox box(box_, runner);
+    image::DebugView canvas;
+    progress.runner = &runner;
+    progress.canvas = &canvas;
+    platform::ScopeGuard forget([&] {
+        progress.runner = nullptr;
+        progress.canvas = nullptr;
+    });
+    image::CardImageBuilder builder(box, &progress);
+    builder.debugView = &canvas;
+    const DeviceModel model = loader_.Model;
+    platform::JobProgress counters;
+    bool built = false;
+    runner.run(counters, [&] { built = builder.BuildCardImage(path, voices, model); });
+    return built;
 }
 
 void ImageCommands::saveImage() {

@@ -116,7 +116,12 @@ void LoaderDocument::endJob() {
     emit jobChanged(job_);
 }
 
-void LoaderDocument::setBuildRow(int row) { buildRow_ = row; }
+void LoaderDocument::setBuildRow(int row) {
+    if (row == buildRow_) return;
+    buildRow_ = row;
+    // The rows written show otherwise.
+    changed(Rows);
+}
 
 void LoaderDocument::MarkKept(const std::string& listPath) {
     listPath_ = listPath;

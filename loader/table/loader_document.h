@@ -23,6 +23,7 @@
 
 namespace platform {
 class FileDialogs;
+class JobRunner;
 class TempFolder;
 }  // namespace platform
 
@@ -132,6 +133,9 @@ public:
     // Told about the build's progress; the window sets its own. Without one
     // the loader's own reactions (BuildProgress) are used.
     BuildProgress* buildObserver = nullptr;
+    // The runner a card image build runs on; the window sets its own, so that
+    // it keeps painting meanwhile. Without one the build runs in place.
+    platform::JobRunner* buildRunner = nullptr;
 
     // The folder the program started in, taken once: relative paths given
     // at start-up (the command line, the settings file) are taken from

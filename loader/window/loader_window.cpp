@@ -32,6 +32,7 @@
 #include "loader/window/voice_table_model.h"
 #include "loader/window/window_build_observer.h"
 #include "platform/ui/group_frame_style.h"
+#include "platform/ui/window_job_runner.h"
 #include "platform/ui/window_screen.h"
 
 // The guide lives in the library's own resources; a static library's
@@ -161,6 +162,11 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     imports_ = std::make_unique<ImportWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
+    // A card image build runs off the window's thread; closing the window is
+    // refused while it runs (closeEvent), Esc and "Отмена" stop it.
+    buildRunner_ = std::make_unique<platform::WindowJobRunner>(*this);
+    buildRunner_->closeStopsJob = false;
+    core_.buildRunner = buildRunner_.get();
     // The window follows the document: whatever changes it, the window shows.
     connect(&core_, &LoaderDocument::rowsChanged, this, &TFmain::showRows);
     connect(&core_, &LoaderDocument::selectionChanged, this, [this] {
@@ -183,6 +189,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
 TFmain::~TFmain() {
     qApp->removeEventFilter(this);
     core_.buildObserver = nullptr;
+    core_.buildRunner = nullptr;
     // The grid and its model read the loader, which goes before the children
     // do: take them down while it is still there.
     sgrid->selectionModel()->disconnect(this);
@@ -481,12 +488,6 @@ void TFmain::showBusyStrip(bool visible, const QString& text) {
         progressb1->setGeometry(kIdleBar);
     }
     for (QWidget* part : std::initializer_list<QWidget*>{StaticT1, StaticT2, B_cancel}) part->setVisible(visible);
-    // A build holds the thread: what is not painted now shows only at its end.
-    if (visible) {
-        StaticT1->repaint();
-        StaticT2->repaint();
-        B_cancel->repaint();
-    }
 }
 
 void TFmain::setSoundOutput(platform::SoundOutput& sound) {

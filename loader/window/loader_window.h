@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace platform {
 class SoundOutput;
+class WindowJobRunner;
 }
 
 namespace loader {
@@ -187,6 +188,7 @@ private:
     ImageCommands images_;
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
+    std::unique_ptr<platform::WindowJobRunner> buildRunner_;
     std::unique_ptr<CardWindow> cards_;
     std::unique_ptr<ImportWindow> imports_;
     QTextBrowser* help_ = nullptr;

@@ -18,9 +18,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/build_progress.h"
@@ -39,18 +41,21 @@ namespace {
 
 // Runs its job when a posted event reaches it: inside a build that is when
 // the build lets the window's messages through before a voice.
+// Runs a job in the window while a build runs: once the window shows the
+// build writing voice `voice` (counting from 1; the build waits until the
+// window has shown each voice).
 class Probe : public QObject {
 public:
     std::function<void()> job;
-    // Runs the job at the n-th message pass of the build, counting from 1.
-    int pass = 1;
+    int voice = 1;
 
-    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        if (--pass > 0) post();
-        else job();
-        return true;
+    void watch(loader::LoaderDocument& document) {
+        const auto look = [this, &document] {
+            if (document.job() != loader::Job::Build || document.buildRow() != voice || !job) return;
+            std::exchange(job, nullptr)();
+        };
+        connect(&document, &loader::LoaderDocument::rowsChanged, this, look);
+        connect(&document, &loader::LoaderDocument::selectionChanged, this, look);
     }
 };
 
@@ -396,7 +401,7 @@ private slots:
             ran = true;
             offered({QString::fromUtf8("Справка"), QString::fromUtf8("О программе")});
         };
-        probe.post();
+        probe.watch(f.window.core());
         a.saveImage->trigger();
         QVERIFY(ran);
         QVERIFY(QFile::exists(f.dir.path() + "/card.bix"));
@@ -595,8 +600,8 @@ private slots:
             QTest::mouseClick(w.B_cancel, Qt::LeftButton);
         };
         if (button)
-            probe.post();
-        else  // Esc waits in the queue until the build lets messages through.
+            probe.watch(w.core());
+        else  // Esc waits in the queue until the build's first voice.
             QCoreApplication::postEvent(w.sgrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         w.SaveBinBtn->click();
         QVERIFY(stripShown || !button);
@@ -630,6 +635,34 @@ private slots:
         QVERIFY2(watcher.pictures.size() >= 10, qPrintable(QString::number(watcher.pictures.size())));
     }
 
+    // A build runs off the window's thread: the window's event loop runs and
+    // the table is painted while voices are written.
+    void windowPaintsDuringABuild() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
+        struct PaintCounter : QObject {
+            loader::LoaderDocument* document = nullptr;
+            int paintsDuringBuild = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint && document->job() == loader::Job::Build) ++paintsDuringBuild;
+                return false;
+            }
+        } counter;
+        counter.document = &w.core();
+        w.sgrid->viewport()->installEventFilter(&counter);
+        bool timerRan = false;
+        QTimer::singleShot(0, &w, [&] { timerRan = w.core().jobRunning(); });
+        w.SaveBinBtn->click();
+        w.sgrid->viewport()->removeEventFilter(&counter);
+        QVERIFY(timerRan);
+        QVERIFY(counter.paintsDuringBuild > 0);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+    }
+
     void buildHoldsOffCommands() {
         Fixture f;
         auto& w = f.window;
@@ -639,7 +672,7 @@ private slots:
         const QString image = f.dir.path() + "/card.bix";
         f.dialogs.saveAnswers.push_back(image.toStdString());
         Probe probe;
-        probe.pass = 3;  // before the third voice: two are written
+        probe.voice = 2;  // while the second voice is written: the first is
         bool ran = false;
         probe.job = [&] {
             ran = true;
@@ -659,7 +692,7 @@ private slots:
             QVERIFY(!w.close());
             QCOMPARE(w.core().Row(), 2);
         };
-        probe.post();
+        probe.watch(w.core());
         w.SaveBinBtn->click();
         QVERIFY(ran);
         QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
