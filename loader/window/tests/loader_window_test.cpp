@@ -28,6 +28,7 @@
 #include "loader/table/build_progress.h"
 #include "loader/table/file_version.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "platform/files/text.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -92,20 +93,8 @@ QImage expectedPreview(const std::vector<std::string>& names, int row) {
 class TFmainTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        TFmain window{messages, dialogs, temp};
-        QTemporaryDir dir;
-        QTemporaryDir config;  // the models remembered for lists
-
-        Fixture() {
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
-            window.core().listModelsFile = (config.path() + "/models.ini").toStdString();
-            window.FormCreate();
-            window.show();
-        }
+    struct Fixture : loader::testing::WindowFixture {
+        Fixture() { start(); }
         std::string voice(const QString& name) {
             const auto path = (dir.path() + "/" + name).toStdString();
             voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(22050, voice::VoiceEncoding::Adpcm4),
