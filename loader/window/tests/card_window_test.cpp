@@ -34,6 +34,7 @@
 #include "loader/table/settings.h"
 #include "loader/window/card_window.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -62,13 +63,7 @@ platform::BlockDevice cardNamed(const std::string& name, uint64_t sectors) {
 class CardWindowTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        platform::testing::FakeBlockDevices devices;
-        QTemporaryDir dir;
-        TFmain window{messages, dialogs, temp};
+    struct Fixture : loader::testing::WindowFixture {
 
         Fixture() {
             temp = platform::testing::FixedTempFolder((dir.path() + "/").toStdString());
@@ -77,11 +72,9 @@ class CardWindowTest : public QObject {
             devices.backingFiles["sdc"] = (dir.path() + "/sdc").toStdString();
             std::ofstream(devices.backingFiles["sdb"]);
             std::ofstream(devices.backingFiles["sdc"]);
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
             window.core().listModelsFile = settingsFile();
             window.cards().useDevices(devices);
-            window.FormCreate();
-            window.show();
+            start();
         }
         QStringList items() const {
             QStringList out;

@@ -19,6 +19,7 @@
 #include "loader/window/card_window.h"
 #include "loader/window/file_drop.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -53,14 +54,7 @@ class KeyboardTest : public QObject {
 
     // A window with voices a … e, a card chosen and listening through a
     // recording output: every control is enabled.
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        platform::testing::FakeBlockDevices devices;
-        platform::testing::RecordingSoundOutput sound;
-        QTemporaryDir dir;
-        TFmain window{messages, dialogs, temp};
+    struct Fixture : loader::testing::WindowFixture {
 
         explicit Fixture(int voices = 5) {
             platform::BlockDevice card;
@@ -72,11 +66,9 @@ class KeyboardTest : public QObject {
             devices.devices = {card};
             devices.backingFiles["sdb"] = (dir.path() + "/sdb").toStdString();
             std::ofstream(devices.backingFiles["sdb"]);
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
             window.cards().useDevices(devices);
             window.setSoundOutput(sound);
-            window.FormCreate();
-            window.show();
+            start();
             // Chosen with the keys while the list is closed.
             window.DevSelect->setCurrentIndex(0);
             emit window.DevSelect->activated(0);
