@@ -48,7 +48,6 @@ int runWindow(int argc, char** argv) {
     // Pictures of the window with voices in it are taken from a prepared list.
     if (const char* list = std::getenv("SNDLOAD_PRELOAD_LIST")) {
         window.lists().LoadListFile(list);
-        window.syncControls();
     }
     // ... and the screen model's preview with the model chosen at start.
     if (const char* model = std::getenv("SNDLOAD_PRELOAD_MODEL"); model && std::strcmp(model, "B") == 0) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "loader/listening/listening.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/sound/qt_sound_output.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -91,7 +91,7 @@ int run(int argc, char** argv) {
     platform::testing::ScriptedMessageBox messages;
     platform::testing::ScriptedFileDialogs dialogs;
     platform::testing::FixedTempFolder temp;
-    loader::Loader loader(messages, dialogs, temp);
+    loader::LoaderDocument loader(messages, dialogs, temp);
     platform::QtSoundOutput real;
     TimedOutput output(real);
     loader::Listening listening(loader, output, messages);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "loader/card/card_access.h"
@@ -42,7 +43,7 @@ bool MakePrivateFolder(const std::string& folder, std::string* reason) {
     return ok;
 }
 
-CardCommands::CardCommands(Loader& loader, platform::BlockDevices& devices, platform::MessageBox& box,
+CardCommands::CardCommands(LoaderDocument& loader, platform::BlockDevices& devices, platform::MessageBox& box,
                            platform::FileDialogs& dialogs)
     : loader_(loader), devices_(devices), box_(box), dialogs_(dialogs), images_(loader, box, dialogs) {}
 
@@ -57,20 +58,20 @@ int CardCommands::CountPhysicalDrives() {
 }
 
 void CardCommands::FillDeviceLists(int count) {
-    auto& c = loader_.controls;
-    const int remembered = c.DevSelectIndex;
-    c.DevSelect.clear();
-    c.RealDevNames.clear();
+    auto& c = loader_.view;
+    const int remembered = c.cardIndex;
+    c.cardNames.clear();
+    c.cardPaths.clear();
     listed_.clear();
     for (int i = 0; i < count && i < int(found_.size()); ++i) {
-        c.DevSelect.push_back(DevSelectText(found_[i]));
-        c.RealDevNames.push_back(found_[i].path);
+        c.cardNames.push_back(DevSelectText(found_[i]));
+        c.cardPaths.push_back(found_[i].path);
         listed_.push_back(found_[i]);
     }
     // Kept by position, not by card: when cards come or go, the same
     // position may name another card. An empty list selects nothing, and
     // the write commands follow the list either way.
-    c.DevSelectIndex = remembered >= 0 && remembered < int(listed_.size()) ? remembered : -1;
+    c.cardIndex = remembered >= 0 && remembered < int(listed_.size()) ? remembered : -1;
     loader_.UpdateControls();
 }
 
@@ -82,7 +83,7 @@ void CardCommands::DevSelectDropDown() {
 }
 
 std::optional<platform::BlockDevice> CardCommands::SelectedCard() const {
-    const int i = loader_.controls.DevSelectIndex;
+    const int i = loader_.view.cardIndex;
     if (i < 0 || i >= int(listed_.size())) return std::nullopt;
     return listed_[i];
 }
@@ -114,8 +115,8 @@ std::string CardCommands::TemporaryImagePath() {
     return folder + "/romsound.bix";
 }
 
-void CardCommands::B_recClick() {
-    if (loader_.BuildRunning()) return;
+void CardCommands::writeTableToCard() {
+    if (loader_.jobRunning()) return;
     if (!images_.CheckBeforeBuild(platform::Buttons::Ok)) return;
     const std::string path = TemporaryImagePath();
     if (path.empty()) return;
@@ -126,8 +127,8 @@ void CardCommands::B_recClick() {
     if (images_.BuildCardImage(path)) WriteImageToCard(path, std::move(names));
 }
 
-void CardCommands::B_binClick() {
-    if (loader_.BuildRunning()) return;
+void CardCommands::writeImageFile() {
+    if (loader_.jobRunning()) return;
     LoadReadyImage();
 }
 
@@ -135,7 +136,8 @@ void CardCommands::LoadReadyImage() {
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
     std::string image = std::exchange(loader_.ReadyImage, {});
     if (!image.empty()) {
-        loader_.controls.readyImage.clear();
+        loader_.view.readyImageText.clear();
+        loader_.changed(LoaderDocument::View);
     } else {
         platform::FileDialogOptions options;
         options.filter = "*.bin; *.bie;*.bix|*.bin; *.bie;*.bix";
@@ -152,7 +154,7 @@ void CardCommands::LoadReadyImage() {
 }
 
 bool CardCommands::OfferReadyImage(const std::string& path) {
-    if (loader_.BuildRunning()) return false;
+    if (loader_.jobRunning()) return false;
     if (const std::string refusal = ImageFileRefusal(path); !refusal.empty()) {
         box_.show(refusal, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return false;
@@ -160,7 +162,8 @@ bool CardCommands::OfferReadyImage(const std::string& path) {
     std::error_code ec;
     const uint64_t bytes = std::filesystem::file_size(path, ec);
     loader_.ReadyImage = path;
-    loader_.controls.readyImage = ReadyImageText(platform::ExtractFileName(path), ec ? 0 : bytes);
+    loader_.view.readyImageText = ReadyImageText(platform::ExtractFileName(path), ec ? 0 : bytes);
+    loader_.changed(LoaderDocument::View);
     return true;
 }
 
@@ -182,17 +185,12 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<st
     CardWriter writer(devices_, box_, observer);
     writer.verify = verify;
     writer.voiceNames = std::move(voiceNames);
-    // Every command but Esc is held off while the card is written.
-    loader_.CardWriteInProgress = true;
-    loader_.CancelRequested = false;
-    loader_.UpdateControls();
-    auto& c = loader_.controls;
-    c.commandsFree = false;
-    c.B_playEnabled = c.B_recEnabled = c.SaveBinBtnEnabled = c.SaveListBtnEnabled = false;
-    c.B_delEnabled = c.B_delallEnabled = c.LoadBinBtnEnabled = false;
-    const bool attempted = writer.WriteImageToCard(imagePath, card);
-    loader_.CardWriteInProgress = false;
-    loader_.UpdateControls();
+    bool attempted = false;
+    {
+        // Every command but Esc is held off while the card is written.
+        LoaderDocument::RunningJob job(loader_, Job::CardWrite);
+        attempted = writer.WriteImageToCard(imagePath, card);
+    }
     // Every card gets its line, the failed ones and those the user said no
     // to included; the failure is what the user was told.
     if (log.isOpen() && (attempted || !writer.failure().empty())) {
@@ -211,7 +209,7 @@ bool CardCommands::WriteImageToCard(const std::string& imagePath, std::vector<st
 }
 
 std::string CardCommands::CheckSelectedCard() {
-    if (loader_.BuildRunning()) return {};
+    if (loader_.jobRunning()) return {};
     const auto fail = [&](const std::string& text) {
         box_.show(text, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return std::string();
@@ -230,12 +228,10 @@ std::string CardCommands::CheckSelectedCard() {
     if (!disk) return fail(OpenErrorText(error, card, reason));
     if (disk->readOnly()) return fail(kWriteProtected);
     ProbeResult result;
-    loader_.CardWriteInProgress = true;
-    loader_.CancelRequested = false;
-    loader_.UpdateControls();
+    std::optional<LoaderDocument::RunningJob> job(std::in_place, loader_, Job::CardWrite);
     const auto probe = [&] {
         result = ProbeCardCapacity(*disk, card.sectors * 512, [this] {
-            return observer ? observer->cancelRequested() : loader_.CancelRequested;
+            return observer ? observer->cancelRequested() : loader_.cancelToken().cancelled();
         });
     };
     if (observer) {
@@ -250,8 +246,7 @@ std::string CardCommands::CheckSelectedCard() {
         probe();
     }
     disk.reset();
-    loader_.CardWriteInProgress = false;
-    loader_.UpdateControls();
+    job.reset();
     if (!result.ran) return fail(std::string(kDeviceUnavailable) + "\n" + result.error);
     const std::string verdict = platform::EscapeControlChars(card.name) + ": " + ProbeVerdict(result);
     box_.show(verdict, "Проверка карты", platform::Buttons::Ok,

@@ -8,7 +8,7 @@
 
 #include "loader/card/card_writer.h"
 #include "loader/table/image_commands.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/devices/block_devices.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
@@ -17,7 +17,7 @@ namespace loader::card {
 
 class CardCommands {
 public:
-    CardCommands(Loader& loader, platform::BlockDevices& devices, platform::MessageBox& box,
+    CardCommands(LoaderDocument& loader, platform::BlockDevices& devices, platform::MessageBox& box,
                  platform::FileDialogs& dialogs);
 
     // Sets the loader's CountPhysicalDrives and FillDeviceLists hooks, which
@@ -38,10 +38,10 @@ public:
 
     // "Записать": the build checks, the image of the table built into the
     // private temporary folder, then the write.
-    void B_recClick();
+    void writeTableToCard();
     // "Залить образ": a ready image file chosen by the user, or the one
     // opened from outside the window (OfferReadyImage) without asking.
-    void B_binClick();
+    void writeImageFile();
     void LoadReadyImage();
     // A card image opened on the command line or dropped on the window:
     // checked now and kept as the window's ready image, which the next
@@ -71,7 +71,7 @@ public:
     bool verify = true;
 
 private:
-    Loader& loader_;
+    LoaderDocument& loader_;
     platform::BlockDevices& devices_;
     platform::MessageBox& box_;
     platform::FileDialogs& dialogs_;

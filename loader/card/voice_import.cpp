@@ -9,11 +9,10 @@
 #include "loader/image/file_image_reader.h"
 #include "loader/lists/list_format.h"
 #include "platform/files/input_file.h"
-#include "platform/files/scope_guard.h"
 
 namespace loader::card {
 
-VoiceImport::VoiceImport(Loader& loader, CardCommands& cards, platform::MessageBox& box,
+VoiceImport::VoiceImport(LoaderDocument& loader, CardCommands& cards, platform::MessageBox& box,
                          platform::FileDialogs& dialogs, platform::Clock& clock, ImportObserver* observer)
     : loader_(loader), cards_(cards), box_(box), dialogs_(dialogs), clock_(clock),
       observer_(observer ? observer : &noObserver_) {}
@@ -45,7 +44,7 @@ std::string VoiceImport::chooseFolder(const std::string& what) {
 }
 
 void VoiceImport::AddVoicesFromImage() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
     // The image's voices come with its model: the table's edits are offered
     // for keeping first.
@@ -79,7 +78,7 @@ void VoiceImport::AddVoicesFromImage() {
 }
 
 void VoiceImport::AddVoicesFromCard() {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     if (loader_.hooks.StopListening) loader_.hooks.StopListening();
     if (!loader_.ConfirmUnsavedChanges()) return;
     const auto card = cards_.SelectedCard();
@@ -117,20 +116,14 @@ void VoiceImport::AddVoicesFromCard() {
 }
 
 void VoiceImport::extractAndAdd(const std::function<ExtractionResult(platform::JobProgress*)>& extract) {
-    // Every command but Esc is held off while the voices are taken out.
-    loader_.ImportInProgress = true;
-    loader_.CancelRequested = false;
-    loader_.UpdateControls();
-    platform::ScopeGuard freeCommands([&] {
-        loader_.ImportInProgress = false;
-        loader_.UpdateControls();
-    });
-    observer_->showBusyPanel(true);
     ExtractionResult result;
-    observer_->runJob([&] { result = extract(observer_); });
-    observer_->showBusyPanel(false);
-    loader_.ImportInProgress = false;
-    loader_.UpdateControls();
+    {
+        // Every command but Esc is held off while the voices are taken out.
+        LoaderDocument::RunningJob job(loader_, Job::Import);
+        observer_->showBusyPanel(true);
+        observer_->runJob([&] { result = extract(observer_); });
+        observer_->showBusyPanel(false);
+    }
 
     // Esc leaves nothing behind and needs no message.
     if (result.status == ExtractionResult::Status::Cancelled) return;
@@ -147,8 +140,8 @@ void VoiceImport::extractAndAdd(const std::function<ExtractionResult(platform::J
     // The voices belong to the image's model; they go into the table the way
     // "Добавить" puts voice files there.
     loader_.Model = result.model;
-    loader_.RadioGroup1Click();
-    loader_.ODCanClose(result.voiceFiles);
+    loader_.modelChosen();
+    loader_.addVoiceFiles(result.voiceFiles);
 }
 
 }  // namespace loader::card

@@ -10,7 +10,7 @@
 
 #include "loader/card/card_commands.h"
 #include "loader/image/voice_extraction.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/devices/block_devices.h"
 #include "platform/jobs/job_runner.h"
 #include "platform/ui/clock.h"
@@ -31,7 +31,7 @@ public:
 
 class VoiceImport {
 public:
-    VoiceImport(Loader& loader, CardCommands& cards, platform::MessageBox& box, platform::FileDialogs& dialogs,
+    VoiceImport(LoaderDocument& loader, CardCommands& cards, platform::MessageBox& box, platform::FileDialogs& dialogs,
                 platform::Clock& clock, ImportObserver* observer = nullptr);
 
     // "Добавить голоса из образа...": a card image file the user picks.
@@ -52,7 +52,7 @@ private:
     void extractAndAdd(const std::function<ExtractionResult(platform::JobProgress*)>& extract);
     void error(const std::string& text);
 
-    Loader& loader_;
+    LoaderDocument& loader_;
     CardCommands& cards_;
     platform::MessageBox& box_;
     platform::FileDialogs& dialogs_;

@@ -1,12 +1,12 @@
 #include "loader/listening/listening.h"
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/sound/sound_output.h"
 #include "platform/ui/message_box.h"
 
 namespace loader {
 
-Listening::Listening(Loader& loader, platform::SoundOutput& sound, platform::MessageBox& messages)
+Listening::Listening(LoaderDocument& loader, platform::SoundOutput& sound, platform::MessageBox& messages)
     : loader_(loader), sound_(sound), messages_(messages) {
     loader_.hooks.StopListening = [this] { StopListening(); };
     loader_.hooks.PlayVoice = [this](const std::string& path) { return PlayVoice(path); };

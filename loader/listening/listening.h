@@ -15,7 +15,7 @@ class SoundOutput;
 
 namespace loader {
 
-class Loader;
+class LoaderDocument;
 
 // Images of the tool bar's image list that B_play shows.
 constexpr int kPlayImage = 4;  // green play triangle: listening is off
@@ -25,7 +25,7 @@ class Listening {
 public:
     // Fills the loader's StopListening, PlayVoice and Listening hooks; the
     // hooks are emptied again when this goes.
-    Listening(Loader& loader, platform::SoundOutput& sound, platform::MessageBox& messages);
+    Listening(LoaderDocument& loader, platform::SoundOutput& sound, platform::MessageBox& messages);
     ~Listening();
     Listening(const Listening&) = delete;
     Listening& operator=(const Listening&) = delete;
@@ -54,7 +54,7 @@ private:
     void showError(const std::string& text);
     void changed();
 
-    Loader& loader_;
+    LoaderDocument& loader_;
     platform::SoundOutput& sound_;
     platform::MessageBox& messages_;
 };

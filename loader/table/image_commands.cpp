@@ -11,6 +11,7 @@
 #include "platform/files/file_filter.h"
 #include "platform/files/scope_guard.h"
 #include "platform/files/text.h"
+#include "platform/jobs/job_runner.h"
 
 namespace loader {
 
@@ -20,7 +21,7 @@ std::string ImageSavedText(const std::string& path) {
     return "Готово\nОбраз сохранён: " + platform::ExtractFileName(path) + ", " + SizeText(ec ? 0 : bytes);
 }
 
-ImageCommands::ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
+ImageCommands::ImageCommands(LoaderDocument& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {}
 
 std::string BuildRefusalHint(const std::string& refusal, uint64_t voiceCount, uint64_t requiredBytes,
@@ -45,7 +46,7 @@ namespace {
 // The checks' refusals, each with what the user can do about it below.
 class HintedRefusals : public platform::MessageBox {
 public:
-    HintedRefusals(platform::MessageBox& box, const Loader& loader) : box_(box), loader_(loader) {}
+    HintedRefusals(platform::MessageBox& box, const LoaderDocument& loader) : box_(box), loader_(loader) {}
     int show(const std::string& text, const std::string& caption, platform::Buttons buttons,
              platform::Icon icon) override {
         return box_.show(text + BuildRefusalHint(text, loader_.VoiceCount, loader_.RequiredBytes,
@@ -55,7 +56,7 @@ public:
 
 private:
     platform::MessageBox& box_;
-    const Loader& loader_;
+    const LoaderDocument& loader_;
 };
 
 }  // namespace
@@ -69,7 +70,7 @@ bool ImageCommands::CheckBeforeBuild(platform::Buttons buttons) {
 }
 
 bool ImageCommands::BuildCardImage(const std::string& path) {
-    if (loader_.BuildRunning()) return false;
+    if (loader_.jobRunning()) return false;
     std::vector<image::VoiceSource> voices;
     for (const VoiceRow& row : loader_.table.voices()) voices.push_back({row.fileName, row.path, {}});
 
@@ -77,16 +78,30 @@ bool ImageCommands::BuildCardImage(const std::string& path) {
     BuildProgress& progress = loader_.buildObserver ? *loader_.buildObserver : ownProgress;
     // Whatever ends the build, an exception included, the commands are free
     // again afterwards.
-    platform::ScopeGuard freeCommands([&] {
-        if (loader_.BuildInProgress) progress.setBuildInProgress(false);
+    LoaderDocument::RunningJob job(loader_, Job::Build);
+    // The build runs off the window's thread where the window gives it a
+    // runner: the window keeps painting, and its boxes appear on its thread.
+    platform::InPlaceJobRunner inPlace;
+    platform::JobRunner& runner = loader_.buildRunner ? *loader_.buildRunner : inPlace;
+    platform::JobMessageBox box(box_, runner);
+    image::DebugView canvas;
+    progress.runner = &runner;
+    progress.canvas = &canvas;
+    platform::ScopeGuard forget([&] {
+        progress.runner = nullptr;
+        progress.canvas = nullptr;
     });
-    image::CardImageBuilder builder(box_, &progress);
-    builder.debugView = &loader_.preview.Image1();
-    return builder.BuildCardImage(path, voices, loader_.Model);
+    image::CardImageBuilder builder(box, &progress);
+    builder.debugView = &canvas;
+    const DeviceModel model = loader_.Model;
+    platform::JobProgress counters;
+    bool built = false;
+    runner.run(counters, [&] { built = builder.BuildCardImage(path, voices, model); });
+    return built;
 }
 
-void ImageCommands::SaveBinBtnClick() {
-    if (loader_.BuildRunning()) return;
+void ImageCommands::saveImage() {
+    if (loader_.jobRunning()) return;
     if (!CheckBeforeBuild(platform::Buttons::Ok)) return;
 
     platform::FileDialogOptions options;

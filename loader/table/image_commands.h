@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 
@@ -26,18 +26,18 @@ std::string BuildRefusalHint(const std::string& refusal, uint64_t voiceCount, ui
 
 class ImageCommands {
 public:
-    ImageCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs);
+    ImageCommands(LoaderDocument& loader, platform::MessageBox& box, platform::FileDialogs& dialogs);
 
     // "Сохранить образ": checks, the save dialog, the build, "Готово" with
     // the image's name and size.
-    void SaveBinBtnClick();
+    void saveImage();
     // The checks both build commands make; tells the user why it refuses.
     bool CheckBeforeBuild(platform::Buttons buttons);
     // Builds the image of the table for the chosen model into path.
     bool BuildCardImage(const std::string& path);
 
 private:
-    Loader& loader_;
+    LoaderDocument& loader_;
     platform::MessageBox& box_;
     platform::FileDialogs& dialogs_;
 };

@@ -24,15 +24,15 @@ void showError(platform::MessageBox& messages, const std::string& text) {
 
 }  // namespace
 
-ListCommands::ListCommands(Loader& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
+ListCommands::ListCommands(LoaderDocument& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)
     : loader_(loader), box_(box), dialogs_(dialogs) {
     loader_.hooks.SaveList = [this, alive = std::weak_ptr<int>(alive_)] {
-        return !alive.expired() && SaveListBtnClick();
+        return !alive.expired() && saveList();
     };
 }
 
-void ListCommands::GetListBtnClick() {
-    if (loader_.BuildRunning()) return;
+void ListCommands::openList() {
+    if (loader_.jobRunning()) return;
     loader_.stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.pls; *.txt|*.pls; *.txt|Все файлы|*.*";
@@ -42,7 +42,7 @@ void ListCommands::GetListBtnClick() {
 }
 
 void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsaved) {
-    if (loader_.BuildRunning()) return;
+    if (loader_.jobRunning()) return;
     const std::string listFile = ResolvePath(loader_.startFolder, listPath);
     std::vector<std::string> entries;
     std::string error;
@@ -64,7 +64,7 @@ void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsa
         if (const auto model = RememberedListModel(loader_.listModelsFile, listFile);
             model && *model != loader_.Model) {
             loader_.Model = *model;
-            loader_.RadioGroup1Click();
+            loader_.modelChosen();
         }
     }
     TableState before = loader_.tableState();
@@ -82,8 +82,8 @@ void ListCommands::LoadListFile(const std::string& listPath, UnsavedChanges unsa
     if (opened && whole) loader_.MarkKept(listFile);
 }
 
-bool ListCommands::SaveListBtnClick() {
-    if (loader_.BuildRunning()) return false;
+bool ListCommands::saveList() {
+    if (loader_.jobRunning()) return false;
     loader_.stopListening();
     platform::FileDialogOptions options;
     options.title = "Сохранение списка";

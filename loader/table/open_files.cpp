@@ -18,8 +18,8 @@ OpenedFileKind KindOfOpenedFile(const std::string& path) {
 }
 
 std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths) {
-    Loader& loader = lists.loader();
-    if (loader.BuildRunning() || paths.empty()) return {};
+    LoaderDocument& loader = lists.loader();
+    if (loader.jobRunning() || paths.empty()) return {};
     if (loader.hooks.StopListening) loader.hooks.StopListening();
 
     // Loading a list moves the current folder to the list's, so every name
@@ -43,7 +43,7 @@ std::string OpenFiles(ListCommands& lists, const std::vector<std::string>& paths
     std::string image;
     std::vector<std::string> voices;
     const auto addVoices = [&] {
-        if (!voices.empty()) loader.ODCanClose(voices);
+        if (!voices.empty()) loader.addVoiceFiles(voices);
         voices.clear();
     };
     for (const auto& path : files) {

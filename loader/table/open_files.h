@@ -19,7 +19,7 @@ OpenedFileKind KindOfOpenedFile(const std::string& path);
 // Adds the voice files (runs of them as one batch, as if chosen together in
 // the voice dialog) and loads the lists (LoadListFile), in the order given,
 // after listening stops. Where lists are among them, a modified table asks
-// once whether to save it first (Loader::ConfirmUnsavedChanges; Отмена opens
+// once whether to save it first (LoaderDocument::ConfirmUnsavedChanges; Отмена opens
 // nothing). Returns the last card image among the files, for
 // "Залить образ", or an empty string. Does nothing while a card image build
 // runs.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 namespace loader {
 
@@ -13,7 +13,7 @@ namespace loader {
 // way), so the first "redo" the stack asks for is the edit itself.
 class TableEdit : public QUndoCommand {
 public:
-    TableEdit(Loader& loader, const char* what, TableState before, TableState after)
+    TableEdit(LoaderDocument& loader, const char* what, TableState before, TableState after)
         : QUndoCommand(QString::fromUtf8(what)),
           loader_(loader),
           before_(std::move(before)),
@@ -26,36 +26,42 @@ public:
     }
 
 private:
-    Loader& loader_;
+    LoaderDocument& loader_;
     TableState before_;
     TableState after_;
     bool done_ = true;
 };
 
-std::vector<int> Loader::validRows(std::vector<int> rows) const {
+std::vector<int> LoaderDocument::validRows(std::vector<int> rows) const {
     std::erase_if(rows, [this](int r) { return r < 1 || r >= table.RowCount(); });
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
-bool Loader::IsSelected(int row) const { return std::binary_search(selected_.begin(), selected_.end(), row); }
+bool LoaderDocument::IsSelected(int row) const { return std::binary_search(selected_.begin(), selected_.end(), row); }
 
-void Loader::SelectRows(std::vector<int> rows, int current) {
+void LoaderDocument::selectRows(std::vector<int> rows, int current) {
     if (current < 0) current = 0;
     if (current >= table.RowCount()) current = table.RowCount() - 1;
     if (current >= 1) rows.push_back(current);
-    selected_ = validRows(std::move(rows));
+    Batch batch(*this);
+    rows = validRows(std::move(rows));
+    if (rows != selected_) changed(Selection);
+    selected_ = std::move(rows);
     if (current == row_) return;
     row_ = current;
-    sgridClick();
+    changed(Selection);
+    followSelectedRow();
 }
 
-TableState Loader::tableState() const { return {table.voices(), selected_, row_}; }
+TableState LoaderDocument::tableState() const { return {table.voices(), selected_, row_}; }
 
-void Loader::restoreTableState(const TableState& state) {
+void LoaderDocument::restoreTableState(const TableState& state) {
     // The voice under the selection may be another one now.
     stopListening();
+    Batch batch(*this);
+    changed(Rows | Selection);
     table.setVoices(state.voices);
     row_ = state.row;
     selected_ = state.selected;
@@ -63,31 +69,38 @@ void Loader::restoreTableState(const TableState& state) {
     RefreshScreenPreview();
 }
 
-void Loader::recordEdit(const char* what, TableState before) {
+void LoaderDocument::recordEdit(const char* what, TableState before) {
     TableState after = tableState();
     if (after.voices == before.voices) return;
     undoStack.push(new TableEdit(*this, what, std::move(before), std::move(after)));
 }
 
-void Loader::Undo() {
+void LoaderDocument::Undo() {
     // A build reads the rows as they are; they stay so until it ends.
-    if (BuildRunning() || !undoStack.canUndo()) return;
+    if (jobRunning() || !undoStack.canUndo()) return;
+    // Announced once the stack has taken its step, so that what can be
+    // undone and done again shows with the rows.
+    Batch batch(*this);
     undoStack.undo();
 }
 
-void Loader::Redo() {
-    if (BuildRunning() || !undoStack.canRedo()) return;
+void LoaderDocument::Redo() {
+    if (jobRunning() || !undoStack.canRedo()) return;
+    // Announced once the stack has taken its step, so that what can be
+    // undone and done again shows with the rows.
+    Batch batch(*this);
     undoStack.redo();
 }
 
-void Loader::RemoveVoices(std::vector<int> rows) {
-    if (BuildRunning()) return;
+void LoaderDocument::RemoveVoices(std::vector<int> rows) {
+    if (jobRunning()) return;
     stopListening();
+    Batch batch(*this);
     rows = validRows(std::move(rows));
     if (!rows.empty()) {
         TableState before = tableState();
         for (auto r = rows.rbegin(); r != rows.rend(); ++r) table.removeRow(*r);
-        SelectRow(std::min(rows.front(), table.RowCount() - 1));
+        selectRow(std::min(rows.front(), table.RowCount() - 1));
         RefreshTable();
         recordEdit("Удаление голосов", std::move(before));
     } else {
@@ -96,10 +109,11 @@ void Loader::RemoveVoices(std::vector<int> rows) {
     RefreshScreenPreview();
 }
 
-bool Loader::MoveVoices(std::vector<int> rows, int before) {
-    if (BuildRunning()) return false;
+bool LoaderDocument::MoveVoices(std::vector<int> rows, int before) {
+    if (jobRunning()) return false;
     rows = validRows(std::move(rows));
     if (rows.empty()) return false;
+    Batch batch(*this);
     before = std::clamp(before, 1, table.RowCount());
     TableState start = tableState();
 
@@ -124,7 +138,7 @@ bool Loader::MoveVoices(std::vector<int> rows, int before) {
     RefreshTable();
     std::vector<int> selection;
     for (std::size_t i = 0; i < moving.size(); ++i) selection.push_back(int(insertAt + i) + 1);
-    SelectRows(selection, selection[std::size_t(std::max(currentAt, 0))]);
+    selectRows(selection, selection[std::size_t(std::max(currentAt, 0))]);
     RefreshScreenPreview();
     recordEdit("Перемещение голосов", std::move(start));
     return true;

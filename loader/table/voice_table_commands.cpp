@@ -2,14 +2,14 @@
 #include <utility>
 #include <vector>
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "voice/voice_reader.h"
 
 namespace loader {
 
-int Loader::AddVoiceFile(const std::string& path, const std::string& folder) {
+int LoaderDocument::AddVoiceFile(const std::string& path, const std::string& folder) {
     VoiceRowRead read = folder.empty() ? ReadVoiceRow(path, startFolder) : ReadListEntry(path, folder);
     // The messages name the file as the user gave it.
     const std::string problem = read.problemText(path);
@@ -30,10 +30,13 @@ int Loader::AddVoiceFile(const std::string& path, const std::string& folder) {
         return answer == platform::IDCANCEL ? kAddStop : kAddSkipped;
     }
     table.append(std::move(read.row));
+    changed(Rows);
     return kAddAdded;
 }
 
-void Loader::RefreshTable() {
+void LoaderDocument::RefreshTable() {
+    Batch batch(*this);
+    changed(Rows | View);
     table.FixedRows = table.RowCount() > 1 ? 1 : 0;
     RequiredBytes = 0;
     UpdateControls();
@@ -43,104 +46,112 @@ void Loader::RefreshTable() {
         RequiredBytes += RequiredBytesOf(row);
         row.number = row.inUse ? static_cast<int>(++VoiceCount) : 0;
     }
-    if (table.RowCount() < 2) SelectRow(0);
-    else if (row_ == 0) SelectRow(1);
+    if (table.RowCount() < 2) selectRow(0);
+    else if (row_ == 0) selectRow(1);
     // Rows gone from the table are no longer selected; the current one is.
-    SelectRows(selected_, row_);
+    selectRows(selected_, row_);
     ShowVolumes();
 }
 
-void Loader::UpdateControls() {
-    controls.LoadBinBtnEnabled = true;
+void LoaderDocument::UpdateControls() {
+    Batch batch(*this);
+    changed(View);
+    view.canWriteImage = true;
     // A build lets window messages through between voices; nothing but Esc
     // may act on the table or the card meanwhile.
-    controls.commandsFree = !BuildRunning();
-    const bool voices = table.RowCount() >= 2 && controls.commandsFree;
-    controls.B_playEnabled = voices;
-    controls.B_recEnabled = voices;
-    controls.SaveBinBtnEnabled = voices;
-    controls.SaveListBtnEnabled = voices;
-    controls.B_delEnabled = voices;
-    controls.B_delallEnabled = voices;
-    controls.progress = 0;
-    if (controls.DevSelectIndex < 0 || !controls.commandsFree) {
-        controls.B_recEnabled = false;
-        controls.LoadBinBtnEnabled = false;
+    view.commandsFree = !jobRunning();
+    const bool voices = table.RowCount() >= 2 && view.commandsFree;
+    view.canListen = voices;
+    view.canWriteCard = voices;
+    view.canSaveImage = voices;
+    view.canSaveList = voices;
+    view.canRemove = voices;
+    view.canClear = voices;
+    view.progress = 0;
+    if (view.cardIndex < 0 || !view.commandsFree) {
+        view.canWriteCard = false;
+        view.canWriteImage = false;
     }
 }
 
-void Loader::ShowVolumes() {
-    controls.L_max2 = std::to_string(CardCapacity);
-    controls.L_list2 = std::to_string(RequiredBytes);
+void LoaderDocument::ShowVolumes() {
+    Batch batch(*this);
+    changed(View);
+    view.capacityText = std::to_string(CardCapacity);
+    view.requiredText = std::to_string(RequiredBytes);
     if (RequiredBytes > CardCapacity) {
-        controls.freelabel = "Излишек";
-        controls.L_free = std::to_string(RequiredBytes - CardCapacity);
-        controls.volumesRed = true;
+        view.freeCaption = "Излишек";
+        view.freeText = std::to_string(RequiredBytes - CardCapacity);
+        view.overCapacity = true;
     } else {
-        controls.freelabel = "Свободно";
-        controls.L_free = std::to_string(CardCapacity - RequiredBytes);
-        controls.volumesRed = false;
+        view.freeCaption = "Свободно";
+        view.freeText = std::to_string(CardCapacity - RequiredBytes);
+        view.overCapacity = false;
     }
 }
 
-void Loader::B_addClick() {
-    if (BuildRunning()) return;
+void LoaderDocument::addVoicesFromDialog() {
+    if (jobRunning()) return;
     stopListening();
     platform::FileDialogOptions options;
     options.filter = "*.trv|*.trv";
     options.initialDir = "C:\\";
     options.multiSelect = true;
-    if (const auto files = dialogs_.openFiles(options)) ODCanClose(*files);
+    if (const auto files = dialogs_.openFiles(options)) addVoiceFiles(*files);
 }
 
-void Loader::ODCanClose(const std::vector<std::string>& files) {
-    if (BuildRunning()) return;
+void LoaderDocument::addVoiceFiles(const std::vector<std::string>& files) {
+    Batch batch(*this);
+    if (jobRunning()) return;
     TableState before = tableState();
     for (const auto& path : files) {
         const int result = AddVoiceFile(path);
-        if (table.RowCount() > 1) SelectRow(table.RowCount() - 1);
+        if (table.RowCount() > 1) selectRow(table.RowCount() - 1);
         RefreshTable();
         if (result == kAddStop) break;
     }
     recordEdit("Добавление голосов", std::move(before));
 }
 
-void Loader::B_delClick() { RemoveVoices(selected_); }
+void LoaderDocument::removeSelected() { RemoveVoices(selected_); }
 
-void Loader::B_delallClick() {
-    if (BuildRunning()) return;
+void LoaderDocument::clearTable() {
+    Batch batch(*this);
+    if (jobRunning()) return;
     stopListening();
     TableState before = tableState();
     table.setRowCount(1);
-    SelectRow(0);
+    selectRow(0);
     RequiredBytes = 0;
     RefreshTable();
     RefreshScreenPreview();
     recordEdit("Очистка таблицы", std::move(before));
 }
 
-bool Loader::MoveRowUp() {
+bool LoaderDocument::MoveRowUp() {
+    Batch batch(*this);
     const int r = row_;
     if (!CanMoveRowUp()) return false;
     TableState before = tableState();
     SwapRows(r - 1);
-    SelectRow(r - 1);
+    selectRow(r - 1);
     recordEdit("Перемещение голоса", std::move(before));
     return true;
 }
 
-bool Loader::MoveRowDown() {
+bool LoaderDocument::MoveRowDown() {
+    Batch batch(*this);
     const int r = row_;
     if (!CanMoveRowDown()) return false;
     TableState before = tableState();
     SwapRows(r);
-    SelectRow(r + 1);
+    selectRow(r + 1);
     recordEdit("Перемещение голоса", std::move(before));
     return true;
 }
 
-bool Loader::sgridKeyDown(Key key, bool ctrl) {
-    if (!ctrl || BuildRunning()) return false;
+bool LoaderDocument::moveByKey(Key key, bool ctrl) {
+    if (!ctrl || jobRunning()) return false;
     if (key == Key::Up) return MoveRowUp();
     if (key == Key::Down) return MoveRowDown();
     return false;

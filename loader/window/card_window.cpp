@@ -57,7 +57,7 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     BusyFigures->hide();
     runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
     // Esc reaches the loader's flag through the window.
-    runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    runner_.cancelAsked = [this] { return window_.core().cancelToken().cancelled(); };
     // The window refuses to close while a command runs; Esc is the way out.
     runner_.closeStopsJob = false;
     connect(window_.DevSelect, &QComboBox::currentIndexChanged, this, [this] { showChosenCard(); });
@@ -70,16 +70,14 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
 
     if (auto* list = dynamic_cast<DeviceListBox*>(window_.DevSelect)) {
         list->DropDown = [this] {
-            if (window_.core().BuildRunning()) return;
+            if (window_.core().jobRunning()) return;
             commands_->DevSelectDropDown();
             showDeviceLists();
-            window_.syncCommands();
         };
         list->CloseUp = [this] {
-            if (window_.core().BuildRunning()) return;
-            window_.core().controls.DevSelectIndex = window_.DevSelect->currentIndex();
+            if (window_.core().jobRunning()) return;
+            window_.core().view.cardIndex = window_.DevSelect->currentIndex();
             commands_->ReadCardGeometry();
-            window_.syncControls();
         };
     }
     // The card list's own menu: "Проверить карту" probes the chosen card.
@@ -89,15 +87,14 @@ CardWindow::CardWindow(TFmain& window, platform::MessageBox& messages, platform:
     connect(CheckCardAction, &QAction::triggered, this, [this] { CheckCard(); });
     window_.DevSelect->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(window_.DevSelect, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        CheckCardAction->setEnabled(!window_.core().BuildRunning() && commands_->SelectedCard().has_value());
+        CheckCardAction->setEnabled(!window_.core().jobRunning() && commands_->SelectedCard().has_value());
         DevSelectMenu->popup(window_.DevSelect->mapToGlobal(at));
     });
     // A card chosen with the keys while the list is closed is read as well.
     connect(window_.DevSelect, &QComboBox::activated, this, [this] {
-        if (window_.DevSelect->view()->isVisible() || window_.core().BuildRunning()) return;
-        window_.core().controls.DevSelectIndex = window_.DevSelect->currentIndex();
+        if (window_.DevSelect->view()->isVisible() || window_.core().jobRunning()) return;
+        window_.core().view.cardIndex = window_.DevSelect->currentIndex();
         commands_->ReadCardGeometry();
-        window_.syncControls();
     });
 }
 
@@ -129,10 +126,10 @@ void CardWindow::makeCommands() {
 }
 
 void CardWindow::showDeviceLists() {
-    const auto& c = window_.core().controls;
+    const auto& c = window_.core().view;
     QStringList items, paths;
-    for (const auto& text : c.DevSelect) items << QString::fromStdString(text);
-    for (const auto& path : c.RealDevNames) paths << QString::fromStdString(path);
+    for (const auto& text : c.cardNames) items << QString::fromStdString(text);
+    for (const auto& path : c.cardPaths) paths << QString::fromStdString(path);
     QSignalBlocker blockSelect(window_.DevSelect), blockNames(window_.RealDevNames);
     QStringList shown;
     for (int i = 0; i < window_.DevSelect->count(); ++i) shown << window_.DevSelect->itemText(i);
@@ -142,8 +139,8 @@ void CardWindow::showDeviceLists() {
         window_.RealDevNames->clear();
         window_.RealDevNames->addItems(paths);
     }
-    window_.DevSelect->setCurrentIndex(c.DevSelectIndex);
-    window_.RealDevNames->setCurrentIndex(c.DevSelectIndex);
+    window_.DevSelect->setCurrentIndex(c.cardIndex);
+    window_.RealDevNames->setCurrentIndex(c.cardIndex);
     showChosenCard();
 }
 
@@ -165,46 +162,41 @@ void CardWindow::showChosenCard() {
 
 void CardWindow::devicesChanged() {
     // The lists stay as they are while a build or a write holds the window.
-    if (window_.core().BuildRunning()) {
+    if (window_.core().jobRunning()) {
         changedWhileBusy_ = true;
         return;
     }
     changedWhileBusy_ = false;
     commands_->RescanCards();
     showDeviceLists();
-    window_.syncCommands();
 }
 
 void CardWindow::B_recClick() {
-    commands_->B_recClick();
-    window_.syncControls();
+    commands_->writeTableToCard();
     if (changedWhileBusy_) devicesChanged();
 }
 
 void CardWindow::CheckCard() {
     commands_->CheckSelectedCard();
-    window_.syncControls();
     if (changedWhileBusy_) devicesChanged();
 }
 
 void CardWindow::B_binClick() {
     // The table is hidden while the user picks a ready image.
     window_.sgrid->hide();
-    commands_->B_binClick();
+    commands_->writeImageFile();
     window_.sgrid->show();
-    window_.syncControls();
     if (changedWhileBusy_) devicesChanged();
 }
 
 void CardWindow::RefreshCardsClick() {
-    if (window_.core().BuildRunning()) return;
+    if (window_.core().jobRunning()) return;
     devicesChanged();
-    window_.syncControls();
 }
 
 void CardWindow::ReadCardClick() {
     auto& core = window_.core();
-    if (core.BuildRunning()) return;
+    if (core.jobRunning()) return;
     const auto card = commands_->SelectedCard();
     if (!card) {
         messages_.show(card::kDeviceUnavailable, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
@@ -218,19 +210,14 @@ void CardWindow::ReadCardClick() {
     options.fileName = card->name + ".bix";
     const auto path = dialogs_.saveFile(options);
     if (!path) return;
-    // Every command but Esc and "Отмена" is held off while the card is read.
-    core.CardWriteInProgress = true;
-    core.CancelRequested = false;
-    core.UpdateControls();
-    reading_ = true;
     card::CardReadResult result;
     {
+        // Every command but Esc and "Отмена" is held off while the card is read.
+        LoaderDocument::RunningJob job(core, Job::CardWrite);
+        reading_ = true;
         platform::ScopeGuard done([&] {
             reading_ = false;
             showBusyPanel(false);
-            core.CardWriteInProgress = false;
-            core.UpdateControls();
-            window_.syncControls();
         });
         showBusyPanel(true);
         reset();
@@ -238,7 +225,7 @@ void CardWindow::ReadCardClick() {
         runner_.run(*this, [&] { result = card::CardReader(*devices_).ReadImage(*card, *path, this); });
     }
     // Esc leaves no file behind and needs no message.
-    if (result.cancelled || core.CancelRequested) return;
+    if (result.cancelled || core.cancelToken().cancelled()) return;
     if (!result.ok) {
         messages_.show(result.error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return;
@@ -281,7 +268,6 @@ void CardWindow::showWriteLogSetting() {
 
 void CardWindow::OfferReadyImage(const std::string& path) {
     commands_->OfferReadyImage(path);
-    window_.syncControls();
 }
 
 const char* CardWindow::busyText(int phase) const {
@@ -292,7 +278,6 @@ const char* CardWindow::busyText(int phase) const {
 }
 
 void CardWindow::showBusyPanel(bool visible) {
-    if (visible) window_.syncCommands();
     window_.showBusyStrip(visible, QString::fromUtf8(busyText(-1)));
     BusyFigures->clear();
     BusyFigures->setVisible(visible);

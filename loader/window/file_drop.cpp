@@ -14,14 +14,13 @@ FileDrop::FileDrop(TFmain& window) : QObject(&window), window_(window) {
     // Drops land on the grid's viewport; rows dragged within the grid pass on
     // to the grid.
     auto* drop = new platform::LocalFileDrop(
-        *window_.sgrid->viewport(), [this] { return !window_.core().BuildRunning(); },
+        *window_.sgrid->viewport(), [this] { return !window_.core().jobRunning(); },
         [this](const std::vector<std::string>& files) { open(files); });
     drop->passOn(QString::fromLatin1(kVoiceRowsMimeType));
 }
 
 void FileDrop::open(const std::vector<std::string>& paths) {
     const std::string image = OpenFiles(window_.lists(), paths);
-    window_.syncControls();
     if (image.empty()) return;
     offeredImage_ = image;
     // "Залить образ" writes it next, without asking for a file.

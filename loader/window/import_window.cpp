@@ -18,7 +18,7 @@ ImportWindow::ImportWindow(TFmain& window, platform::MessageBox& messages, platf
     : window_(window), messages_(messages), dialogs_(dialogs), runner_(window) {
     runner_.paint = [this](const platform::JobProgress&) { showProgress(); };
     // Esc reaches the loader's flag through the window.
-    runner_.cancelAsked = [this] { return window_.core().CancelRequested; };
+    runner_.cancelAsked = [this] { return window_.core().cancelToken().cancelled(); };
     // The window refuses to close while a command runs; Esc is the way out.
     runner_.closeStopsJob = false;
     menu_ = new QMenu(window_.sgrid);
@@ -34,7 +34,7 @@ ImportWindow::ImportWindow(TFmain& window, platform::MessageBox& messages, platf
 }
 
 void ImportWindow::popupAt(const QPoint& inViewport) {
-    if (window_.core().BuildRunning()) return;
+    if (window_.core().jobRunning()) return;
     menu_->popup(window_.sgrid->viewport()->mapToGlobal(inViewport));
 }
 
@@ -55,11 +55,11 @@ bool ImportWindow::eventFilter(QObject* watched, QEvent* event) {
 
 ImportWindow::~ImportWindow() = default;
 
-bool ImportWindow::canImportFromImage() const { return window_.core().controls.commandsFree; }
+bool ImportWindow::canImportFromImage() const { return window_.core().view.commandsFree; }
 
 bool ImportWindow::canImportFromCard() const {
-    const auto& c = window_.core().controls;
-    return c.commandsFree && c.DevSelectIndex >= 0;
+    const auto& c = window_.core().view;
+    return c.commandsFree && c.cardIndex >= 0;
 }
 
 void ImportWindow::updateMenu() {
@@ -70,26 +70,14 @@ void ImportWindow::updateMenu() {
 void ImportWindow::AddVoicesFromImageClick() {
     card::VoiceImport(window_.core(), window_.cards().commands(), messages_, dialogs_, *clock_, this)
         .AddVoicesFromImage();
-    afterCommand();
 }
 
 void ImportWindow::AddVoicesFromCardClick() {
     card::VoiceImport(window_.core(), window_.cards().commands(), messages_, dialogs_, *clock_, this)
         .AddVoicesFromCard();
-    afterCommand();
-}
-
-void ImportWindow::afterCommand() {
-    // The model may have changed with the image's: the buttons follow it.
-    const bool screen = window_.core().Model == DeviceModel::TarvelB;
-    window_.RadioButtonTB->setChecked(screen);
-    window_.RadioButtonTA->setChecked(!screen);
-    window_.syncControls();
-    window_.showScreenPreview();
 }
 
 void ImportWindow::showBusyPanel(bool visible) {
-    if (visible) window_.syncCommands();
     window_.showBusyStrip(visible, QString::fromUtf8("Извлечение голосов..."));
     if (!visible) window_.progressb1->setValue(0);
 }

@@ -51,7 +51,6 @@ private:
     void popupAt(const QPoint& inViewport);
     void updateMenu();
     void showProgress();
-    void afterCommand();
 
     TFmain& window_;
     platform::MessageBox& messages_;

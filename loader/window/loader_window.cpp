@@ -34,6 +34,7 @@
 #include "loader/window/window_build_observer.h"
 #include "platform/ui/group_frame_style.h"
 #include "platform/ui/latin_mnemonics.h"
+#include "platform/ui/window_job_runner.h"
 #include "platform/ui/window_screen.h"
 
 // The guide lives in the library's own resources; a static library's
@@ -163,8 +164,23 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
     cards_ = std::make_unique<CardWindow>(*this, messages, dialogs);
     imports_ = std::make_unique<ImportWindow>(*this, messages, dialogs);
     core_.buildObserver = buildObserver_.get();
+    // A card image build runs off the window's thread; closing the window is
+    // refused while it runs (closeEvent), Esc and "Отмена" stop it.
+    buildRunner_ = std::make_unique<platform::WindowJobRunner>(*this);
+    buildRunner_->closeStopsJob = false;
+    core_.buildRunner = buildRunner_.get();
+    // The window follows the document: whatever changes it, the window shows.
+    connect(&core_, &LoaderDocument::rowsChanged, this, &TFmain::showRows);
+    connect(&core_, &LoaderDocument::selectionChanged, this, [this] {
+        if (!takingSelection_) showSelection();
+        showCommands();
+        sgrid->viewport()->update();
+    });
+    connect(&core_, &LoaderDocument::modelChanged, this, &TFmain::showView);
+    connect(&core_, &LoaderDocument::viewChanged, this, &TFmain::showView);
+    connect(&core_, &LoaderDocument::jobChanged, this, &TFmain::showCommands);
     // Whether the table holds changes not kept in a list.
-    connect(&core_.document, &TableDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
+    connect(&core_, &LoaderDocument::modifiedChanged, this, [this](bool modified) { tableModified_ = modified; });
     buildMenu();
     setAccessibleNames();
     // Alt with a mnemonic's letter acts under the Latin layout as well.
@@ -178,6 +194,7 @@ TFmain::TFmain(platform::MessageBox& messages, platform::FileDialogs& dialogs, p
 TFmain::~TFmain() {
     qApp->removeEventFilter(this);
     core_.buildObserver = nullptr;
+    core_.buildRunner = nullptr;
     // The grid and its model read the loader, which goes before the children
     // do: take them down while it is still there.
     sgrid->selectionModel()->disconnect(this);
@@ -256,7 +273,7 @@ void TFmain::buildControls() {
         if (index.row() + 1 == rowAtPress_) sgridClick();
     });
     model_->MoveRows = [this](std::vector<int> rows, int before) {
-        if (core_.MoveVoices(std::move(rows), before)) syncControls();
+        core_.MoveVoices(std::move(rows), before);
     };
 
     progressb1 = new QProgressBar(Client);
@@ -285,9 +302,8 @@ void TFmain::buildControls() {
     DevSelect->setToolTip(QString::fromUtf8("Выбор устройства (карты памяти) для заливки"));
     DevSelect->setGeometry(560, 203, 177, 22);
     connect(DevSelect, &QComboBox::currentIndexChanged, this, [this](int index) {
-        core_.controls.DevSelectIndex = index;
+        core_.view.cardIndex = index;
         core_.UpdateControls();
-        syncControls();
     });
 
     RadioGroup1 = new QGroupBox(QString::fromUtf8(" Модель "), Client);
@@ -425,11 +441,11 @@ void TFmain::buildMenu() {
     for (QMenu* menu : {file, edit, card, help}) {
         menu->menuAction()->setObjectName(menu->title().remove(u'&'));
         // What a menu offers follows the state when it opens.
-        connect(menu, &QMenu::aboutToShow, this, &TFmain::syncCommands);
+        connect(menu, &QMenu::aboutToShow, this, &TFmain::showCommands);
     }
     for (QAction* action : MainMenu->findChildren<QAction*>())
         if (!action->text().isEmpty()) action->setObjectName(action->text().remove(u'&'));
-    syncCommands();
+    showCommands();
 }
 
 void TFmain::setAccessibleNames() {
@@ -463,13 +479,11 @@ void TFmain::syncSize() {
 }
 
 void TFmain::MoveUpClick() {
-    core_.sgridKeyDown(Loader::Key::Up, true);
-    syncControls();
+    core_.moveByKey(LoaderDocument::Key::Up, true);
 }
 
 void TFmain::MoveDownClick() {
-    core_.sgridKeyDown(Loader::Key::Down, true);
-    syncControls();
+    core_.moveByKey(LoaderDocument::Key::Down, true);
 }
 
 void TFmain::HelpClick() {
@@ -508,12 +522,6 @@ void TFmain::showBusyStrip(bool visible, const QString& text) {
         progressb1->setGeometry(kIdleBar);
     }
     for (QWidget* part : std::initializer_list<QWidget*>{StaticT1, StaticT2, B_cancel}) part->setVisible(visible);
-    // A build holds the thread: what is not painted now shows only at its end.
-    if (visible) {
-        StaticT1->repaint();
-        StaticT2->repaint();
-        B_cancel->repaint();
-    }
 }
 
 void TFmain::setSoundOutput(platform::SoundOutput& sound) {
@@ -523,9 +531,8 @@ void TFmain::setSoundOutput(platform::SoundOutput& sound) {
 }
 
 void TFmain::B_playClick() {
-    if (!listening_ || core_.BuildRunning()) return;
+    if (!listening_ || core_.jobRunning()) return;
     listening_->B_playClick();
-    syncControls();
 }
 
 void TFmain::showPlayImage() {
@@ -535,38 +542,36 @@ void TFmain::showPlayImage() {
 
 void TFmain::UndoClick() {
     core_.Undo();
-    syncControls();
 }
 
 void TFmain::RedoClick() {
     core_.Redo();
-    syncControls();
 }
 
 void TFmain::FormCreate() {
     if (!core_.hooks.RepaintTable) {
-        core_.hooks.RepaintTable = [this] {
-            syncControls();
-            sgrid->repaint();
-        };
+        // The document has announced its rows by now; they show before a
+        // message covers them.
+        core_.hooks.RepaintTable = [this] { sgrid->repaint(); };
     }
     if (!core_.hooks.RefreshScreenPreview) core_.hooks.RefreshScreenPreview = [this] { showScreenPreview(); };
-    core_.FormCreate();
+    core_.start();
     cards_->showWriteLogSetting();
     showScreenPreview();
-    syncControls();
+    showRows();
+    showView();
     placeOnScreen();
 }
 
 void TFmain::placeOnScreen() { platform::PlaceWindow(*this, kPlace); }
 
-void TFmain::syncControls() {
-    const auto& c = core_.controls;
+void TFmain::showView() {
+    const auto& c = core_.view;
     setWindowTitle(qs(c.caption));
     syncSize();
     Image1->setVisible(core_.DebugMode != 0);
 
-    syncCommands();
+    showCommands();
     // A list opened or voices imported may have chosen the other model.
     const bool screen = core_.Model == DeviceModel::TarvelB;
     if (RadioButtonTB->isChecked() != screen) {
@@ -575,18 +580,20 @@ void TFmain::syncControls() {
     }
 
     showFigures();
-    freelabel->setText(qs(c.freelabel));
+    freelabel->setText(qs(c.freeCaption));
     for (QLabel* figure : {L_list2, L_free}) {
         QPalette palette = figure->palette();
-        palette.setColor(QPalette::WindowText, c.volumesRed ? Qt::red : Qt::black);
+        palette.setColor(QPalette::WindowText, c.overCapacity ? Qt::red : Qt::black);
         figure->setPalette(palette);
     }
-    oledscreen->setVisible(c.oledscreenVisible);
+    oledscreen->setVisible(c.screenShown);
     // A long name loses its middle; the hint holds the whole path.
-    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImage), Qt::ElideMiddle, L_image->width()));
+    L_image->setText(QFontMetrics(L_image->font()).elidedText(qs(c.readyImageText), Qt::ElideMiddle, L_image->width()));
     L_image->setToolTip(qs(core_.ReadyImage));
-    L_image->setVisible(!c.readyImage.empty());
+    L_image->setVisible(!c.readyImageText.empty());
+}
 
+void TFmain::showRows() {
     for (int col = 0; col < kColumnCount; ++col) {
         sgrid->setColumnHidden(col, kColumnWidths[col] == kHidden);
         if (kColumnWidths[col] != kHidden) sgrid->setColumnWidth(col, kColumnWidths[col] + kGridLineWidth);
@@ -594,27 +601,29 @@ void TFmain::syncControls() {
     sgrid->resize(kGridWidth, kGridHeight);
     model_->reload();
     showSelection();
+    // The total playing time follows the rows.
+    showFigures();
 }
 
 void TFmain::showFigures() {
-    const auto& c = core_.controls;
+    const auto& c = core_.view;
     const auto withSize = [](const std::string& bytes) { return qs(BytesWithSizeText(std::stoull(bytes))); };
-    L_list2->setText(withSize(c.L_list2));
-    L_max2->setText(withSize(c.L_max2));
-    L_free->setText(withSize(c.L_free));
+    L_list2->setText(withSize(c.requiredText));
+    L_max2->setText(withSize(c.capacityText));
+    L_free->setText(withSize(c.freeText));
     L_total->setText(qs(TotalPlayingText(core_.table.voices())));
     L_total->setVisible(core_.table.RowCount() > 1);
 }
 
-void TFmain::syncCommands() {
-    const auto& c = core_.controls;
-    B_play->setEnabled(c.B_playEnabled);
-    B_rec->setEnabled(c.B_recEnabled);
-    SaveBinBtn->setEnabled(c.SaveBinBtnEnabled);
-    SaveListBtn->setEnabled(c.SaveListBtnEnabled);
-    B_del->setEnabled(c.B_delEnabled);
-    B_delall->setEnabled(c.B_delallEnabled);
-    LoadBinBtn->setEnabled(c.LoadBinBtnEnabled);
+void TFmain::showCommands() {
+    const auto& c = core_.view;
+    B_play->setEnabled(c.canListen);
+    B_rec->setEnabled(c.canWriteCard);
+    SaveBinBtn->setEnabled(c.canSaveImage);
+    SaveListBtn->setEnabled(c.canSaveList);
+    B_del->setEnabled(c.canRemove);
+    B_delall->setEnabled(c.canClear);
+    LoadBinBtn->setEnabled(c.canWriteImage);
     for (QWidget* command : std::initializer_list<QWidget*>{B_add, GetListBtn, DevSelect, RadioButtonTA,
                                                              RadioButtonTB})
         command->setEnabled(c.commandsFree);
@@ -626,18 +635,18 @@ void TFmain::syncCommands() {
     const std::initializer_list<std::pair<QAction*, bool>> states = {
         {a.addVoices, c.commandsFree},
         {a.openList, c.commandsFree},
-        {a.saveList, c.SaveListBtnEnabled},
-        {a.saveImage, c.SaveBinBtnEnabled},
+        {a.saveList, c.canSaveList},
+        {a.saveImage, c.canSaveImage},
         {a.addFromImage, imports_->canImportFromImage()},
-        {a.quit, !core_.BuildRunning()},
+        {a.quit, !core_.jobRunning()},
         {a.undo, c.commandsFree && core_.undoStack.canUndo()},
         {a.redo, c.commandsFree && core_.undoStack.canRedo()},
         {a.moveUp, c.commandsFree && core_.CanMoveRowUp()},
         {a.moveDown, c.commandsFree && core_.CanMoveRowDown()},
-        {a.remove, c.B_delEnabled},
-        {a.clear, c.B_delallEnabled},
-        {a.writeCard, c.B_recEnabled},
-        {a.writeImage, c.LoadBinBtnEnabled},
+        {a.remove, c.canRemove},
+        {a.clear, c.canClear},
+        {a.writeCard, c.canWriteCard},
+        {a.writeImage, c.canWriteImage},
         {a.readCard, imports_->canImportFromCard()},
         {a.addFromCard, imports_->canImportFromCard()},
         {a.refreshCards, c.commandsFree},
@@ -685,43 +694,38 @@ void TFmain::takeSelection() {
     std::vector<int> rows;
     for (const QItemSelectionRange& range : sgrid->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r + 1);
-    core_.SelectRows(std::move(rows), current.row() + 1);
-    // Only what a selection changes: the model stays, so a drag or a
-    // Shift-extended selection goes on undisturbed.
-    syncCommands();
-    sgrid->viewport()->update();
+    // Only what a selection changes follows: the grid's selection stays as
+    // the user made it, so a drag or a Shift-extended selection goes on
+    // undisturbed.
+    takingSelection_ = true;
+    core_.selectRows(std::move(rows), current.row() + 1);
+    takingSelection_ = false;
 }
 
 void TFmain::B_addClick() {
-    core_.B_addClick();
-    syncControls();
+    core_.addVoicesFromDialog();
 }
 
 void TFmain::B_delClick() {
-    core_.B_delClick();
-    syncControls();
+    core_.removeSelected();
 }
 
 void TFmain::B_delallClick() {
-    core_.B_delallClick();
-    syncControls();
+    core_.clearTable();
 }
 
 void TFmain::GetListBtnClick() {
-    lists_.GetListBtnClick();
-    syncControls();
+    lists_.openList();
 }
 
 void TFmain::SaveListBtnClick() {
-    lists_.SaveListBtnClick();
-    syncControls();
+    lists_.saveList();
 }
 
 void TFmain::RadioGroup1Click() {
-    if (core_.BuildRunning()) return;
+    if (core_.jobRunning()) return;
     core_.Model = RadioButtonTB->isChecked() ? DeviceModel::TarvelB : DeviceModel::TarvelA;
-    core_.RadioGroup1Click();
-    syncControls();
+    core_.modelChosen();
 }
 
 void TFmain::B_recClick() { cards_->B_recClick(); }
@@ -729,14 +733,11 @@ void TFmain::B_recClick() { cards_->B_recClick(); }
 void TFmain::B_binClick() { cards_->B_binClick(); }
 
 void TFmain::SaveBinBtnClick() {
-    images_.SaveBinBtnClick();
-    syncControls();
+    images_.saveImage();
 }
 
 void TFmain::sgridClick() {
-    core_.sgridClick();
-    syncCommands();
-    sgrid->viewport()->update();
+    core_.followSelectedRow();
 }
 
 bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -750,20 +751,21 @@ bool TFmain::sgridKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         if (B_play->isEnabled()) B_playClick();
         return true;
     }
-    const Loader::Key k = key == Qt::Key_Up ? Loader::Key::Up
-                          : key == Qt::Key_Down ? Loader::Key::Down
-                                                : Loader::Key::Other;
-    if (k == Loader::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
-    core_.sgridKeyDown(k, true);
-    syncControls();
+    const LoaderDocument::Key k = key == Qt::Key_Up ? LoaderDocument::Key::Up
+                          : key == Qt::Key_Down ? LoaderDocument::Key::Down
+                                                : LoaderDocument::Key::Other;
+    if (k == LoaderDocument::Key::Other || !(modifiers & Qt::ControlModifier)) return false;
+    core_.moveByKey(k, true);
     return true;
 }
 
-void TFmain::FormKeyPress(int key) { core_.FormKeyPress(key); }
+void TFmain::FormKeyPress(int key) {
+    if (key == 27) core_.cancelJob();
+}
 
 bool TFmain::eventFilter(QObject* watched, QEvent* event) {
     // While a build lets messages through, Esc is the only input that acts.
-    if (core_.BuildRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    if (core_.jobRunning() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         // "Отмена" alone takes the mouse and its keys.
         const bool cancelButton = watched == B_cancel;
         switch (event->type()) {
@@ -797,14 +799,13 @@ bool TFmain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFmain::closeEvent(QCloseEvent* event) {
     // The build owns its image file until it returns; Esc is the way out.
-    if (core_.BuildRunning()) {
+    if (core_.jobRunning()) {
         event->ignore();
         return;
     }
     // Edits not kept in a list are offered for saving; Отмена keeps the window.
     if (!core_.ConfirmUnsavedChanges()) {
         event->ignore();
-        syncControls();
         return;
     }
     QWidget::closeEvent(event);

@@ -1,6 +1,6 @@
 #pragma once
 // The loader's main window. It lays out the controls and maps them to the
-// loader's state (loader::Loader) and the commands on it (ListCommands,
+// loader's state (loader::LoaderDocument) and the commands on it (ListCommands,
 // ImageCommands, and CardCommands through CardWindow); it holds no logic of
 // its own.
 #include <QWidget>
@@ -8,7 +8,7 @@
 
 #include "loader/table/image_commands.h"
 #include "loader/table/list_commands.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 class QComboBox;
 class QFrame;
@@ -27,6 +27,7 @@ class QToolButton;
 
 namespace platform {
 class SoundOutput;
+class WindowJobRunner;
 }
 
 namespace loader {
@@ -44,7 +45,7 @@ public:
            QWidget* parent = nullptr);
     ~TFmain() override;
 
-    Loader& core() { return core_; }
+    LoaderDocument& core() { return core_; }
     ListCommands& lists() { return lists_; }
     ImageCommands& images() { return images_; }
     CardWindow& cards() { return *cards_; }
@@ -56,10 +57,12 @@ public:
 
     // Start-up: runs once, after the hooks of the other parts are set.
     void FormCreate();
-    // Shows the loader's state: commands, labels, table, sizes.
-    void syncControls();
-    // Only the enabled state of the commands.
-    void syncCommands();
+    // What the window shows of the document, each called when the document
+    // announces that part changed: the caption, figures, model and commands;
+    // the rows; only the enabled state of the commands.
+    void showView();
+    void showRows();
+    void showCommands();
     // Puts the selected row of the loader into the grid.
     void showSelection();
     // oledscreen shows the loader's screen preview.
@@ -186,15 +189,18 @@ private:
     void showFigures();
 
     platform::MessageBox& messages_;
-    Loader core_;
+    LoaderDocument core_;
     ListCommands lists_;
     ImageCommands images_;
     VoiceTableModel* model_;
     std::unique_ptr<WindowBuildObserver> buildObserver_;
+    std::unique_ptr<platform::WindowJobRunner> buildRunner_;
     std::unique_ptr<CardWindow> cards_;
     std::unique_ptr<ImportWindow> imports_;
     QTextBrowser* help_ = nullptr;
     bool showingSelection_ = false;
+    // The user is changing the grid's selection; the document follows it.
+    bool takingSelection_ = false;
     bool tableModified_ = false;
     // The selected row when the mouse went down on the grid.
     int rowAtPress_ = 0;

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 
 namespace loader {
 
@@ -15,12 +15,12 @@ constexpr int kLastShownColumn = ColType;
 
 }  // namespace
 
-bool VoiceCellDelegate::isBold(const Loader& loader, int row) {
-    if (loader.BuildInProgress) return row >= 1 && row < loader.Row();
+bool VoiceCellDelegate::isBold(const LoaderDocument& loader, int row) {
+    if (loader.job() == Job::Build) return row >= 1 && row < loader.buildRow();
     return row == loader.Row() || loader.IsSelected(row);
 }
 
-bool VoiceCellDelegate::isSelected(const Loader& loader, int row) {
+bool VoiceCellDelegate::isSelected(const LoaderDocument& loader, int row) {
     return row >= 1 && (row == loader.Row() || loader.IsSelected(row));
 }
 

@@ -7,22 +7,22 @@
 
 namespace loader {
 
-class Loader;
+class LoaderDocument;
 
 class VoiceCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    VoiceCellDelegate(const Loader& loader, QObject* parent) : QStyledItemDelegate(parent), loader_(loader) {}
+    VoiceCellDelegate(const LoaderDocument& loader, QObject* parent) : QStyledItemDelegate(parent), loader_(loader) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Bold for table row `row` (1 = first voice)?
-    static bool isBold(const Loader& loader, int row);
+    static bool isBold(const LoaderDocument& loader, int row);
     // On the highlight colour: the current row and the other selected ones.
-    static bool isSelected(const Loader& loader, int row);
+    static bool isSelected(const LoaderDocument& loader, int row);
 
 private:
-    const Loader& loader_;
+    const LoaderDocument& loader_;
 };
 
 }  // namespace loader

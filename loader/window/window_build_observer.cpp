@@ -1,9 +1,6 @@
 #include "loader/window/window_build_observer.h"
 
-#include <QCoreApplication>
-#include <QFrame>
 #include <QLabel>
-#include <QTableView>
 
 #include "loader/window/loader_window.h"
 
@@ -11,34 +8,16 @@ namespace loader {
 
 WindowBuildObserver::WindowBuildObserver(TFmain& window) : BuildProgress(window.core()), window_(window) {}
 
-void WindowBuildObserver::showBusyPanel(bool visible) {
+void WindowBuildObserver::showBusy(bool visible) {
     window_.showBusyStrip(visible, QString::fromUtf8("Обработка файлов..."));
-}
-
-void WindowBuildObserver::setBuildInProgress(bool inProgress) {
-    BuildProgress::setBuildInProgress(inProgress);
-    window_.syncCommands();
-}
-
-bool WindowBuildObserver::processPendingAndCheckCancel() {
-    QCoreApplication::processEvents();
-    return BuildProgress::processPendingAndCheckCancel();
-}
-
-void WindowBuildObserver::voiceStarted(int row) {
-    BuildProgress::voiceStarted(row);
-    window_.showSelection();
-    window_.sgrid->viewport()->repaint();
 }
 
 void WindowBuildObserver::buildEnded() {
     BuildProgress::buildEnded();
-    window_.syncControls();
-    window_.showDebugView();
-    window_.sgrid->viewport()->repaint();
+    onOwnerThread([this] { window_.showDebugView(); });
 }
 
-void WindowBuildObserver::pictureMade() {
+void WindowBuildObserver::showPicture() {
     // The debug view follows the pictures as they are made, not only at the end.
     if (window_.core().DebugMode == 0) return;
     window_.showDebugView();

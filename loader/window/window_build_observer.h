@@ -1,7 +1,8 @@
 #pragma once
-// The main window's side of a card image build: the busy strip, the grid and
-// the preview repainted as each voice starts, the commands held off, and the
-// window messages let through between voices so that Esc can cancel.
+// The main window's side of a card image build: the busy strip and the debug
+// view following the pictures as they are made. The build runs on the
+// window's job runner, so the window keeps painting and Esc or "Отмена"
+// reach it; the table and its selection follow the document.
 #include "loader/table/build_progress.h"
 
 namespace loader {
@@ -12,12 +13,11 @@ class WindowBuildObserver : public BuildProgress {
 public:
     explicit WindowBuildObserver(TFmain& window);
 
-    void showBusyPanel(bool visible) override;
-    void setBuildInProgress(bool inProgress) override;
-    bool processPendingAndCheckCancel() override;
-    void voiceStarted(int row) override;
     void buildEnded() override;
-    void pictureMade() override;
+
+protected:
+    void showBusy(bool visible) override;
+    void showPicture() override;
 
 private:
     TFmain& window_;

@@ -45,8 +45,8 @@ protected:
         std::ofstream(dir / "card");
         cards.InstallHooks();
         loader.hooks.StopListening = [this] { ++stops; };
-        loader.FormCreate();
-        loader.controls.DevSelectIndex = 0;
+        loader.start();
+        loader.view.cardIndex = 0;
         loader.UpdateControls();
     }
     ~CommandsTest() override { std::filesystem::remove_all(dir); }
@@ -65,15 +65,15 @@ protected:
     platform::testing::ScriptedMessageBox box;
     platform::testing::ScriptedFileDialogs dialogs;
     platform::testing::FixedTempFolder temp;
-    Loader loader;
+    LoaderDocument loader;
     CardCommands cards;
     int stops = 0;
 };
 
 TEST_F(CommandsTest, RecordBuildsTheTableIntoAPrivateFolderAndWritesIt) {
-    loader.ODCanClose({voice("a.trv"), voice("b.trv")});
+    loader.addVoiceFiles({voice("a.trv"), voice("b.trv")});
     stops = 0;
-    cards.B_recClick();
+    cards.writeTableToCard();
     ASSERT_EQ(box.shown.size(), 1u) << box.shown[0].text;
     EXPECT_EQ(box.shown[0].text, kCardWrittenVerified);
     EXPECT_GE(stops, 1);
@@ -83,15 +83,15 @@ TEST_F(CommandsTest, RecordBuildsTheTableIntoAPrivateFolderAndWritesIt) {
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(readAll((dir / "card").string()), readAll(image));
-    EXPECT_TRUE(loader.controls.commandsFree);
-    EXPECT_TRUE(loader.controls.B_recEnabled);
+    EXPECT_TRUE(loader.view.commandsFree);
+    EXPECT_TRUE(loader.view.canWriteCard);
 }
 
 TEST_F(CommandsTest, RecordRefusesATableThatDoesNotFit) {
-    loader.ODCanClose({voice("a.trv")});
+    loader.addVoiceFiles({voice("a.trv")});
     loader.SetCardSectors(11);
     loader.RefreshTable();
-    cards.B_recClick();
+    cards.writeTableToCard();
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_EQ(box.shown[0].text.substr(0, box.shown[0].text.find('\n')), "Превышен максимальный объем");
     EXPECT_NE(box.shown[0].text.find("\nИзлишек: "), std::string::npos);
@@ -107,7 +107,7 @@ TEST_F(CommandsTest, ReadyImageIsCheckedBeforeItIsWritten) {
         dialogs.openAnswers.push_back(std::vector<std::string>{path});
         box.shown.clear();
         stops = 0;
-        cards.B_binClick();
+        cards.writeImageFile();
         EXPECT_EQ(stops, 1);
         return box.shown.empty() ? std::string() : box.shown.back().text;
     };
@@ -129,15 +129,15 @@ TEST_F(CommandsTest, CommandsAreHeldOffWhileTheCardIsWritten) {
     std::ofstream(path, std::ios::binary) << testing::CardImageOfSize(100000);
     bool checked = false;
     devices.afterSync = [&] {
-        EXPECT_TRUE(loader.BuildRunning());
-        EXPECT_FALSE(loader.controls.commandsFree);
-        EXPECT_FALSE(loader.controls.LoadBinBtnEnabled);
+        EXPECT_TRUE(loader.jobRunning());
+        EXPECT_FALSE(loader.view.commandsFree);
+        EXPECT_FALSE(loader.view.canWriteImage);
         checked = true;
     };
     cards.WriteImageToCard(path);
     EXPECT_TRUE(checked);
-    EXPECT_FALSE(loader.BuildRunning());
-    EXPECT_TRUE(loader.controls.commandsFree);
+    EXPECT_FALSE(loader.jobRunning());
+    EXPECT_TRUE(loader.view.commandsFree);
 }
 
 TEST(PrivateFolder, CreatedForTheUserAloneAndNeverThroughALink) {

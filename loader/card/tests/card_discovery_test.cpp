@@ -43,19 +43,19 @@ protected:
     platform::testing::ScriptedMessageBox box;
     platform::testing::ScriptedFileDialogs dialogs;
     platform::testing::FixedTempFolder temp;
-    Loader loader;
+    LoaderDocument loader;
     CardCommands cards;
 };
 
 TEST_F(DiscoveryTest, CardTextGivesTheSizeInMebibytesRoundedDown) {
     tree.addDisk({.name = "sdb", .sectors = 4096000, .devNumber = "8:16"});
     tree.addDisk({.name = "sdc", .sectors = 4095999, .devNumber = "8:32"});
-    loader.FormCreate();
-    EXPECT_EQ(loader.controls.DevSelect,
+    loader.start();
+    EXPECT_EQ(loader.view.cardNames,
               (std::vector<std::string>{"Устройство sdb (2000 Мбайт)", "Устройство sdc (1999 Мбайт)"}));
-    EXPECT_EQ(loader.controls.RealDevNames, (std::vector<std::string>{"/dev/sdb", "/dev/sdc"}));
-    EXPECT_EQ(loader.controls.DevSelectIndex, -1);
-    EXPECT_FALSE(loader.controls.LoadBinBtnEnabled);
+    EXPECT_EQ(loader.view.cardPaths, (std::vector<std::string>{"/dev/sdb", "/dev/sdc"}));
+    EXPECT_EQ(loader.view.cardIndex, -1);
+    EXPECT_FALSE(loader.view.canWriteImage);
 }
 
 TEST_F(DiscoveryTest, OnlyMemoryCardsAreOffered) {
@@ -214,13 +214,13 @@ TEST_F(DiscoveryTest, BothListsAreInNaturalOrder) {
     int minor = 0;
     for (const char* name : {"sdaa", "sdc", "mmcblk10", "sdb", "mmcblk2"})
         tree.addDisk({.name = name, .devNumber = "8:" + std::to_string(minor += 16)});
-    loader.FormCreate();
-    EXPECT_EQ(loader.controls.RealDevNames,
+    loader.start();
+    EXPECT_EQ(loader.view.cardPaths,
               (std::vector<std::string>{"/dev/mmcblk2", "/dev/mmcblk10", "/dev/sdb", "/dev/sdc", "/dev/sdaa"}));
-    ASSERT_EQ(loader.controls.DevSelect.size(), 5u);
+    ASSERT_EQ(loader.view.cardNames.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
-        const std::string name = loader.controls.RealDevNames[i].substr(5);
-        EXPECT_EQ(loader.controls.DevSelect[i], "Устройство " + name + " (2000 Мбайт)");
+        const std::string name = loader.view.cardPaths[i].substr(5);
+        EXPECT_EQ(loader.view.cardNames[i], "Устройство " + name + " (2000 Мбайт)");
     }
 }
 
@@ -228,38 +228,38 @@ TEST_F(DiscoveryTest, SelectionIsKeptByPosition) {
     tree.addDisk({.name = "sdb", .devNumber = "8:16"});
     tree.addDisk({.name = "sdc", .devNumber = "8:32"});
     tree.addDisk({.name = "sdd", .devNumber = "8:48"});
-    loader.FormCreate();
-    loader.controls.DevSelectIndex = 1;
+    loader.start();
+    loader.view.cardIndex = 1;
     tree.removeDisk("sdb");
     cards.DevSelectDropDown();
-    EXPECT_EQ(loader.controls.DevSelectIndex, 1);
-    EXPECT_EQ(loader.controls.RealDevNames[1], "/dev/sdd");  // another card at the same place
-    EXPECT_TRUE(loader.controls.LoadBinBtnEnabled);
+    EXPECT_EQ(loader.view.cardIndex, 1);
+    EXPECT_EQ(loader.view.cardPaths[1], "/dev/sdd");  // another card at the same place
+    EXPECT_TRUE(loader.view.canWriteImage);
     tree.removeDisk("sdd");
     cards.RescanCards();
-    EXPECT_EQ(loader.controls.DevSelectIndex, -1);
-    EXPECT_FALSE(loader.controls.LoadBinBtnEnabled);
+    EXPECT_EQ(loader.view.cardIndex, -1);
+    EXPECT_FALSE(loader.view.canWriteImage);
     tree.removeDisk("sdc");
     cards.RescanCards();
-    EXPECT_TRUE(loader.controls.DevSelect.empty());
-    EXPECT_TRUE(loader.controls.RealDevNames.empty());
+    EXPECT_TRUE(loader.view.cardNames.empty());
+    EXPECT_TRUE(loader.view.cardPaths.empty());
 }
 
 TEST_F(DiscoveryTest, ClosingTheListSetsTheCardFiguresFromTheCard) {
     tree.addDisk({.name = "sdb", .sectors = 1000000, .devNumber = "8:16"});
     tree.addDisk({.name = "sdc", .sectors = 16777216, .devNumber = "8:32"});  // 8 GiB
-    loader.FormCreate();
-    loader.controls.DevSelectIndex = 0;
+    loader.start();
+    loader.view.cardIndex = 0;
     cards.ReadCardGeometry();
     EXPECT_EQ(loader.CardSectors, 1000000u);
     EXPECT_EQ(loader.CardCapacity, (1000000ull - 10) * 512);
-    EXPECT_EQ(loader.controls.L_max2, std::to_string((1000000ull - 10) * 512));
-    loader.controls.DevSelectIndex = 1;
+    EXPECT_EQ(loader.view.capacityText, std::to_string((1000000ull - 10) * 512));
+    loader.view.cardIndex = 1;
     cards.ReadCardGeometry();
     EXPECT_EQ(loader.CardCapacity, (16777216ull - 10) * 512);
 
     // A card whose size cannot be read now leaves the figures as they were.
-    loader.controls.DevSelectIndex = 0;
+    loader.view.cardIndex = 0;
     tree.setSectors("sdb", 0);
     cards.ReadCardGeometry();
     EXPECT_EQ(loader.CardCapacity, (16777216ull - 10) * 512);
@@ -278,8 +278,8 @@ TEST_F(DiscoveryTest, FilesQuestionNamesTheMountPointOfTheFirstPartitionWithFile
     std::filesystem::create_directories(tree.at("/media/user/EMPTY"));
     std::filesystem::create_directories(tree.at("/media/user/DATA"));
     std::ofstream(tree.at("/media/user/DATA/song.mp3")) << "x";
-    loader.FormCreate();
-    loader.controls.DevSelectIndex = 0;
+    loader.start();
+    loader.view.cardIndex = 0;
     box.answers = {platform::IDNO};
     // The tree has no device node: the card is looked at as by a user without
     // rights, and the mount table alone tells what it holds.

@@ -14,7 +14,7 @@ namespace {
 class ListeningTest : public LoaderTest {
 protected:
     ListeningTest() {
-        loader.FormCreate();
+        loader.start();
         sound.readWhilePlaying = true;
     }
 
@@ -33,7 +33,7 @@ protected:
     }
     void add(const std::vector<std::string>& paths) {
         dialogs.openAnswers.push_back(paths);
-        loader.B_addClick();
+        loader.addVoicesFromDialog();
     }
     SoundImage imageOf(const std::string& path) { return *ReadListeningVoice(path).image; }
 
@@ -46,7 +46,7 @@ TEST_F(ListeningTest, HooksPlayStopAndFollowTheSelection) {
     add({a, b});
     int changes = 0;
     listening.onChange = [&] { ++changes; };
-    loader.SelectRow(1);
+    loader.selectRow(1);
     EXPECT_TRUE(sound.played.empty());  // off: selecting plays nothing
 
     listening.B_playClick();
@@ -55,7 +55,7 @@ TEST_F(ListeningTest, HooksPlayStopAndFollowTheSelection) {
     ASSERT_EQ(sound.played.size(), 1u);
     EXPECT_EQ(sound.played[0], imageOf(a));
 
-    loader.SelectRow(2);
+    loader.selectRow(2);
     ASSERT_EQ(sound.played.size(), 2u);
     EXPECT_EQ(sound.played[1], imageOf(b));
     EXPECT_EQ(sound.events, (std::vector<std::string>{"play", "stop", "play"}));
@@ -96,7 +96,7 @@ TEST_F(ListeningTest, RefusalsLeaveListeningOff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         messages.shown.clear();
-        loader.SelectRow(c.row);
+        loader.selectRow(c.row);
         listening.B_playClick();
         EXPECT_FALSE(listening.On());
         EXPECT_EQ(listening.B_playImageIndex(), kPlayImage);
@@ -105,7 +105,7 @@ TEST_F(ListeningTest, RefusalsLeaveListeningOff) {
         EXPECT_EQ(messages.shown[0].caption, "Ошибка");
         EXPECT_EQ(loader.table.RowCount(), 4);
         // Off, the next selection stays silent and says nothing more.
-        loader.SelectRow(c.row == 1 ? 2 : 1);
+        loader.selectRow(c.row == 1 ? 2 : 1);
         EXPECT_EQ(messages.shown.size(), 1u);
         sound.failure = "";
     }
@@ -137,14 +137,14 @@ TEST_F(ListeningTest, ThousandSwitchesWhileListening) {
     std::vector<std::string> paths;
     for (int i = 0; i < 5; ++i) paths.push_back(voice("v" + std::to_string(i) + ".trv", int16_t(i), 2000 + i));
     add(paths);
-    loader.SelectRow(1);
+    loader.selectRow(1);
     listening.B_playClick();
-    for (int i = 0; i < 1000; ++i) loader.SelectRow(1 + (i * 3 + 1) % 5);
+    for (int i = 0; i < 1000; ++i) loader.selectRow(1 + (i * 3 + 1) % 5);
     EXPECT_TRUE(listening.On());
     EXPECT_EQ(sound.played.size(), 1001u);
     EXPECT_EQ(sound.played.back(), imageOf(paths[loader.Row() - 1]));
     EXPECT_FALSE(sound.changedWhilePlaying);
-    loader.B_delallClick();
+    loader.clearTable();
     EXPECT_FALSE(listening.On());
     EXPECT_FALSE(sound.playing());
 }

@@ -22,7 +22,7 @@
 
 #include "loader/cli/commands.h"
 #include "loader/listening/listening.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/sound/qt_sound_output.h"
 #include "platform/sound/sound_server.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -216,7 +216,7 @@ TEST_F(RealSound, ToneLoopsWithoutGapAndStopsToSilence) {
     startRecording();
 
     platform::QtSoundOutput sound;
-    Loader loader(messages, dialogs, temp);
+    LoaderDocument loader(messages, dialogs, temp);
     Listening listening(loader, sound, messages);
     listening.PlayVoice(tone);
     ASSERT_TRUE(messages.shown.empty()) << messages.shown[0].text;
@@ -316,7 +316,7 @@ TEST_F(RealSound, ManyShortPlaysEndCleanly) {
 
 TEST_F(RealSound, NoServerMeansNoSoundDevice) {
     // PULSE_SERVER names a socket nobody listens on.
-    Loader loader(messages, dialogs, temp);
+    LoaderDocument loader(messages, dialogs, temp);
     platform::QtSoundOutput sound;
     Listening listening(loader, sound, messages);
     listening.PlayVoice(toneVoice());

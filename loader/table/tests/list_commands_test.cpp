@@ -14,7 +14,7 @@ namespace {
 
 class ListCommandsTest : public LoaderTest {
 protected:
-    void SetUp() override { loader.FormCreate(); }
+    void SetUp() override { loader.start(); }
 };
 
 TEST_F(ListCommandsTest, LoadAppendsEntriesFoundBesideTheList) {
@@ -33,7 +33,7 @@ TEST_F(ListCommandsTest, LoadAppendsEntriesFoundBesideTheList) {
     // The two voices added by hand are not kept in a list: asked, and not saved.
     messages.answers = {platform::IDNO};
 
-    lists.GetListBtnClick();
+    lists.openList();
 
     EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "b.trv", "near.trv", "near.trv", "far.trv",
                                                  "чайка.trv"}));
@@ -62,14 +62,14 @@ TEST_F(ListCommandsTest, FailedEntries) {
     voiceFile("4.trv");
     const auto list = textFile("list.pls", "1.trv\r\n2.trv\r\nmissing.trv\r\n4.trv\r\n");
     for (const auto& c : cases) {
-        loader.B_delallClick();
+        loader.clearTable();
         messages.shown.clear();
         // Once a list has been loaded and cleared, the table is modified: the
         // question comes first and is answered "Нет".
         const bool asks = loader.Modified();
         messages.answers = asks ? std::deque<int>{platform::IDNO, c.answer} : std::deque<int>{c.answer};
         dialogs.openAnswers.push_back(std::vector<std::string>{list});
-        lists.GetListBtnClick();
+        lists.openList();
         EXPECT_EQ(names(), c.rows);
         ASSERT_EQ(messages.shown.size(), asks ? 2u : 1u);
         EXPECT_EQ(messages.shown.back().text, "Файл missing.trv не найден");
@@ -103,7 +103,7 @@ TEST_F(ListCommandsTest, UnreadableListLeavesTableAlone) {
         SCOPED_TRACE(c.list);
         messages.shown.clear();
         dialogs.openAnswers.push_back(std::vector<std::string>{c.list});
-        lists.GetListBtnClick();
+        lists.openList();
         EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].caption, "Ошибка");
@@ -116,7 +116,7 @@ TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
     std::filesystem::current_path(dir);
     const auto target = textFile("saved.txt", "old content that is longer than the new list\r\n");
     dialogs.saveAnswers.push_back(target);
-    lists.SaveListBtnClick();
+    lists.saveList();
 
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\nc.trv\r\n");
     EXPECT_EQ(std::filesystem::current_path(), dir);
@@ -129,7 +129,7 @@ TEST_F(ListCommandsTest, SaveWritesOneCrlfLineAVoiceAndKeepsTheFolder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 4) << "no file left behind";
 
     dialogs.openAnswers.push_back(std::vector<std::string>{target});
-    lists.GetListBtnClick();
+    lists.openList();
     EXPECT_EQ(loader.table.RowCount(), 7) << "the saved list loads again";
 }
 
@@ -142,19 +142,19 @@ TEST_F(ListCommandsTest, SavedEntriesAreRelativeToTheNewListWhereTheVoiceLiesBel
     const std::string beside = (dir / "other" / "owl.trv").string();
     for (const auto& path : {inside, below, beside}) voice::WriteVoiceFile(path, h, {});
     dialogs.openAnswers.push_back(std::vector<std::string>{inside, below, beside});
-    loader.B_addClick();
+    loader.addVoicesFromDialog();
     const auto target = (dir / "set" / "list.txt").string();
     dialogs.saveAnswers.push_back(target);
 
-    lists.SaveListBtnClick();
+    lists.saveList();
 
     EXPECT_EQ(readFile(target), "owl.trv\r\nbirds/чайка.trv\r\n" + beside + "\r\n");
     // Loaded again from elsewhere, the list names the same voices.
-    loader.B_delallClick();
+    loader.clearTable();
     std::filesystem::current_path(dir / "other");
     dialogs.openAnswers.push_back(std::vector<std::string>{target});
     messages.answers = {platform::IDNO};  // the cleared table is not kept
-    lists.GetListBtnClick();
+    lists.openList();
     ASSERT_EQ(loader.table.RowCount(), 4);
     EXPECT_EQ(loader.table.cell(1, ColPath), inside);
     EXPECT_EQ(loader.table.cell(2, ColPath), below);
@@ -187,7 +187,7 @@ TEST_F(ListCommandsTest, EntriesAreTheFilesTheFileSystemFindsFromTheListsFolder)
     messages.answers = {platform::IDOK, platform::IDOK, platform::IDOK};
     dialogs.openAnswers.push_back(std::vector<std::string>{list});
 
-    lists.GetListBtnClick();
+    lists.openList();
 
     EXPECT_EQ(names(), (std::vector<std::string>{"чайка.trv", "wren.trv", "a.trv", "owl.trv"}));
     EXPECT_EQ(loader.table.cell(1, ColPath), (dir / "moved" / "чайка.trv").string());
@@ -212,7 +212,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     {
         platform::testing::FileSizeLimit full(4);  // the disk fills up mid-list
         dialogs.saveAnswers.push_back(target);
-        lists.SaveListBtnClick();
+        lists.saveList();
     }
     EXPECT_EQ(readFile(target), "old.trv\r\n");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
 
     messages.shown.clear();
     dialogs.saveAnswers.push_back((dir / "no" / "such" / "folder.txt").string());
-    lists.SaveListBtnClick();
+    lists.saveList();
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dir / "no"));
 
@@ -238,7 +238,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
     for (const std::string& path : {fifo, link}) {
         messages.shown.clear();
         dialogs.saveAnswers.push_back(path);
-        lists.SaveListBtnClick();
+        lists.saveList();
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Файл " + path + " - не обычный файл, заменить его нельзя");
     }
@@ -248,7 +248,7 @@ TEST_F(ListCommandsTest, FailedSaveKeepsTheOldList) {
 
     ASSERT_TRUE(std::filesystem::remove(target));
     dialogs.saveAnswers.push_back(target);
-    lists.SaveListBtnClick();
+    lists.saveList();
     EXPECT_EQ(readFile(target), "a.trv\r\nb.trv\r\n");
 }
 
@@ -262,7 +262,7 @@ TEST_F(ListCommandsTest, SaveLeavesAListTheUserProtected) {
     ::chmod(target.c_str(), 0444);
     dialogs.saveAnswers.push_back(target);
     const int result = platform::testing::RunUnprivileged([&] {
-        const bool saved = lists.SaveListBtnClick();
+        const bool saved = lists.saveList();
         return !saved && messages.shown.size() == 1 &&
                        messages.shown[0].text == "Не удалось сохранить список " + target && loader.Modified()
                    ? 0
@@ -276,8 +276,8 @@ TEST_F(ListCommandsTest, SaveLeavesAListTheUserProtected) {
 
 TEST_F(ListCommandsTest, CancelledDialogsChangeNothing) {
     addVoices(1);
-    lists.GetListBtnClick();
-    lists.SaveListBtnClick();
+    lists.openList();
+    lists.saveList();
     EXPECT_EQ(names(), std::vector<std::string>{"a.trv"});
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -288,20 +288,20 @@ TEST_F(ListCommandsTest, CancelledDialogsChangeNothing) {
 TEST_F(ListCommandsTest, EveryChangeMakesTheTableModifiedUntilUndone) {
     addVoices(3);
     dialogs.saveAnswers.push_back((dir / "kept.txt").string());
-    ASSERT_TRUE(lists.SaveListBtnClick());
+    ASSERT_TRUE(lists.saveList());
     std::vector<bool> announced;
-    QObject::connect(&loader.document, &TableDocument::modifiedChanged, [&](bool m) { announced.push_back(m); });
+    QObject::connect(&loader, &LoaderDocument::modifiedChanged, [&](bool m) { announced.push_back(m); });
     ASSERT_FALSE(loader.Modified());
     const auto other = textFile("other.txt", "a.trv\r\n");
     const std::pair<const char*, std::function<void()>> steps[] = {
-        {"add", [&] { loader.ODCanClose({voiceFile("d.trv")}); }},
-        {"remove", [&] { loader.B_delClick(); }},
-        {"move", [&] { loader.SelectRow(2), loader.sgridKeyDown(Loader::Key::Up, true); }},
-        {"clear", [&] { loader.B_delallClick(); }},
+        {"add", [&] { loader.addVoiceFiles({voiceFile("d.trv")}); }},
+        {"remove", [&] { loader.removeSelected(); }},
+        {"move", [&] { loader.selectRow(2), loader.moveByKey(LoaderDocument::Key::Up, true); }},
+        {"clear", [&] { loader.clearTable(); }},
         {"load another list", [&] { lists.LoadListFile(other); }},
         {"another model", [&] {
              loader.Model = DeviceModel::TarvelB;
-             loader.RadioGroup1Click();
+             loader.modelChosen();
          }},
     };
     for (const auto& [what, change] : steps) {
@@ -312,7 +312,7 @@ TEST_F(ListCommandsTest, EveryChangeMakesTheTableModifiedUntilUndone) {
         EXPECT_EQ(announced, std::vector<bool>{true});
         if (loader.Model == DeviceModel::TarvelB) {
             loader.Model = DeviceModel::TarvelA;
-            loader.RadioGroup1Click();
+            loader.modelChosen();
         } else {
             loader.Undo();
         }
@@ -346,7 +346,7 @@ TEST_F(ListCommandsTest, ModifiedTableAsksBeforeAnotherListIsOpened) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        loader.B_delallClick();
+        loader.clearTable();
         std::filesystem::remove(saved);
         addVoices(2);
         messages.shown.clear();
@@ -392,15 +392,15 @@ TEST_F(ListCommandsTest, ListOpensWithTheModelItWasSavedWith) {
     addVoices(2);
     const auto screenList = (dir / "screen.txt").string(), plainList = (dir / "plain.txt").string();
     loader.Model = DeviceModel::TarvelB;
-    loader.RadioGroup1Click();
+    loader.modelChosen();
     dialogs.saveAnswers = {screenList};
-    ASSERT_TRUE(lists.SaveListBtnClick());
+    ASSERT_TRUE(lists.saveList());
     EXPECT_FALSE(loader.Modified());
     loader.Model = DeviceModel::TarvelA;
-    loader.RadioGroup1Click();
+    loader.modelChosen();
     EXPECT_TRUE(loader.Modified()) << "another model is a change";
     dialogs.saveAnswers = {plainList};
-    ASSERT_TRUE(lists.SaveListBtnClick());
+    ASSERT_TRUE(lists.saveList());
     EXPECT_EQ(readFile(screenList), "a.trv\r\nb.trv\r\n") << "the list format stays names only";
 
     struct Case {
@@ -419,14 +419,14 @@ TEST_F(ListCommandsTest, ListOpensWithTheModelItWasSavedWith) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         platform::testing::ScriptedMessageBox box;
-        Loader fresh{box, dialogs, temp};
+        LoaderDocument fresh{box, dialogs, temp};
         fresh.settingsPath = loader.settingsPath;
         fresh.listModelsFile = loader.listModelsFile;
-        fresh.FormCreate();
+        fresh.start();
         fresh.Model = c.before;
-        fresh.RadioGroup1Click();
+        fresh.modelChosen();
         ListCommands freshLists{fresh, box, dialogs};
-        if (c.voicesFirst) fresh.ODCanClose({voiceFile("c.trv")});
+        if (c.voicesFirst) fresh.addVoiceFiles({voiceFile("c.trv")});
         box.answers = {platform::IDNO};
         freshLists.LoadListFile(c.list);
         EXPECT_EQ(fresh.table.voiceRows(), c.voicesFirst ? 3 : 2);

@@ -12,7 +12,7 @@
 
 #include "loader/table/image_commands.h"
 #include "loader/table/list_commands.h"
-#include "loader/table/loader.h"
+#include "loader/table/loader_document.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
 #include "platform/testing/scripted_message_box.h"
@@ -72,7 +72,7 @@ protected:
         std::vector<std::string> files;
         for (int i = 0; i < count; ++i) files.push_back(voiceFile(std::string(1, char('a' + i)) + ".trv"));
         dialogs.openAnswers.push_back(files);
-        loader.B_addClick();
+        loader.addVoicesFromDialog();
     }
 
     std::filesystem::path dir;
@@ -80,7 +80,7 @@ protected:
     platform::testing::ScriptedMessageBox messages;
     platform::testing::ScriptedFileDialogs dialogs;
     platform::testing::FixedTempFolder temp{"/scratch/tmp/"};
-    Loader loader{messages, dialogs, temp};
+    LoaderDocument loader{messages, dialogs, temp};
     ListCommands lists{loader, messages, dialogs};
     ImageCommands images{loader, messages, dialogs};
 };

@@ -15,7 +15,7 @@ using platform::testing::ShownBox;
 
 class SaveImageTest : public LoaderTest {
 protected:
-    void SetUp() override { loader.FormCreate(); }
+    void SetUp() override { loader.start(); }
 
     // Adds voices v000.trv, v001.trv, … through the dialog.
     void addNumberedVoices(int count, int32_t dataLength = 1000) {
@@ -26,7 +26,7 @@ protected:
             files.push_back(voiceFile(name, dataLength));
         }
         dialogs.openAnswers.push_back(files);
-        loader.B_addClick();
+        loader.addVoicesFromDialog();
     }
     std::vector<std::string> imageFiles() const {
         std::vector<std::string> out;
@@ -64,17 +64,17 @@ TEST_F(SaveImageTest, ChecksBeforeTheDialog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.voices) + " voices, model " + image::ModelName(c.model));
-        loader.B_delallClick();
+        loader.clearTable();
         addNumberedVoices(c.voices);
         if (c.cardSectors) loader.SetCardSectors(c.cardSectors);
         loader.Model = c.model;
-        loader.RadioGroup1Click();
+        loader.modelChosen();
         messages.shown.clear();
         dialogs.shown.clear();
         const auto image = (dir / "card.bix").string();
         dialogs.saveAnswers = {image};
 
-        images.SaveBinBtnClick();
+        images.saveImage();
 
         EXPECT_EQ(loader.MaxVoices, c.model == DeviceModel::TarvelB ? 250u : 99u);
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(SaveImageTest, DialogAndFileName) {
     addVoices(2);
     dialogs.saveAnswers = {std::nullopt, (dir / "card").string()};
 
-    images.SaveBinBtnClick();
+    images.saveImage();
     EXPECT_TRUE(imageFiles().empty()) << "a cancelled dialog builds nothing";
     EXPECT_TRUE(messages.shown.empty());
     const auto& options = dialogs.shown.back();
@@ -103,7 +103,7 @@ TEST_F(SaveImageTest, DialogAndFileName) {
     EXPECT_EQ(options.filter, "*.bix|*.bix");
     EXPECT_TRUE(options.overwritePrompt);
 
-    images.SaveBinBtnClick();
+    images.saveImage();
     EXPECT_EQ(imageFiles(), std::vector<std::string>{"card.bix"});
     ASSERT_EQ(messages.shown.size(), 1u);
     // The name as saved, with the extension the dialog added, and its size.
@@ -128,14 +128,14 @@ TEST_F(SaveImageTest, VoicesFromAListDoNotFollowTheCurrentFolder) {
     const auto list = textFile("voices/list.txt", "near.trv\r\n");
     FolderMovingDialogs moving;
     moving.moveTo = dir / "images";
-    Loader local{messages, moving, temp};
+    LoaderDocument local{messages, moving, temp};
     local.settingsPath = loader.settingsPath;
-    local.FormCreate();
+    local.start();
     ListCommands(local, messages, moving).LoadListFile(list);
     ASSERT_EQ(local.table.cell(1, ColPath), (dir / "voices" / "near.trv").string());
     moving.saveAnswers = {(dir / "images" / "card.bix").string()};
 
-    ImageCommands(local, messages, moving).SaveBinBtnClick();
+    ImageCommands(local, messages, moving).saveImage();
 
     EXPECT_EQ(std::filesystem::current_path(), dir / "images");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -174,19 +174,19 @@ TEST_F(SaveImageTest, EscCancelsOnlyTheRunningBuild) {
         messages.shown.clear();
         progress.rows.clear();
         progress.atRow = c.escAtRow;
-        progress.during = [&] { loader.FormKeyPress(27); };
-        if (c.escBefore) loader.FormKeyPress(27);
+        progress.during = [&] { loader.cancelJob(); };
+        if (c.escBefore) loader.cancelJob();
         dialogs.saveAnswers = {image};
 
-        images.SaveBinBtnClick();
+        images.saveImage();
 
         EXPECT_EQ(std::filesystem::exists(image), c.built);
         EXPECT_EQ(messages.shown.size(), c.built ? 1u : 0u) << "no message on cancel";
         EXPECT_EQ(progress.rows, (c.built ? std::vector<int>{1, 2, 3} : std::vector<int>{1, 2}));
         EXPECT_EQ(loader.Row(), 1);
-        EXPECT_FALSE(loader.BuildInProgress);
-        EXPECT_TRUE(loader.controls.commandsFree);
-        EXPECT_TRUE(loader.controls.SaveBinBtnEnabled);
+        EXPECT_FALSE(loader.jobRunning());
+        EXPECT_TRUE(loader.view.commandsFree);
+        EXPECT_TRUE(loader.view.canSaveImage);
         std::filesystem::remove(image);
     }
 }
@@ -200,17 +200,17 @@ TEST_F(SaveImageTest, AnExceptionDuringTheBuildFreesTheCommands) {
     const auto image = (dir / "card.bix").string();
     dialogs.saveAnswers = {image};
 
-    EXPECT_THROW(images.SaveBinBtnClick(), std::runtime_error);
+    EXPECT_THROW(images.saveImage(), std::runtime_error);
 
-    EXPECT_FALSE(loader.BuildInProgress);
-    EXPECT_TRUE(loader.controls.commandsFree);
-    EXPECT_TRUE(loader.controls.SaveBinBtnEnabled && loader.controls.B_delEnabled);
+    EXPECT_FALSE(loader.jobRunning());
+    EXPECT_TRUE(loader.view.commandsFree);
+    EXPECT_TRUE(loader.view.canSaveImage && loader.view.canRemove);
     EXPECT_EQ(loader.Row(), 1) << "the build's end selects the first voice";
     EXPECT_FALSE(std::filesystem::exists(image));
 
     progress.during = nullptr;
     dialogs.saveAnswers = {image};
-    images.SaveBinBtnClick();
+    images.saveImage();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, ImageSavedText(image)) << "the next build runs";
 }
@@ -219,27 +219,27 @@ TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {
     const auto extra = voiceFile("extra.trv");
     const auto list = textFile("more.txt", "extra.trv\r\n");
     const std::pair<const char*, std::function<void()>> commands[] = {
-        {"another build", [&] { images.SaveBinBtnClick(); }},
-        {"add", [&] { loader.B_addClick(); }},
-        {"dialog answer", [&] { loader.ODCanClose({extra}); }},
-        {"remove", [&] { loader.B_delClick(); }},
-        {"clear", [&] { loader.B_delallClick(); }},
-        {"move", [&] { loader.sgridKeyDown(Loader::Key::Up, true); }},
-        {"list", [&] { lists.GetListBtnClick(); }},
+        {"another build", [&] { images.saveImage(); }},
+        {"add", [&] { loader.addVoicesFromDialog(); }},
+        {"dialog answer", [&] { loader.addVoiceFiles({extra}); }},
+        {"remove", [&] { loader.removeSelected(); }},
+        {"clear", [&] { loader.clearTable(); }},
+        {"move", [&] { loader.moveByKey(LoaderDocument::Key::Up, true); }},
+        {"list", [&] { lists.openList(); }},
         {"list file", [&] { lists.LoadListFile(list); }},
-        {"save list", [&] { lists.SaveListBtnClick(); }},
+        {"save list", [&] { lists.saveList(); }},
     };
     addVoices(3);
-    loader.controls.DevSelectIndex = 0;  // a card is chosen
+    loader.view.cardIndex = 0;  // a card is chosen
     ScriptedProgress progress(loader);
     loader.buildObserver = &progress;
     progress.atRow = 2;
     for (const auto& entry : commands) {
         SCOPED_TRACE(entry.first);
         const auto& command = entry.second;
-        LoaderControls during;
+        LoaderView during;
         progress.during = [&] {
-            during = loader.controls;
+            during = loader.view;
             dialogs.openAnswers.push_back(std::vector<std::string>{extra});
             dialogs.saveAnswers.push_back((dir / "nested.bix").string());
             command();
@@ -247,19 +247,19 @@ TEST_F(SaveImageTest, CommandsAreHeldOffWhileBuilding) {
         dialogs.shown.clear();
         dialogs.saveAnswers = {(dir / "card.bix").string()};
 
-        images.SaveBinBtnClick();
+        images.saveImage();
 
         EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
         EXPECT_EQ(dialogs.shown.size(), 1u) << "no dialog but the first";
         EXPECT_FALSE(std::filesystem::exists(dir / "nested.bix"));
         EXPECT_TRUE(std::filesystem::exists(dir / "card.bix"));
         EXPECT_FALSE(during.commandsFree);
-        for (bool enabled : {during.B_playEnabled, during.B_recEnabled, during.SaveBinBtnEnabled,
-                             during.SaveListBtnEnabled, during.B_delEnabled, during.B_delallEnabled,
-                             during.LoadBinBtnEnabled})
+        for (bool enabled : {during.canListen, during.canWriteCard, during.canSaveImage,
+                             during.canSaveList, during.canRemove, during.canClear,
+                             during.canWriteImage})
             EXPECT_FALSE(enabled);
-        EXPECT_TRUE(loader.controls.commandsFree);
-        EXPECT_TRUE(loader.controls.B_recEnabled && loader.controls.B_delEnabled);
+        EXPECT_TRUE(loader.view.commandsFree);
+        EXPECT_TRUE(loader.view.canWriteCard && loader.view.canRemove);
         dialogs.openAnswers.clear();
         dialogs.saveAnswers.clear();
         std::filesystem::remove(dir / "card.bix");
@@ -275,20 +275,20 @@ TEST_F(SaveImageTest, PreviewFollowsTheTable) {
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"switch to the screen model", [&] {
              loader.Model = DeviceModel::TarvelB;
-             loader.RadioGroup1Click();
+             loader.modelChosen();
          }},
-        {"select", [&] { loader.SelectRow(2); }},
-        {"remove", [&] { loader.B_delClick(); }},
-        {"move", [&] { loader.sgridKeyDown(Loader::Key::Up, true); }},
-        {"clear", [&] { loader.B_delallClick(); }},
+        {"select", [&] { loader.selectRow(2); }},
+        {"remove", [&] { loader.removeSelected(); }},
+        {"move", [&] { loader.moveByKey(LoaderDocument::Key::Up, true); }},
+        {"clear", [&] { loader.clearTable(); }},
         {"load a list", [&] {
              messages.answers = {platform::IDNO};  // the cleared table need not be kept
              lists.LoadListFile(list);
          }},
     };
     dialogs.openAnswers.push_back(files);
-    loader.B_addClick();
-    loader.SelectRow(6);
+    loader.addVoicesFromDialog();
+    loader.selectRow(6);
     const image::ScreenPreview empty;
     ASSERT_EQ(loader.preview.oledscreen(), empty.oledscreen()) << "nothing drawn for the model without screen";
     QImage before = loader.preview.oledscreen();

@@ -13,7 +13,7 @@ TEST_F(StartUpTest, EmptyTableAndCommands) {
     int drivesCounted = 0, listsFilled = -1;
     loader.hooks.CountPhysicalDrives = [&] { return ++drivesCounted; };
     loader.hooks.FillDeviceLists = [&](int n) { listsFilled = n; };
-    loader.FormCreate();
+    loader.start();
 
     EXPECT_EQ(loader.table.RowCount(), 1);
     EXPECT_EQ(loader.table.FixedRows, 0);
@@ -22,15 +22,15 @@ TEST_F(StartUpTest, EmptyTableAndCommands) {
     EXPECT_EQ(loader.table.cell(0, ColFileName), "Имя файла");
     EXPECT_EQ(loader.table.cell(0, ColType), "Тип");
 
-    const auto& c = loader.controls;
+    const auto& c = loader.view;
     EXPECT_EQ(loader.CardCapacity, 2097146880u);
-    EXPECT_EQ(c.L_list2, "0");
-    EXPECT_EQ(c.L_max2, "2097146880");
-    EXPECT_EQ(c.freelabel, "Свободно");
-    EXPECT_EQ(c.L_free, "2097146880");
-    EXPECT_FALSE(c.volumesRed);
-    for (bool enabled : {c.B_playEnabled, c.B_recEnabled, c.SaveBinBtnEnabled, c.SaveListBtnEnabled,
-                         c.B_delEnabled, c.B_delallEnabled, c.LoadBinBtnEnabled})
+    EXPECT_EQ(c.requiredText, "0");
+    EXPECT_EQ(c.capacityText, "2097146880");
+    EXPECT_EQ(c.freeCaption, "Свободно");
+    EXPECT_EQ(c.freeText, "2097146880");
+    EXPECT_FALSE(c.overCapacity);
+    for (bool enabled : {c.canListen, c.canWriteCard, c.canSaveImage, c.canSaveList,
+                         c.canRemove, c.canClear, c.canWriteImage})
         EXPECT_FALSE(enabled);
 
     EXPECT_EQ(c.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
@@ -38,19 +38,19 @@ TEST_F(StartUpTest, EmptyTableAndCommands) {
     EXPECT_EQ(loader.TempDir, "/scratch/tmp/");
     EXPECT_EQ(listsFilled, 1);
     EXPECT_EQ(loader.MaxVoices, 99u);
-    EXPECT_FALSE(loader.BuildInProgress);
+    EXPECT_FALSE(loader.jobRunning());
 }
 
 TEST_F(StartUpTest, ChosenCardEnablesWritingCommands) {
-    loader.FormCreate();
+    loader.start();
     addVoices(1);
-    EXPECT_FALSE(loader.controls.B_recEnabled);
-    loader.controls.DevSelect = {"1: 1000 МБ"};
-    loader.controls.DevSelectIndex = 0;
+    EXPECT_FALSE(loader.view.canWriteCard);
+    loader.view.cardNames = {"1: 1000 МБ"};
+    loader.view.cardIndex = 0;
     loader.UpdateControls();
-    EXPECT_TRUE(loader.controls.B_recEnabled);
-    EXPECT_TRUE(loader.controls.LoadBinBtnEnabled);
-    EXPECT_TRUE(loader.controls.SaveListBtnEnabled);
+    EXPECT_TRUE(loader.view.canWriteCard);
+    EXPECT_TRUE(loader.view.canWriteImage);
+    EXPECT_TRUE(loader.view.canSaveList);
 }
 
 TEST_F(StartUpTest, SettingsFile) {
@@ -82,37 +82,46 @@ TEST_F(StartUpTest, SettingsFile) {
 
 TEST_F(StartUpTest, DebugWindowIsTaller) {
     textFile("sndload.inf", "DEBUG 1\n");
-    loader.FormCreate();
+    loader.start();
     EXPECT_EQ(loader.DebugMode, 1);
-    EXPECT_EQ(loader.controls.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
+    EXPECT_EQ(loader.view.caption, "Заливка звукоимитатора. Версия 7.1.0.1");
 }
 
 TEST_F(StartUpTest, ModelSwitchShowsPreviewAndRefreshes) {
     int previews = 0;
     loader.hooks.RefreshScreenPreview = [&] { ++previews; };
-    loader.FormCreate();
+    loader.start();
     addVoices(2);
     loader.table.voice(1).number = 0;
     previews = 0;
 
     loader.Model = DeviceModel::TarvelB;
-    loader.RadioGroup1Click();
-    EXPECT_TRUE(loader.controls.oledscreenVisible);
+    loader.modelChosen();
+    EXPECT_TRUE(loader.view.screenShown);
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(loader.table.cell(1, ColNumber), "01");
 
     loader.Model = DeviceModel::TarvelA;
-    loader.RadioGroup1Click();
-    EXPECT_FALSE(loader.controls.oledscreenVisible);
+    loader.modelChosen();
+    EXPECT_FALSE(loader.view.screenShown);
     EXPECT_EQ(previews, 1);
 }
 
-TEST_F(StartUpTest, EscRequestsCancelOnly) {
-    loader.FormCreate();
-    loader.FormKeyPress('a');
-    EXPECT_FALSE(loader.CancelRequested);
-    loader.FormKeyPress(27);
-    EXPECT_TRUE(loader.CancelRequested);
+// Esc asks the running job to stop; a job started later is not stopped by
+// it, and the commands are held off exactly while a job runs.
+TEST_F(StartUpTest, ACancelReachesTheRunningJobOnly) {
+    loader.start();
+    loader.cancelJob();
+    EXPECT_TRUE(loader.cancelToken().cancelled());
+    {
+        LoaderDocument::RunningJob job(loader, Job::Build);
+        EXPECT_FALSE(loader.cancelToken().cancelled());
+        EXPECT_FALSE(loader.view.commandsFree);
+        loader.cancelJob();
+        EXPECT_TRUE(loader.cancelToken().cancelled());
+    }
+    EXPECT_EQ(loader.job(), Job::None);
+    EXPECT_TRUE(loader.view.commandsFree);
 }
 
 }  // namespace

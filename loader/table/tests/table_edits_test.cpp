@@ -1,4 +1,5 @@
 // The table's edits as undoable steps, several rows selected and moved.
+#include <algorithm>
 #include <functional>
 
 #include "loader/table/tests/loader_fixture.h"
@@ -8,7 +9,7 @@ namespace {
 
 class TableEditsTest : public LoaderTest {
 protected:
-    void SetUp() override { loader.FormCreate(); }
+    void SetUp() override { loader.start(); }
 
     // Everything an edit changes that the window shows: the rows with their
     // numbers, the totals, the selection and the commands.
@@ -27,8 +28,8 @@ protected:
         s.required = loader.RequiredBytes;
         s.row = loader.Row();
         s.selected = loader.SelectedRows();
-        s.del = loader.controls.B_delEnabled;
-        s.save = loader.controls.SaveListBtnEnabled;
+        s.del = loader.view.canRemove;
+        s.save = loader.view.canSaveList;
         return s;
     }
 };
@@ -47,13 +48,13 @@ TEST_F(TableEditsTest, EveryEditIsOneStepBackAndForth) {
         {"add", none, [&] { addVoices(2); }},
         {"list", none, [&] {
              dialogs.openAnswers.push_back(std::vector<std::string>{list});
-             lists.GetListBtnClick();
+             lists.openList();
          }},
-        {"remove the selected", [&] { loader.SelectRows({2, 4}, 2); }, [&] { loader.B_delClick(); }},
-        {"clear", none, [&] { loader.B_delallClick(); }},
-        {"Ctrl+Up", [&] { loader.SelectRow(3); }, [&] { loader.sgridKeyDown(Loader::Key::Up, true); }},
-        {"Ctrl+Down", [&] { loader.SelectRow(1); }, [&] { loader.sgridKeyDown(Loader::Key::Down, true); }},
-        {"drag two rows to the end", [&] { loader.SelectRows({1, 3}, 3); },
+        {"remove the selected", [&] { loader.selectRows({2, 4}, 2); }, [&] { loader.removeSelected(); }},
+        {"clear", none, [&] { loader.clearTable(); }},
+        {"Ctrl+Up", [&] { loader.selectRow(3); }, [&] { loader.moveByKey(LoaderDocument::Key::Up, true); }},
+        {"Ctrl+Down", [&] { loader.selectRow(1); }, [&] { loader.moveByKey(LoaderDocument::Key::Down, true); }},
+        {"drag two rows to the end", [&] { loader.selectRows({1, 3}, 3); },
          [&] { loader.MoveVoices(loader.SelectedRows(), loader.table.RowCount()); }},
     };
     addVoices(4);
@@ -78,11 +79,11 @@ TEST_F(TableEditsTest, EveryEditIsOneStepBackAndForth) {
 
 TEST_F(TableEditsTest, StepsStackUpAndAnEditDropsWhatWasUndone) {
     addVoices(3);
-    loader.SelectRow(2);
-    loader.B_delClick();
-    loader.B_delallClick();
+    loader.selectRow(2);
+    loader.removeSelected();
+    loader.clearTable();
     EXPECT_TRUE(names().empty());
-    EXPECT_FALSE(loader.controls.B_delallEnabled);
+    EXPECT_FALSE(loader.view.canClear);
 
     loader.Undo();
     EXPECT_EQ(names(), (std::vector<std::string>{"a.trv", "c.trv"}));
@@ -94,7 +95,7 @@ TEST_F(TableEditsTest, StepsStackUpAndAnEditDropsWhatWasUndone) {
     EXPECT_TRUE(names().empty());
     EXPECT_EQ(loader.Row(), 0);
     EXPECT_EQ(loader.RequiredBytes, 0u);
-    EXPECT_FALSE(loader.controls.SaveBinBtnEnabled);
+    EXPECT_FALSE(loader.view.canSaveImage);
     loader.Undo();  // nothing left: nothing happens
     EXPECT_TRUE(names().empty());
 
@@ -111,14 +112,14 @@ TEST_F(TableEditsTest, StepsStackUpAndAnEditDropsWhatWasUndone) {
 TEST_F(TableEditsTest, NothingChangedIsNoStep) {
     addVoices(2);
     const int steps = loader.undoStack.count();
-    loader.B_addClick();  // cancelled
+    loader.addVoicesFromDialog();  // cancelled
     dialogs.openAnswers.push_back(std::vector<std::string>{textFile("empty.txt", "")});
-    lists.GetListBtnClick();
+    lists.openList();
     messages.answers = {platform::IDCANCEL};
     dialogs.openAnswers.push_back(std::vector<std::string>{(dir / "missing.trv").string()});
-    loader.B_addClick();
-    loader.SelectRow(1);
-    loader.sgridKeyDown(Loader::Key::Up, true);
+    loader.addVoicesFromDialog();
+    loader.selectRow(1);
+    loader.moveByKey(LoaderDocument::Key::Up, true);
     EXPECT_FALSE(loader.MoveVoices({1}, 2));
     loader.RemoveVoices({7});
     EXPECT_EQ(loader.undoStack.count(), steps);
@@ -127,7 +128,7 @@ TEST_F(TableEditsTest, NothingChangedIsNoStep) {
 
 TEST_F(TableEditsTest, SeveralRowsRemovedAndMoved) {
     addVoices(6);  // a … f
-    loader.SelectRows({2, 3, 5}, 3);
+    loader.selectRows({2, 3, 5}, 3);
     EXPECT_EQ(loader.SelectedRows(), (std::vector<int>{2, 3, 5}));
     EXPECT_TRUE(loader.IsSelected(5));
 
@@ -141,33 +142,87 @@ TEST_F(TableEditsTest, SeveralRowsRemovedAndMoved) {
     EXPECT_EQ(names(), (std::vector<std::string>{"c.trv", "e.trv", "a.trv", "b.trv", "d.trv", "f.trv"}));
     EXPECT_EQ(loader.Row(), 4);
 
-    loader.SelectRows({2, 6}, 6);
-    loader.B_delClick();
+    loader.selectRows({2, 6}, 6);
+    loader.removeSelected();
     EXPECT_EQ(names(), (std::vector<std::string>{"c.trv", "a.trv", "b.trv", "d.trv"}));
     EXPECT_EQ(loader.Row(), 2) << "the first removed position";
     EXPECT_EQ(loader.SelectedRows(), std::vector<int>{2});
     EXPECT_EQ(loader.table.cell(4, ColNumber), "04");
 
-    loader.SelectRows({3, 4}, 4);
-    loader.B_delClick();
+    loader.selectRows({3, 4}, 4);
+    loader.removeSelected();
     EXPECT_EQ(loader.Row(), 2) << "the new last row";
     loader.Undo();
     EXPECT_EQ(loader.SelectedRows(), (std::vector<int>{3, 4}));
     EXPECT_EQ(loader.Row(), 4);
 }
 
+// Whoever shows the document follows its announcements alone: each command
+// announces every part it changed, each part once, and only once the command
+// has left the document whole (the selected row is a row of the table).
+TEST_F(TableEditsTest, EveryChangeIsAnnouncedOnceWhenItIsWhole) {
+    addVoices(4);
+    std::vector<std::string> heard;
+    bool whole = true;
+    const auto hear = [&](const char* what) {
+        return [&, what] {
+            heard.push_back(what);
+            whole = whole && loader.Row() < loader.table.RowCount() &&
+                    (loader.Row() == 0 || loader.IsSelected(loader.Row()));
+        };
+    };
+    QObject::connect(&loader, &LoaderDocument::rowsChanged, hear("rows"));
+    QObject::connect(&loader, &LoaderDocument::selectionChanged, hear("selection"));
+    QObject::connect(&loader, &LoaderDocument::modelChanged, hear("model"));
+    QObject::connect(&loader, &LoaderDocument::viewChanged, hear("view"));
+    QObject::connect(&loader, &LoaderDocument::modifiedChanged,
+                     [&](bool modified) { heard.push_back(modified ? "modified" : "kept"); });
+    QObject::connect(&loader, &LoaderDocument::jobChanged,
+                     [&](Job job) { heard.push_back(job == Job::None ? "job ended" : "job started"); });
+    using Heard = std::vector<std::string>;
+    const struct Case {
+        const char* change;
+        std::function<void()> make;
+        Heard expected;
+    } cases[] = {
+        {"another row", [&] { loader.selectRow(2); }, {"selection"}},
+        {"the same row", [&] { loader.selectRow(2); }, {}},
+        {"rows together", [&] { loader.selectRows({1, 3}, 3); }, {"selection"}},
+        {"kept", [&] { loader.MarkKept(""); }, {"kept"}},
+        {"last row removed", [&] { loader.selectRow(4), heard.clear(), loader.removeSelected(); },
+         {"modified", "rows", "selection", "view"}},
+        {"undone", [&] { loader.Undo(); }, {"kept", "rows", "selection", "view"}},
+        {"moved", [&] { loader.MoveRowUp(); }, {"modified", "rows", "selection"}},
+        {"added", [&] { loader.addVoiceFiles({voiceFile("e.trv")}); }, {"rows", "selection", "view"}},
+        {"cleared", [&] { loader.clearTable(); }, {"rows", "selection", "view"}},
+        {"other model", [&] { loader.Model = DeviceModel::TarvelB, loader.modelChosen(); }, {"model", "rows", "view"}},
+        {"card figures", [&] { loader.SetCardSectors(1000), loader.ShowVolumes(); }, {"view"}},
+        {"job", [&] { LoaderDocument::RunningJob job(loader, Job::Build); }, {"view", "job started", "view", "job ended"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        heard.clear();
+        whole = true;
+        c.make();
+        auto sorted = [](Heard h) { return std::sort(h.begin(), h.end()), h; };
+        EXPECT_EQ(sorted(heard), sorted(c.expected));
+        EXPECT_TRUE(whole);
+    }
+}
+
 // A build reads the rows as they are: no undo reaches them meanwhile.
 TEST_F(TableEditsTest, NoUndoWhileABuildRuns) {
     addVoices(2);
-    loader.BuildInProgress = true;
+    loader.startJob(Job::Build);
     loader.Undo();
     EXPECT_EQ(names().size(), 2u);
-    loader.BuildInProgress = false;
+    loader.endJob();
     loader.Undo();
     EXPECT_TRUE(names().empty());
-    loader.CardWriteInProgress = true;
+    loader.startJob(Job::CardWrite);
     loader.Redo();
     EXPECT_TRUE(names().empty());
+    loader.endJob();
 }
 
 // Undoing switches listening off, as every edit of the table does.

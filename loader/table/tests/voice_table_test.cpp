@@ -9,13 +9,13 @@ namespace {
 
 class VoiceTableTest : public LoaderTest {
 protected:
-    void SetUp() override { loader.FormCreate(); }
+    void SetUp() override { loader.start(); }
 };
 
 TEST_F(VoiceTableTest, NumberingAfterNineAndNinetyNine) {
     std::vector<std::string> files(100, voiceFile("v.trv"));
     dialogs.openAnswers.push_back(files);
-    loader.B_addClick();
+    loader.addVoicesFromDialog();
     ASSERT_EQ(loader.table.RowCount(), 101);
     EXPECT_EQ(loader.table.cell(1, ColNumber), "01");
     EXPECT_EQ(loader.table.cell(9, ColNumber), "09");
@@ -43,7 +43,7 @@ TEST_F(VoiceTableTest, RowFromHeader) {
         {8, 45, 0x80, 512, "0.0", "8", "-128", ""},
     };
     for (const auto& c : cases) {
-        loader.B_delallClick();
+        loader.clearTable();
         ASSERT_EQ(loader.AddVoiceFile(voiceFile("x.trv", c.dataLength, c.durationMs, c.encoding)), kAddAdded);
         loader.RefreshTable();
         EXPECT_EQ(loader.RequiredBytes, c.required) << c.dataLength;
@@ -149,13 +149,13 @@ TEST_F(VoiceTableTest, BadThirdOfFiveFiles) {
         {platform::IDCANCEL, {"1.trv", "2.trv"}},
     };
     for (const auto& c : cases) {
-        loader.B_delallClick();
+        loader.clearTable();
         messages.shown.clear();
         const auto bad = textFile("3.trv", "RIFF and something else entirely, long enough");
         dialogs.openAnswers.push_back(std::vector<std::string>{voiceFile("1.trv"), voiceFile("2.trv"), bad,
                                                                voiceFile("4.trv"), voiceFile("5.trv")});
         messages.answers = {c.answer};
-        loader.B_addClick();
+        loader.addVoicesFromDialog();
         EXPECT_EQ(names(), c.rows);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, "Файл " + bad + " - неверный формат");
@@ -221,7 +221,7 @@ TEST_F(VoiceTableTest, RefusesWhatTheBuilderRefuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        loader.B_delallClick();
+        loader.clearTable();
         messages.shown.clear();
         voice::VoiceFileHeader h = voice::VoiceFileHeader::ForSamples(c.samples, c.encoding);
         h.dataLength = c.dataLength;
@@ -229,7 +229,7 @@ TEST_F(VoiceTableTest, RefusesWhatTheBuilderRefuses) {
         ASSERT_TRUE(voice::WriteVoiceFile(path, h, {}));
         // The file, a list naming it and a drop all go through the same door.
         messages.answers = {platform::IDOK};
-        loader.ODCanClose({path});
+        loader.addVoiceFiles({path});
         if (c.message.empty()) {
             EXPECT_EQ(names(), std::vector<std::string>{"v.trv"});
             EXPECT_TRUE(messages.shown.empty());
@@ -258,7 +258,7 @@ TEST_F(VoiceTableTest, RowsReadTheirWholeVoiceAgain) {
 }
 
 TEST_F(VoiceTableTest, MovesWithCtrlArrows) {
-    using K = Loader::Key;
+    using K = LoaderDocument::Key;
     struct Case {
         const char* name;
         int voices, selected;
@@ -277,10 +277,10 @@ TEST_F(VoiceTableTest, MovesWithCtrlArrows) {
         {"without ctrl", 3, 2, K::Up, false, {"a.trv", "b.trv", "c.trv"}, 2},
     };
     for (const auto& c : cases) {
-        loader.B_delallClick();
+        loader.clearTable();
         addVoices(c.voices);
-        loader.SelectRow(c.selected);
-        loader.sgridKeyDown(c.key, c.ctrl);
+        loader.selectRow(c.selected);
+        loader.moveByKey(c.key, c.ctrl);
         EXPECT_EQ(names(), c.rows) << c.name;
         EXPECT_EQ(loader.Row(), c.selectedAfter) << c.name;
         EXPECT_EQ(loader.table.cell(1, ColNumber), "01") << c.name;
@@ -301,10 +301,10 @@ TEST_F(VoiceTableTest, DeleteKeepsSelectionWhereExpected) {
         {"middle", 3, 2, {"a.trv", "c.trv"}, 2},
     };
     for (const auto& c : cases) {
-        loader.B_delallClick();
+        loader.clearTable();
         addVoices(c.voices);
-        loader.SelectRow(c.selected);
-        loader.B_delClick();
+        loader.selectRow(c.selected);
+        loader.removeSelected();
         EXPECT_EQ(names(), c.rows) << c.name;
         EXPECT_EQ(loader.Row(), c.selectedAfter) << c.name;
         if (!c.rows.empty()) {
@@ -313,13 +313,13 @@ TEST_F(VoiceTableTest, DeleteKeepsSelectionWhereExpected) {
         EXPECT_EQ(loader.table.cell(loader.table.RowCount() - 1, ColPath).empty(), c.rows.empty());
     }
     EXPECT_EQ(loader.table.FixedRows, 1);
-    loader.SelectRow(1);
-    loader.B_delClick();
-    loader.B_delClick();
+    loader.selectRow(1);
+    loader.removeSelected();
+    loader.removeSelected();
     EXPECT_EQ(loader.table.FixedRows, 0);
-    EXPECT_FALSE(loader.controls.B_delEnabled);
-    EXPECT_FALSE(loader.controls.B_delallEnabled);
-    EXPECT_FALSE(loader.controls.SaveListBtnEnabled);
+    EXPECT_FALSE(loader.view.canRemove);
+    EXPECT_FALSE(loader.view.canClear);
+    EXPECT_FALSE(loader.view.canSaveList);
     EXPECT_EQ(loader.RequiredBytes, 0u);
 }
 
@@ -328,23 +328,23 @@ TEST_F(VoiceTableTest, ExcessShownInRedAndBack) {
     loader.AddVoiceFile(voiceFile("b.trv", 1020));
     loader.CardCapacity = 2048 - 100;
     loader.RefreshTable();
-    EXPECT_EQ(loader.controls.freelabel, "Излишек");
-    EXPECT_EQ(loader.controls.L_free, "100");
-    EXPECT_EQ(loader.controls.L_list2, "2048");
-    EXPECT_TRUE(loader.controls.volumesRed);
+    EXPECT_EQ(loader.view.freeCaption, "Излишек");
+    EXPECT_EQ(loader.view.freeText, "100");
+    EXPECT_EQ(loader.view.requiredText, "2048");
+    EXPECT_TRUE(loader.view.overCapacity);
 
-    loader.B_delClick();
-    EXPECT_EQ(loader.controls.freelabel, "Свободно");
-    EXPECT_EQ(loader.controls.L_free, std::to_string(2048 - 100 - 1024));
-    EXPECT_FALSE(loader.controls.volumesRed);
+    loader.removeSelected();
+    EXPECT_EQ(loader.view.freeCaption, "Свободно");
+    EXPECT_EQ(loader.view.freeText, std::to_string(2048 - 100 - 1024));
+    EXPECT_FALSE(loader.view.overCapacity);
 }
 
 TEST_F(VoiceTableTest, CapacityOfLargeCardsIsNotWrapped) {
     loader.SetCardSectors(16'000'000);
     loader.RefreshTable();
     EXPECT_EQ(loader.CardCapacity, 8'191'994'880u);
-    EXPECT_EQ(loader.controls.L_max2, "8191994880");
-    EXPECT_EQ(loader.controls.L_free, "8191994880");
+    EXPECT_EQ(loader.view.capacityText, "8191994880");
+    EXPECT_EQ(loader.view.freeText, "8191994880");
 }
 
 TEST_F(VoiceTableTest, SelectionFollowsListening) {
@@ -360,14 +360,14 @@ TEST_F(VoiceTableTest, SelectionFollowsListening) {
     addVoices(2);
     events.clear();
 
-    loader.SelectRow(1);
+    loader.selectRow(1);
     EXPECT_EQ(events, (std::vector<std::string>{"preview"}));
     events.clear();
     listening = true;
-    loader.SelectRow(2);
+    loader.selectRow(2);
     EXPECT_EQ(events, (std::vector<std::string>{"stop", "play b.trv", "preview"}));
     events.clear();
-    loader.B_delallClick();
+    loader.clearTable();
     EXPECT_EQ(events.front(), "stop") << "clearing stops listening first";
 }
 

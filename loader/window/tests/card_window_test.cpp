@@ -36,6 +36,7 @@
 #include "loader/table/settings.h"
 #include "loader/window/card_window.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -64,13 +65,7 @@ platform::BlockDevice cardNamed(const std::string& name, uint64_t sectors) {
 class CardWindowTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        platform::testing::FakeBlockDevices devices;
-        QTemporaryDir dir;
-        TFmain window{messages, dialogs, temp};
+    struct Fixture : loader::testing::WindowFixture {
 
         Fixture() {
             temp = platform::testing::FixedTempFolder((dir.path() + "/").toStdString());
@@ -79,11 +74,9 @@ class CardWindowTest : public QObject {
             devices.backingFiles["sdc"] = (dir.path() + "/sdc").toStdString();
             std::ofstream(devices.backingFiles["sdb"]);
             std::ofstream(devices.backingFiles["sdc"]);
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
             window.core().listModelsFile = settingsFile();
             window.cards().useDevices(devices);
-            window.FormCreate();
-            window.show();
+            start();
         }
         QStringList items() const {
             QStringList out;
@@ -213,7 +206,7 @@ private slots:
         QTimer look;
         look.setInterval(20);
         connect(&look, &QTimer::timeout, [&] {
-            if (!w.core().BuildRunning()) return;
+            if (!w.core().jobRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Заливка голосов..."));
             // The read-back is its own phase, not the bar starting again.
             checkShown = checkShown || (w.StaticT2->isVisible() && w.StaticT2->text() == QString::fromUtf8("Проверка..."));
@@ -295,7 +288,7 @@ private slots:
         QVERIFY(!w.B_cancel->isVisible());
         QCOMPARE(f.messages.shown.size(), size_t(1));
         QCOMPARE(f.messages.shown[0].text, std::string("Запись прервана: карта записана не полностью"));
-        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(!w.core().jobRunning());
     }
 
     void cardIsReadIntoAFile_data() {
@@ -323,7 +316,7 @@ private slots:
         QTimer look;
         look.setInterval(10);
         connect(&look, &QTimer::timeout, [&] {
-            if (!w.core().BuildRunning()) return;
+            if (!w.core().jobRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.B_cancel->isVisible() &&
                                       w.StaticT2->text() == QString::fromUtf8("Чтение карты..."));
             commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.actions.readCard->isEnabled();
@@ -350,7 +343,7 @@ private slots:
                      qPrintable(QString("%1 of %2 bytes").arg(got.size()).arg(bytes.size())));
         }
         QVERIFY(!w.B_cancel->isVisible() && !w.StaticT2->isVisible());
-        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(!w.core().jobRunning());
         QVERIFY(w.B_add->isEnabled() && w.actions.readCard->isEnabled());
     }
 
@@ -684,7 +677,7 @@ private slots:
         QTimer look;
         look.setInterval(20);
         connect(&look, &QTimer::timeout, [&] {
-            if (saved || !w.core().BuildRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
+            if (saved || !w.core().jobRunning() || w.progressb1->value() * 5 < w.progressb1->maximum() * 2) return;
             saved = w.grab().save(picture("loader-card-writing"));
         });
         look.start();

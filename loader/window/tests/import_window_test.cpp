@@ -25,6 +25,7 @@
 #include "loader/window/card_window.h"
 #include "loader/window/import_window.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "platform/testing/fake_block_devices.h"
 #include "platform/testing/fixed_clock.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -46,14 +47,7 @@ QString plain(QString text) { return text.remove('&'); }
 class ImportWindowTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        platform::testing::FakeBlockDevices devices;
-        platform::testing::FixedClock clock{{2024, 5, 17}};
-        QTemporaryDir dir;
-        TFmain window{messages, dialogs, temp};
+    struct Fixture : loader::testing::WindowFixture {
 
         Fixture() {
             temp = platform::testing::FixedTempFolder((dir.path() + "/").toStdString());
@@ -67,11 +61,9 @@ class ImportWindowTest : public QObject {
             devices.backingFiles["sdb"] = path("sdb");
             std::ofstream(devices.backingFiles["sdb"]);
             dialogs.last = path("");
-            window.core().settingsPath = path("sndload.inf");
             window.cards().useDevices(devices);
             window.imports().useClock(clock);
-            window.FormCreate();
-            window.show();
+            start();
         }
         std::string path(const std::string& name) const { return (dir.path() + "/").toStdString() + name; }
         // A card image of voices of these sample counts, built for the model.
@@ -274,7 +266,7 @@ private slots:
         QTimer look;
         look.setInterval(10);
         connect(&look, &QTimer::timeout, [&] {
-            if (!w.core().BuildRunning()) return;
+            if (!w.core().jobRunning()) return;
             busyShown = busyShown || (w.StaticT2->isVisible() && w.StaticT2->text() == q("Извлечение голосов...") &&
                                       w.B_cancel->isVisible());
             commandsHeld = commandsHeld && !w.B_add->isEnabled() && !w.GetListBtn->isEnabled();
@@ -290,7 +282,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(folder));
         QCOMPARE(f.names(), QStringList());
         QVERIFY(!w.StaticT2->isVisible());
-        QVERIFY(!w.core().BuildRunning());
+        QVERIFY(!w.core().jobRunning());
         QVERIFY(w.B_add->isEnabled());
     }
 

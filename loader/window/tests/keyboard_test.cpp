@@ -25,6 +25,7 @@
 #include "loader/window/card_window.h"
 #include "loader/window/file_drop.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "platform/testing/accessible_controls.h"
 #include "platform/testing/fake_block_devices.h"
@@ -69,14 +70,7 @@ class KeyboardTest : public QObject {
 
     // A window with voices a … e, a card chosen and listening through a
     // recording output: every control is enabled.
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        platform::testing::FakeBlockDevices devices;
-        platform::testing::RecordingSoundOutput sound;
-        QTemporaryDir dir;
-        TFmain window{messages, dialogs, temp};
+    struct Fixture : loader::testing::WindowFixture {
 
         explicit Fixture(int voices = 5) {
             platform::BlockDevice card;
@@ -88,11 +82,9 @@ class KeyboardTest : public QObject {
             devices.devices = {card};
             devices.backingFiles["sdb"] = (dir.path() + "/sdb").toStdString();
             std::ofstream(devices.backingFiles["sdb"]);
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
             window.cards().useDevices(devices);
             window.setSoundOutput(sound);
-            window.FormCreate();
-            window.show();
+            start();
             // Chosen with the keys while the list is closed.
             window.DevSelect->setCurrentIndex(0);
             emit window.DevSelect->activated(0);
@@ -404,7 +396,7 @@ private slots:
         Fixture f;
         auto& w = f.window;
         new loader::FileDrop(w);  // files may be dropped on the same table
-        w.core().SelectRows({1, 2}, 2);
+        w.core().selectRows({1, 2}, 2);
         w.showSelection();
         std::unique_ptr<QMimeData> data(w.sgrid->model()->mimeData(w.sgrid->selectionModel()->selectedIndexes()));
         // Into the upper half of the fourth row: before it.

@@ -12,6 +12,7 @@
 #include "loader/listening/listening.h"
 #include "loader/listening/sound_buffer.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/recording_sound_output.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -33,21 +34,10 @@ bool shows(const QToolButton* button, const char* picture) {
 class ListeningWindowTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        platform::testing::RecordingSoundOutput sound;
-        TFmain window{messages, dialogs, temp};
-        QTemporaryDir dir;
-        QTemporaryDir config;  // the models remembered for lists
-
+    struct Fixture : loader::testing::WindowFixture {
         Fixture() {
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
-            window.core().listModelsFile = (config.path() + "/models.ini").toStdString();
             window.setSoundOutput(sound);
-            window.FormCreate();
-            window.show();
+            start();
         }
         // Pcm16 voices whose samples carry their number, so images tell apart.
         std::string voice(const QString& name, int seed) {

@@ -20,9 +20,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "loader/image/pictures/screen_preview.h"
 #include "loader/table/build_progress.h"
@@ -30,6 +32,7 @@
 #include "loader/table/image_commands.h"
 #include "loader/table/file_version.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "loader/window/voice_cell_delegate.h"
 #include "platform/files/text.h"
 #include "platform/testing/fixed_temp_folder.h"
@@ -43,18 +46,21 @@ namespace {
 
 // Runs its job when a posted event reaches it: inside a build that is when
 // the build lets the window's messages through before a voice.
+// Runs a job in the window while a build runs: once the window shows the
+// build writing voice `voice` (counting from 1; the build waits until the
+// window has shown each voice).
 class Probe : public QObject {
 public:
     std::function<void()> job;
-    // Runs the job at the n-th message pass of the build, counting from 1.
-    int pass = 1;
+    int voice = 1;
 
-    void post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        if (--pass > 0) post();
-        else job();
-        return true;
+    void watch(loader::LoaderDocument& document) {
+        const auto look = [this, &document] {
+            if (document.job() != loader::Job::Build || document.buildRow() != voice || !job) return;
+            std::exchange(job, nullptr)();
+        };
+        connect(&document, &loader::LoaderDocument::rowsChanged, this, look);
+        connect(&document, &loader::LoaderDocument::selectionChanged, this, look);
     }
 };
 
@@ -91,20 +97,8 @@ QImage expectedPreview(const std::vector<std::string>& names, int row) {
 class TFmainTest : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        platform::testing::ScriptedMessageBox messages;
-        platform::testing::ScriptedFileDialogs dialogs;
-        platform::testing::FixedTempFolder temp;
-        TFmain window{messages, dialogs, temp};
-        QTemporaryDir dir;
-        QTemporaryDir config;  // the models remembered for lists
-
-        Fixture() {
-            window.core().settingsPath = (dir.path() + "/sndload.inf").toStdString();
-            window.core().listModelsFile = (config.path() + "/models.ini").toStdString();
-            window.FormCreate();
-            window.show();
-        }
+    struct Fixture : loader::testing::WindowFixture {
+        Fixture() { start(); }
         std::string voice(const QString& name) {
             const auto path = (dir.path() + "/" + name).toStdString();
             voice::WriteVoiceFile(path, voice::VoiceFileHeader::ForSamples(22050, voice::VoiceEncoding::Adpcm4),
@@ -245,7 +239,6 @@ private slots:
         // A card too small for them: the excess, with its size.
         w.core().SetCardSectors(1034);
         w.core().RefreshTable();
-        w.syncControls();
         QCOMPARE(w.freelabel->text(), QString::fromUtf8("Излишек"));
         QCOMPARE(w.L_max2->text(), QString::fromUtf8("524288 (512 Кбайт)"));
         QCOMPARE(w.L_free->text(), QString::fromUtf8("7745024 (7 Мбайт)"));
@@ -484,7 +477,7 @@ private slots:
             ran = true;
             offered({QString::fromUtf8("Справка"), QString::fromUtf8("О программе")});
         };
-        probe.post();
+        probe.watch(f.window.core());
         a.saveImage->trigger();
         QVERIFY(ran);
         QVERIFY(QFile::exists(f.dir.path() + "/card.bix"));
@@ -683,8 +676,8 @@ private slots:
             QTest::mouseClick(w.B_cancel, Qt::LeftButton);
         };
         if (button)
-            probe.post();
-        else  // Esc waits in the queue until the build lets messages through.
+            probe.watch(w.core());
+        else  // Esc waits in the queue until the build's first voice.
             QCoreApplication::postEvent(w.sgrid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         w.SaveBinBtn->click();
         QVERIFY(stripShown || !button);
@@ -695,7 +688,7 @@ private slots:
         QCOMPARE(w.core().Row(), 1);
         QCOMPARE(w.sgrid->currentIndex().row(), 0);
         QVERIFY(!w.StaticT1->isVisible() && !w.StaticT2->isVisible());
-        QVERIFY(!w.core().BuildInProgress);
+        QVERIFY(!w.core().jobRunning());
         QVERIFY(w.SaveBinBtn->isEnabled() && w.B_add->isEnabled());
     }
 
@@ -718,6 +711,34 @@ private slots:
         QVERIFY2(watcher.pictures.size() >= 10, qPrintable(QString::number(watcher.pictures.size())));
     }
 
+    // A build runs off the window's thread: the window's event loop runs and
+    // the table is painted while voices are written.
+    void windowPaintsDuringABuild() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv", "c.trv"});
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.dialogs.saveAnswers.push_back((f.dir.path() + "/card.bix").toStdString());
+        struct PaintCounter : QObject {
+            loader::LoaderDocument* document = nullptr;
+            int paintsDuringBuild = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint && document->job() == loader::Job::Build) ++paintsDuringBuild;
+                return false;
+            }
+        } counter;
+        counter.document = &w.core();
+        w.sgrid->viewport()->installEventFilter(&counter);
+        bool timerRan = false;
+        QTimer::singleShot(0, &w, [&] { timerRan = w.core().jobRunning(); });
+        w.SaveBinBtn->click();
+        w.sgrid->viewport()->removeEventFilter(&counter);
+        QVERIFY(timerRan);
+        QVERIFY(counter.paintsDuringBuild > 0);
+        QCOMPARE(f.messages.shown.size(), std::size_t(1));
+        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+    }
+
     void buildHoldsOffCommands() {
         Fixture f;
         auto& w = f.window;
@@ -727,7 +748,7 @@ private slots:
         const QString image = f.dir.path() + "/card.bix";
         f.dialogs.saveAnswers.push_back(image.toStdString());
         Probe probe;
-        probe.pass = 3;  // before the third voice: two are written
+        probe.voice = 2;  // while the second voice is written: the first is
         bool ran = false;
         probe.job = [&] {
             ran = true;
@@ -747,7 +768,7 @@ private slots:
             QVERIFY(!w.close());
             QCOMPARE(w.core().Row(), 2);
         };
-        probe.post();
+        probe.watch(w.core());
         w.SaveBinBtn->click();
         QVERIFY(ran);
         QCOMPARE(f.names(), (std::vector<std::string>{"a.trv", "b.trv", "c.trv"}));
@@ -925,11 +946,39 @@ private slots:
         QCOMPARE(played, (std::vector<std::string>{"a.trv", "a.trv", "b.trv"}));
     }
 
+    // The window follows the document's job as it starts and ends, whoever
+    // starts it: nothing tells the window to look again.
+    void commandsFollowAJobWithoutBeingTold() {
+        Fixture f;
+        auto& w = f.window;
+        f.add({"a.trv", "b.trv"});
+        auto& a = w.actions;
+        const std::vector<QWidget*> buttons = {w.B_add, w.B_del, w.B_delall, w.B_play, w.GetListBtn,
+                                               w.SaveListBtn, w.SaveBinBtn, w.RadioButtonTA, w.RadioButtonTB};
+        const std::vector<QAction*> items = {a.addVoices, a.openList, a.saveList, a.saveImage, a.quit,
+                                             a.undo, a.moveUp, a.remove, a.clear, a.refreshCards};
+        const auto free = [&](bool expected) {
+            for (QWidget* b : buttons)
+                if (b->isEnabled() != expected) return false;
+            for (QAction* i : items)
+                if (i->isEnabled() != expected) return false;
+            return true;
+        };
+        QVERIFY(free(true));
+        for (const loader::Job job : {loader::Job::Build, loader::Job::CardWrite, loader::Job::Import}) {
+            {
+                loader::LoaderDocument::RunningJob running(w.core(), job);
+                QVERIFY(free(false));
+            }
+            QVERIFY(free(true));
+        }
+    }
+
     void escapeRequestsCancel() {
         Fixture f;
         f.window.activateWindow();
         QTest::keyClick(f.window.sgrid, Qt::Key_Escape);
-        QVERIFY(f.window.core().CancelRequested);
+        QVERIFY(f.window.core().cancelToken().cancelled());
     }
 };
 
