@@ -117,7 +117,7 @@ TEST_F(ListeningTest, RefusalsLeaveListeningOff) {
 TEST_F(ListeningTest, DeviceThatAppearsLaterPlaysAtTheNextClick) {
     const auto path = voice("late.trv", 5);
     add({path});
-    loader.SelectRow(1);
+    loader.selectRow(1);
     sound.failure = "звуковой сервер не запущен";
     listening.B_playClick();
     EXPECT_FALSE(listening.On());

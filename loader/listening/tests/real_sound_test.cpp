@@ -330,7 +330,7 @@ TEST_F(RealSound, NoServerMeansNoSoundDevice) {
 // late): the first play finds no device, the next one after the server is
 // up plays, without restarting the loader.
 TEST_F(RealSound, ServerStartedLaterIsFoundByTheNextPlay) {
-    Loader loader(messages, dialogs, temp);
+    LoaderDocument loader(messages, dialogs, temp);
     platform::QtSoundOutput sound;
     Listening listening(loader, sound, messages);
     const std::string tone = toneVoice();
