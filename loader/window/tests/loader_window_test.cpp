@@ -736,7 +736,7 @@ private slots:
         QVERIFY(timerRan);
         QVERIFY(counter.paintsDuringBuild > 0);
         QCOMPARE(f.messages.shown.size(), std::size_t(1));
-        QCOMPARE(f.messages.shown[0].text, std::string("Готово"));
+        QCOMPARE(f.messages.shown[0].text, loader::ImageSavedText((f.dir.path() + "/card.bix").toStdString()));
     }
 
     void buildHoldsOffCommands() {
