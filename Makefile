@@ -3,10 +3,6 @@
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
-# Tests that wait (on loop devices, X servers, a sound server, timers) leave
-# a core idle: `make test` runs twice as many tests as there are cores. The
-# ones that must run alone say so themselves (RUN_SERIAL, RESOURCE_LOCK).
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # Both builds use clang-14, which compiles this tree in half the time gcc 12
 # takes. A build folder keeps the compiler it was first configured with.
 CLANG := CC=clang-14 CXX=clang++-14
@@ -44,7 +40,7 @@ test-fast: build
 test-system: deps
 	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS) --target system_checks
-	ctest --test-dir $(BUILD) --output-on-failure -j$(TEST_JOBS) -L 'system|package'
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L 'system|package'
 
 ASAN_BUILD := build-asan
 asan-build: deps
@@ -54,7 +50,7 @@ asan-build: deps
 
 test-sanitize: asan-build
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(TEST_JOBS)
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
 fuzz: asan-build
 	bash scripts/fuzz-smoke.sh $(ASAN_BUILD)
