@@ -15,6 +15,7 @@
 #include "loader/card/tests/card_images.h"
 #include "loader/window/file_drop.h"
 #include "loader/window/loader_window.h"
+#include "loader/window/tests/window_fixture.h"
 #include "platform/testing/file_drops.h"
 #include "platform/testing/fixed_temp_folder.h"
 #include "platform/testing/scripted_file_dialogs.h"
@@ -25,11 +26,9 @@ using loader::TFmain;
 
 namespace {
 
-struct Window {
-    platform::testing::ScriptedMessageBox messages;
-    platform::testing::ScriptedFileDialogs dialogs;
-    platform::testing::FixedTempFolder temp;
-    TFmain window{messages, dialogs, temp};
+// The window of the other tests with files dropped on it; windows made with
+// the same settings folder share their settings.
+struct Window : loader::testing::WindowFixture {
     loader::FileDrop* drop;
     int listeningStops = 0;
 
