@@ -5,7 +5,6 @@
 // `inspect` and `extract` judge the bytes alike: the report says
 // "consistent" exactly when the voices come out, and otherwise extract
 // refuses with the fault the report names.
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +18,9 @@
 #include "loader/image/memory_image_reader.h"
 #include "loader/image/voice_extraction.h"
 #include "voice/voice_file.h"
+
+// The names are read back in the screen font.
+#include "fuzz/screen_font_application.h"
 
 namespace {
 
@@ -55,18 +57,6 @@ public:
 };
 
 }  // namespace
-
-// The names are read back in the screen font, which needs the application.
-// fontconfig keeps what it parsed until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: libFuzzer ends the process from inside its loop.
-    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
-    (void)app;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const image::MemoryImageReader reader(data, size);

@@ -1,7 +1,6 @@
 // Arbitrary bytes as a voice's two menu items (plain, then framed), its
 // number from the first byte: the name read back, if any, draws exactly
 // these items again, and the file named after it is one name in its folder.
-#include <QGuiApplication>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -16,16 +15,7 @@
 #include "loader/image/pictures/screen_graphics.h"
 #include "loader/image/voice_extraction.h"
 
-// fontconfig keeps what it parsed until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never destroyed: libFuzzer ends the process from inside its loop.
-    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
-    (void)app;
-    return 0;
-}
+#include "fuzz/screen_font_application.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using namespace loader::image;
