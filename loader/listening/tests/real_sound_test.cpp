@@ -246,10 +246,25 @@ TEST_F(RealSound, ToneLoopsWithoutGapAndStopsToSilence) {
     }
     EXPECT_NEAR(crossings / (double(to - from) / kRate), 1000.0, 5.0);
 
+    // The tone ends where the first quiet millisecond begins: a 1-kHz sine
+    // of this amplitude is never below 64 for two samples running. The last
+    // loud window only says where to look, since the stop may leave a few
+    // samples of tone in a window too quiet to count as loud.
+    const std::size_t quietRun = kRate / 1000;
+    const auto quietFrom = [&](std::size_t at) {
+        for (std::size_t i = at; i < std::min(at + quietRun, s.size()); ++i)
+            if (std::abs(s[i]) >= 64) return false;
+        return true;
+    };
+    std::size_t end = last - window;
+    while (end < s.size() && !quietFrom(end)) ++end;
+    EXPECT_LT(end, last + window) << "the tone faded out instead of stopping";
+
     // Silence follows the stop until the end of the recording.
-    const std::size_t after = s.size() - last;
+    const std::size_t after = s.size() - end;
     EXPECT_GT(after, std::size_t(kRate * 0.8)) << "the tone went on after StopListening";
-    for (std::size_t i = last; i < s.size(); ++i) ASSERT_LT(std::abs(s[i]), 64) << "sound after the stop";
+    for (std::size_t i = end; i < s.size(); ++i)
+        ASSERT_LT(std::abs(s[i]), 64) << "sound " << double(i - end) / kRate << " s after the stop";
 }
 
 TEST_F(RealSound, PlayCommandPlaysOnceThroughOrForItsSeconds) {
