@@ -9,6 +9,11 @@ CLANG := CC=clang-14 CXX=clang++-14
 # The plain build shares precompiled headers too (the sanitizer build always
 # does): half of each compile is reading Qt's and GoogleTest's headers.
 PLAIN := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRECOMPILED_HEADERS=ON
+# New build folders use Ninja: it starts a target's compiles as soon as the
+# headers they need exist, where Make waits for every library the target
+# links, and so keeps both cores busy. A folder keeps the generator it was
+# first configured with.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 .PHONY: all deps build run test test-fast test-system asan-build test-sanitize fuzz fuzz-build fuzz-long bench screenshots package clean
 
@@ -19,7 +24,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
+	$(CLANG) cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
@@ -38,13 +43,13 @@ test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-system: deps
-	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
+	$(CLANG) cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS) --target system_checks
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L 'system|package'
 
 ASAN_BUILD := build-asan
 asan-build: deps
-	$(CLANG) cmake -S . -B $(ASAN_BUILD) -DSANITIZE=ON -DBUILD_FUZZERS=ON \
+	$(CLANG) cmake -S . -B $(ASAN_BUILD) $(call generator,$(ASAN_BUILD)) -DSANITIZE=ON -DBUILD_FUZZERS=ON \
 	  -DBUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
@@ -71,7 +76,7 @@ screenshots: build
 # The Debian package, written into the build folder. Only what it holds is
 # built (the programs, manual pages, change log): no tests, no benchmarks.
 package: deps
-	$(CLANG) cmake -S . -B $(BUILD) $(PLAIN)
+	$(CLANG) cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(PLAIN)
 	cmake --build $(BUILD) -j$(JOBS) --target package_contents
 	cd $(BUILD) && cpack -G DEB
 

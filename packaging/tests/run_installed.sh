@@ -80,19 +80,23 @@ sndload build --model B owl.TRV --output b.bix
 sndload inspect b.bix --png pictures
 ls pictures/*.png > /dev/null
 # The windows start and keep running until stopped, also with files to open
-# (as a file manager starts them).
+# (as a file manager starts them). All four at once, each stopped after 5 s.
 printf 'owl.TRV\r\n' > set.txt
 made=\$(stat -c %y owl.TRV)
-for command in sndconv "sndconv --window owl.wav" sndload "sndload owl.TRV set.txt b.bix"; do
-  status=0
-  timeout 5 \$command || status=\$?
-  [ "\$status" -eq 124 ] || { echo "\$command: the window ended with \$status"; exit 1; }
-  # The recording the converter's window was opened with waits there until
-  # the user converts it: its voice file is as it was.
-  if [ "\$command" = "sndconv --window owl.wav" ]; then
-    [ "\$(stat -c %y owl.TRV)" = "\$made" ] || { echo "the window converted owl.wav unasked"; exit 1; }
-  fi
+commands=(sndconv "sndconv --window owl.wav" sndload "sndload owl.TRV set.txt b.bix")
+pids=()
+for command in "\${commands[@]}"; do
+  timeout 5 \$command &
+  pids+=(\$!)
 done
+for i in "\${!commands[@]}"; do
+  status=0
+  wait "\${pids[\$i]}" || status=\$?
+  [ "\$status" -eq 124 ] || { echo "\${commands[\$i]}: the window ended with \$status"; exit 1; }
+done
+# The recording the converter's window was opened with waits there until
+# the user converts it: its voice file is as it was.
+[ "\$(stat -c %y owl.TRV)" = "\$made" ] || { echo "the window converted owl.wav unasked"; exit 1; }
 INSIDE
 
 if [ ${#unshare_cmd[@]} -eq 0 ]; then
