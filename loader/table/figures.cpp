@@ -1,8 +1,10 @@
 #include "loader/table/figures.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "loader/table/voice_table.h"
+#include "platform/files/text.h"
 
 namespace loader {
 
@@ -23,6 +25,12 @@ std::string SizeText(uint64_t bytes) {
 std::string BytesWithSizeText(uint64_t bytes) {
     if (bytes == 0) return "0";
     return std::to_string(bytes) + " (" + SizeText(bytes) + ")";
+}
+
+std::string FileWithSizeText(const std::string& path) {
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(path, ec);
+    return platform::ExtractFileName(path) + ", " + SizeText(ec ? 0 : bytes);
 }
 
 std::string DurationText(uint64_t durationMs) {

@@ -18,6 +18,10 @@ std::string SizeText(uint64_t bytes);
 // A byte count with its size beside it: "2097146880 (2,0 Гбайт)"; "0" alone.
 std::string BytesWithSizeText(uint64_t bytes);
 
+// A file written for the user, as a success message names it: its name and
+// its size on disk, "птицы.bix, 3 Мбайт".
+std::string FileWithSizeText(const std::string& path);
+
 // "45 с", "12 мин 30 с", "1 ч 5 мин 0 с", rounded to whole seconds.
 std::string DurationText(uint64_t durationMs);
 

@@ -1,7 +1,6 @@
 // Building a card image file from the voice table ("Сохранить образ").
 #include "loader/table/image_commands.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "loader/image/build_checks.h"
@@ -16,9 +15,7 @@
 namespace loader {
 
 std::string ImageSavedText(const std::string& path) {
-    std::error_code ec;
-    const uint64_t bytes = std::filesystem::file_size(path, ec);
-    return "Готово\nОбраз сохранён: " + platform::ExtractFileName(path) + ", " + SizeText(ec ? 0 : bytes);
+    return "Готово\nОбраз сохранён: " + FileWithSizeText(path);
 }
 
 ImageCommands::ImageCommands(LoaderDocument& loader, platform::MessageBox& box, platform::FileDialogs& dialogs)

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QTableView>
-#include <filesystem>
 #include <system_error>
 
 #include "loader/card/card_discovery.h"
@@ -230,11 +229,8 @@ void CardWindow::ReadCardClick() {
         messages_.show(result.error, "Ошибка", platform::Buttons::Ok, platform::Icon::Error);
         return;
     }
-    std::error_code ec;
-    const uint64_t bytes = std::filesystem::file_size(*path, ec);
-    messages_.show("Готово\nКарта прочитана в файл: " + platform::ExtractFileName(*path) + ", " +
-                       SizeText(ec ? 0 : bytes),
-                   "Сообщение", platform::Buttons::Ok, platform::Icon::Information);
+    messages_.show("Готово\nКарта прочитана в файл: " + FileWithSizeText(*path), "Сообщение", platform::Buttons::Ok,
+                   platform::Icon::Information);
 }
 
 void CardWindow::WriteLogClick() {
