@@ -10,6 +10,8 @@
 # names a Q_OBJECT, Q_GADGET or Q_NAMESPACE or includes its own ".moc". A
 # target that needs moc and lost it fails to link, so a miss cannot pass
 # unseen.
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
+
 function(needs_moc target out)
   set(${out} FALSE PARENT_SCOPE)
   get_target_property(sources ${target} SOURCES)
@@ -39,7 +41,7 @@ function(needs_moc target out)
 endfunction()
 
 function(moc_where_needed dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  project_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
@@ -52,9 +54,5 @@ function(moc_where_needed dir)
         set_target_properties(${target} PROPERTIES AUTOMOC OFF)
       endif()
     endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    moc_where_needed(${subdir})
   endforeach()
 endfunction()

@@ -64,6 +64,8 @@ function(links_qt target out)
   endforeach()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
+
 # use_library_pch(DIR): every library and program under DIR that links Qt
 # and has no precompiled header yet takes library_pch's. Code without Qt
 # (the voice codec, the converter's core, the plain file helpers) is left
@@ -79,7 +81,7 @@ function(use_library_pch dir)
     target_link_libraries(library_pch PRIVATE Qt6::Gui)
     pch_host(library_pch ${PCH_STD_HEADERS} ${PCH_QT_HEADERS})
   endif()
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  project_targets(${dir} targets)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
@@ -91,9 +93,5 @@ function(use_library_pch dir)
         target_precompile_headers(${target} REUSE_FROM library_pch)
       endif()
     endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    use_library_pch(${subdir})
   endforeach()
 endfunction()
