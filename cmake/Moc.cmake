@@ -12,6 +12,7 @@
 # unseen.
 include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
 
+# needs_moc(TARGET OUT): whether AUTOMOC would find anything in TARGET.
 function(needs_moc target out)
   set(${out} FALSE PARENT_SCOPE)
   get_target_property(sources ${target} SOURCES)

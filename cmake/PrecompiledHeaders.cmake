@@ -12,6 +12,8 @@
 # build folder configured without it keeps sharing its objects with other
 # worktrees through ccache, which cannot reuse a precompiled header made in
 # another folder.
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
+
 option(PRECOMPILED_HEADERS "Share precompiled Qt, GoogleTest and standard headers" ${SANITIZE})
 
 set(PCH_STD_HEADERS
@@ -63,8 +65,6 @@ function(links_qt target out)
     endif()
   endforeach()
 endfunction()
-
-include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
 
 # use_library_pch(DIR): every library and program under DIR that links Qt
 # and has no precompiled header yet takes library_pch's. Code without Qt
